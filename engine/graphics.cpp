@@ -155,9 +155,6 @@ static void BufferBindCached(GraphicsId* field, GLenum target, GraphicsId buffer
 static void ArrayBufferBind(GraphicsId buffer) {
   BufferBindCached(&cache.arrayBuffer, GL_ARRAY_BUFFER, buffer);
 }
-static void ElementBufferBind(GraphicsId buffer) {
-  BufferBindCached(&cache.elementBuffer, GL_ELEMENT_ARRAY_BUFFER, buffer);
-}
 static void UniformBufferBind(GraphicsId buffer) {
   BufferBindCached(&cache.uniformBuffer, GL_UNIFORM_BUFFER, buffer);
 }
@@ -355,17 +352,23 @@ void* VBufferMap(GraphicsId buffer, size_t offset, size_t length) {
                           GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
 }
 
-void* VBufferMapAll(GraphicsId buffer) {
+static void* BufferMapWhole(GraphicsId* field, GLenum target, GraphicsId buffer) {
   if (!IdFits(buffer)) return nullptr;
-  ArrayBufferBind(buffer);
-  return glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY);
+  BufferBindCached(field, target, buffer);
+  return glMapBuffer(target, GL_WRITE_ONLY);
 }
 
-void VBufferUnmap(GraphicsId buffer) {
+static void BufferUnmap(GraphicsId* field, GLenum target, GraphicsId buffer) {
   if (!IdFits(buffer)) return;
-  ArrayBufferBind(buffer);
-  glUnmapBuffer(GL_ARRAY_BUFFER);
+  BufferBindCached(field, target, buffer);
+  glUnmapBuffer(target);
 }
+
+void* VBufferMapAll(GraphicsId buffer) {
+  return BufferMapWhole(&cache.arrayBuffer, GL_ARRAY_BUFFER, buffer);
+}
+
+void VBufferUnmap(GraphicsId buffer) { BufferUnmap(&cache.arrayBuffer, GL_ARRAY_BUFFER, buffer); }
 
 static void ObjectLabel(GLenum kind, GraphicsId id, const char* label) {
   if (glObjectLabel && label && IdFits(id)) glObjectLabel(kind, Name(id), -1, label);
@@ -382,18 +385,16 @@ GraphicsId IBufferCreate(size_t size, const void* data, bool dynamic) {
                       GeometryUsage(dynamic));
 }
 
-void IBufferBind(GraphicsId buffer) { ElementBufferBind(buffer); }
+void IBufferBind(GraphicsId buffer) {
+  BufferBindCached(&cache.elementBuffer, GL_ELEMENT_ARRAY_BUFFER, buffer);
+}
 
 void* IBufferMap(GraphicsId buffer) {
-  if (!IdFits(buffer)) return nullptr;
-  ElementBufferBind(buffer);
-  return glMapBuffer(GL_ELEMENT_ARRAY_BUFFER, GL_WRITE_ONLY);
+  return BufferMapWhole(&cache.elementBuffer, GL_ELEMENT_ARRAY_BUFFER, buffer);
 }
 
 void IBufferUnmap(GraphicsId buffer) {
-  if (!IdFits(buffer)) return;
-  ElementBufferBind(buffer);
-  glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
+  BufferUnmap(&cache.elementBuffer, GL_ELEMENT_ARRAY_BUFFER, buffer);
 }
 
 void IBufferDelete(GraphicsId buffer) {

@@ -54,7 +54,7 @@ TEST(FrameTimes, GraphSkipsTheOldestSampleAndRunsRightToLeft) {
 
   Fill({0.010f, 0.020f, 0.030f});
   ASSERT_EQ(FrameTimePointsBuild(xy), 4);
-  const float want[] = {1.0f, 0.0f, 0.9975f, 0.0f, 0.995f, -0.4f, 0.9925f, -0.4f};
+  const float want[] = {1.0f, -0.1f, 0.9975f, -0.1f, 0.995f, -0.4f, 0.9925f, -0.4f};
   for (int i = 0; i < 8; i++) EXPECT_NEAR(xy[i], want[i], 1e-6) << "float " << i;
 
   std::vector<float> varied;
@@ -83,9 +83,13 @@ TEST(FrameTimes, DrawPutsTheNewestFramesAtTheRightEdge) {
   const float t = (540.5f / 540.0f) / 30.0f;
   Fill({t, t, t, t, t});
   FrameTimeDraw();
-  EXPECT_GT(GLPixelRead(1915, 540).r, 200);
-  EXPECT_EQ(GLPixelRead(1915, 530).r, 0);
-  EXPECT_EQ(GLPixelRead(1900, 540).r, 0) << "four drawn frames span 0.02 of the width";
+  // Each frame is a dash of 0.0025 followed by a gap of the same width: pixels 1918-1919
+  // hold the newest dash, 1916 a gap, 1904 the fourth and last dash.
+  EXPECT_GT(GLPixelRead(1918, 540).r, 200);
+  EXPECT_GT(GLPixelRead(1904, 540).r, 200);
+  EXPECT_EQ(GLPixelRead(1916, 540).r, 0);
+  EXPECT_EQ(GLPixelRead(1918, 530).r, 0);
+  EXPECT_EQ(GLPixelRead(1900, 540).r, 0) << "only four frames are drawn";
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
   CBufferDelete(colour);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -140,11 +141,27 @@ TEST_F(Graphics, BindBehindTheCacheIsSkippedUntilReset) {
   CBufferDelete(foreign);
 }
 
-TEST_F(Graphics, UniformBufferRecreatedWithRecycledIdBindsToItsSlot) {
+// Mesa hands out fresh names unless told to reuse them, as other drivers do at once.
+class GraphicsReusedNames : public Graphics {
+ protected:
+  void SetUp() override {
+    setenv("force_gl_names_reuse", "true", 1);
+    Graphics::SetUp();
+  }
+  void TearDown() override {
+    Graphics::TearDown();
+    unsetenv("force_gl_names_reuse");
+  }
+};
+
+TEST_F(GraphicsReusedNames, UniformBufferRecreatedWithRecycledIdBindsToItsSlot) {
   GraphicsId b = CBufferCreate(16, nullptr, false);
   CBufferBind(b, 5);
   CBufferDelete(b);
   GraphicsId c = CBufferCreate(16, nullptr, false);
+  // The driver reads the option when it first opens the display, so in a process that
+  // already had a context the name may still be fresh.
+  if (c != b) GTEST_SKIP() << "the driver did not reuse the name; run this test alone";
   CBufferBind(c, 5);
   EXPECT_EQ(UniformSlotBinding(5), GLint(c));
   EXPECT_EQ(Integer(GL_UNIFORM_BUFFER_BINDING), GLint(c));
@@ -248,9 +265,9 @@ TEST_F(Graphics, ShaderAndProgramFailuresReturnZeroAndLog) {
   ASSERT_NE(vs, 0u);
 
   EXPECT_EQ(ProgramLink(2, nullptr), 0u);
-  // A fragment stage reading an input the vertex stage does not write fails to link.
+  // A function declared but defined nowhere compiles and fails to link.
   static const char fs[] =
-      "#version 330 core\nin vec3 missing;\nout vec4 c;\nvoid main() { c = vec4(missing, 1); }\n";
+      "#version 330 core\nvec4 shade();\nout vec4 c;\nvoid main() { c = shade(); }\n";
   GraphicsId frag = ShaderCompile(SHADER_FRAGMENT, fs, int(sizeof fs - 1));
   ASSERT_NE(frag, 0u);
   GraphicsId pair[2] = {vs, frag};
