@@ -1,12 +1,10 @@
 #include "engine/wavfile.h"
 
-#include "engine/log.h"
+#include "tests/engine/log_capture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace {
@@ -54,24 +52,9 @@ Bytes Riff(const char* form = "WAVE") {
 const Bytes pcmStereo16 = FormatBody(1, 2, 22050, 4, 16);
 const Bytes samples = Bytes(40, 0x11);
 
-std::vector<std::string> logged;
-
-void RecordLog(const char* fmt, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, fmt);
-  vsnprintf(text, sizeof text, fmt, args);
-  va_end(args);
-  logged.push_back(text);
-}
-
 class Wav : public ::testing::Test {
  protected:
-  void SetUp() override {
-    logged.clear();
-    logHook = RecordLog;
-  }
-  void TearDown() override { logHook = nullptr; }
+  LogCapture log;
 };
 
 TEST_F(Wav, ReadsPcmStereoFormatAndFindsTheSamples) {
@@ -89,7 +72,7 @@ TEST_F(Wav, ReadsPcmStereoFormatAndFindsTheSamples) {
   EXPECT_EQ(wav.m_dataOffset, 12u + 8 + 16 + 8);
   EXPECT_EQ(wav.m_dataSize, 40u);
   EXPECT_TRUE(wav.Playable());
-  EXPECT_TRUE(logged.empty());
+  EXPECT_TRUE(log.lines.empty());
 }
 
 TEST_F(Wav, SkipsOddSizedChunkByItsPadByte) {
@@ -183,10 +166,10 @@ TEST_F(Wav, RefusesBrokenFilesWithALogLine) {
       {"IMA ADPCM block align under its header", Build({{"fmt ", FormatBody(17, 2, 22050, 6, 4)}, {"data", samples}})},
   };
   for (const Refusal& c : cases) {
-    logged.clear();
+    log.Clear();
     WavFile wav;
     EXPECT_FALSE(wav.Parse(c.file.data(), c.file.size())) << c.name;
-    EXPECT_EQ(logged.size(), 1u) << c.name;
+    EXPECT_EQ(log.lines.size(), 1u) << c.name;
   }
   WavFile wav;
   EXPECT_FALSE(wav.Parse(nullptr, 100));
