@@ -18,7 +18,7 @@ struct TileSlotOffset {
 };
 // Halton points (bases 2 and 3) thinned to a hexagon-like disc; objects on one tile take
 // consecutive rows.
-extern const TileSlotOffset tileSlotOffsets[NUMTILESLOTS];
+extern const TileSlotOffset (&tileSlotOffsets)[NUMTILESLOTS];
 
 struct Rocks {
   WorldParts* world;
