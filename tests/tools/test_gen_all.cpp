@@ -24,18 +24,17 @@ std::map<std::string, std::string> FilesBelow(const fs::path& root) {
   return files;
 }
 
+// The build ran qmgen into data/; a second run here must give the same bytes.
 TEST(GenAll, TwoRunsWriteIdenticalBytes) {
   char pattern[] = "/tmp/qmgen-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   fs::path root = pattern;
-  ASSERT_TRUE(GenAll((root / "a").string()));
-  ASSERT_TRUE(GenAll((root / "b").string()));
-  auto a = FilesBelow(root / "a"), b = FilesBelow(root / "b");
-  EXPECT_GE(a.size(), 18u);  // twelve sounds, three models, three skins
-  EXPECT_TRUE(a == b);
-  // The build's data/ came from the same generator.
-  for (const auto& [name, bytes] : a) {
+  ASSERT_TRUE(GenAll((root / "out").string()));
+  auto again = FilesBelow(root / "out");
+  EXPECT_GE(again.size(), 24u);  // six planet dumps, twelve sounds, three models and skins
+  for (const auto& [name, bytes] : again) {
     std::ifstream in(fs::path(QM_TEST_DATA_DIR) / name, std::ios::binary);
+    ASSERT_TRUE(in) << name;
     std::string built((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(built == bytes) << name;
   }
