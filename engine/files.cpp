@@ -1,0 +1,180 @@
+#include "engine/files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/fixedstring.h"
+#include "engine/log.h"
+
+static FixedString fileUserFolder;
+static FixedString fileProgramFolder;
+
+bool FileSetFolders(const char* userFolder, const char* programFolder) {
+  fileUserFolder.Assign(userFolder);
+  fileProgramFolder.Assign(programFolder);
+  return true;
+}
+
+const char* FileGetProgramFolder() { return fileProgramFolder.text; }
+
+void FileClearUserFolder() { fileUserFolder.Clear(); }
+
+// "folder/name" into path; false when the folder is not set or the whole path does not fit.
+static bool FilePathCompose(FixedString* path, const char* name, bool userFolder) {
+  const FixedString& folder = userFolder ? fileUserFolder : fileProgramFolder;
+  if (!name || folder.length == 0) return false;
+  if (size_t(folder.length) + 1 + strlen(name) > size_t(FixedString::MAXLEN)) return false;
+  path->Format("%s/%s", folder.text, name);
+  return true;
+}
+
+FileHandle FileOpen(const char* name, bool userFolder, FileAccess access,
+                    FileDisposition disposition) {
+  FixedString path;
+  if (!FilePathCompose(&path, name, userFolder)) return FileHandle{};
+  int flags = O_CLOEXEC | (access == FILE_ACCESS_WRITE ? O_WRONLY : O_RDONLY);
+  if (disposition == FILE_CREATE_ALWAYS) flags |= O_CREAT | O_TRUNC;
+  int fd;
+  do {
+    fd = open(path.text, flags, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return FileHandle{};
+  // A directory opens for reading on Linux; the callers want files only.
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return FileHandle{};
+  }
+  return FileHandle{fd};
+}
+
+FileHandle FileOpenRead(const char* name, bool userFolder) {
+  return FileOpen(name, userFolder, FILE_ACCESS_READ, FILE_OPEN_EXISTING);
+}
+
+FileHandle FileOpenWrite(const char* name, bool userFolder) {
+  return FileOpen(name, userFolder, FILE_ACCESS_WRITE, FILE_CREATE_ALWAYS);
+}
+
+bool FileExists(const char* name, bool userFolder) {
+  FileHandle file = FileOpenRead(name, userFolder);
+  FileClose(file);
+  return bool(file);
+}
+
+void FileRemove(const char* name, bool userFolder) {
+  FixedString path;
+  if (FilePathCompose(&path, name, userFolder)) remove(path.text);
+}
+
+size_t FileRead(FileHandle file, void* buffer, size_t count) {
+  if (!file) return 0;
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = read(file.fd, static_cast<char*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  return done;
+}
+
+size_t FileWrite(FileHandle file, const void* buffer, size_t count) {
+  if (!file) return 0;
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = write(file.fd, static_cast<const char*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  return done;
+}
+
+size_t FileSize(FileHandle file) {
+  struct stat st;
+  if (!file || fstat(file.fd, &st) != 0 || st.st_size < 0) return 0;
+  return size_t(st.st_size);
+}
+
+void FileClose(FileHandle file) {
+  // Linux frees the descriptor even when close reports EINTR, so it is never retried.
+  if (file) close(file.fd);
+}
+
+bool FileProgramFolderFind(FixedString* folder) {
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0 || size_t(n) >= sizeof exe - 1) {
+    LOGE("Cannot read the program's path from /proc/self/exe.");
+    return false;
+  }
+  exe[n] = 0;
+  char* slash = strrchr(exe, '/');
+  if (!slash) {
+    LOGE("The program's path %s names no folder.", exe);
+    return false;
+  }
+  // The executable in the root directory keeps "/" as its folder.
+  slash[slash == exe ? 1 : 0] = 0;
+  if (strlen(exe) > size_t(FixedString::MAXLEN)) {
+    LOGE("The program folder %s is too long.", exe);
+    return false;
+  }
+  folder->Assign(exe);
+  return true;
+}
+
+static const char* FileHomeFolder() {
+  const char* home = getenv("HOME");
+  if (home && home[0]) return home;
+  const passwd* pw = getpwuid(getuid());
+  return pw && pw->pw_dir && pw->pw_dir[0] ? pw->pw_dir : nullptr;
+}
+
+// Creates every missing directory of an absolute path. Errors on the way (a parent that
+// exists but is not writable, say) only matter if the folder itself is missing at the end.
+static bool FileFolderCreate(const char* path) {
+  char partial[FixedString::MAXLEN + 1];
+  snprintf(partial, sizeof partial, "%s", path);
+  for (char* p = partial + 1; *p; ++p) {
+    if (*p != '/') continue;
+    *p = 0;
+    mkdir(partial, 0700);
+    *p = '/';
+  }
+  mkdir(partial, 0700);
+  struct stat st;
+  return stat(partial, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileUserFolderMake(FixedString* folder) {
+  // A relative XDG_DATA_HOME is invalid and is ignored, as the base-directory rules say.
+  const char* xdg = getenv("XDG_DATA_HOME");
+  bool useXdg = xdg && xdg[0] == '/';
+  const char* base = useXdg ? xdg : FileHomeFolder();
+  const char* rest = useXdg ? "quellmoor" : ".local/share/quellmoor";
+  if (!base) {
+    LOGE("Cannot find a home folder for the user data folder.");
+    return false;
+  }
+  if (strlen(base) + 1 + strlen(rest) > size_t(FixedString::MAXLEN)) {
+    LOGE("The user data folder under %s is too long.", base);
+    return false;
+  }
+  FixedString path;
+  path.Format("%s/%s", base, rest);
+  if (!FileFolderCreate(path.text)) {
+    LOGE("Cannot create the user data folder %s.", path.text);
+    return false;
+  }
+  *folder = path;
+  return true;
+}

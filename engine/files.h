@@ -1,0 +1,48 @@
+// File helpers: every file the game reads or writes is named relative to one of two folders,
+// the read-only program folder (the executable's own directory, which holds data/) or the
+// user data folder (saved game, settings, log, generated planets). The helpers never log:
+// a failure is a null handle, a short count or a size of 0, and the caller decides.
+#pragma once
+#include <cstddef>
+
+struct FixedString;
+
+// An open file. The descriptor is wrapped because 0 is a valid descriptor; a handle that
+// tests false is "no file".
+struct FileHandle {
+  int fd = -1;
+  explicit operator bool() const { return fd >= 0; }
+};
+
+enum FileAccess { FILE_ACCESS_READ, FILE_ACCESS_WRITE };
+enum FileDisposition { FILE_OPEN_EXISTING, FILE_CREATE_ALWAYS };
+
+// Sets both folders (before any other thread starts); returns true.
+bool FileSetFolders(const char* userFolder, const char* programFolder);
+const char* FileGetProgramFolder();
+void FileClearUserFolder();  // at shut-down, after the path-planning thread has stopped
+
+// The name is relative to the user data folder when `userFolder` is true, else to the
+// program folder. A path "folder/name" longer than a FixedString holds opens nothing, and so
+// does a folder that is not set: a cut path would name some other file.
+FileHandle FileOpen(const char* name, bool userFolder, FileAccess access,
+                    FileDisposition disposition);
+FileHandle FileOpenRead(const char* name, bool userFolder);   // an existing regular file
+FileHandle FileOpenWrite(const char* name, bool userFolder);  // created or truncated
+bool FileExists(const char* name, bool userFolder);            // true when it opens for reading
+void FileRemove(const char* name, bool userFolder);            // a missing file is no error
+
+// Move the whole count unless the file ends or fails first; return the bytes moved
+// (0 for a null handle).
+size_t FileRead(FileHandle file, void* buffer, size_t count);
+size_t FileWrite(FileHandle file, const void* buffer, size_t count);
+size_t FileSize(FileHandle file);  // 0 for a null handle or a failed query
+void FileClose(FileHandle file);   // ignores a null handle
+
+// The directory of the running executable (from /proc/self/exe); false with a log line when
+// it cannot be read or does not fit.
+bool FileProgramFolderFind(FixedString* folder);
+// The user data folder: $XDG_DATA_HOME/quellmoor when that variable holds an absolute path,
+// else ~/.local/share/quellmoor. Creates the missing directories (mode 0700) and returns
+// false with a log line when that fails or the path does not fit.
+bool FileUserFolderMake(FixedString* folder);

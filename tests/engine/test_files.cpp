@@ -1,0 +1,257 @@
+#include "engine/files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/fixedstring.h"
+
+namespace {
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> Listing(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return names;
+  while (dirent* e = readdir(d)) {
+    if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
+  }
+  closedir(d);
+  return names;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+}
+
+// A user folder and a program folder, both fresh and empty, removed afterwards.
+class Files : public ::testing::Test {
+ protected:
+  std::string root, user, program;
+
+  void SetUp() override {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/qmfiles.XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back(0);
+    ASSERT_NE(mkdtemp(buf.data()), nullptr);
+    root = buf.data();
+    user = root + "/user";
+    program = root + "/program";
+    ASSERT_EQ(mkdir(user.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(program.c_str(), 0700), 0);
+    FileSetFolders(user.c_str(), program.c_str());
+  }
+  void TearDown() override {
+    FileClearUserFolder();
+    std::string cmd = "rm -rf '" + root + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+  }
+};
+
+TEST_F(Files, WriteThenReadRoundTrip) {
+  std::string bytes;
+  for (int i = 0; i < 70000; ++i) bytes += char(i * 7);
+  FileHandle out = FileOpenWrite("autosave.dat", true);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(FileWrite(out, bytes.data(), bytes.size()), bytes.size());
+  FileClose(out);
+
+  EXPECT_TRUE(FileExists("autosave.dat", true));
+  EXPECT_FALSE(FileExists("autosave.dat", false));  // the program folder has none
+  FileHandle in = FileOpenRead("autosave.dat", true);
+  ASSERT_TRUE(in);
+  EXPECT_EQ(FileSize(in), bytes.size());
+  std::string back(bytes.size() + 10, '\0');
+  EXPECT_EQ(FileRead(in, back.data(), back.size()), bytes.size());  // short at the end
+  back.resize(bytes.size());
+  EXPECT_EQ(back, bytes);
+  FileClose(in);
+}
+
+TEST_F(Files, WriteTruncatesAnExistingFile) {
+  WriteFile(user + "/settings.dat", std::string(500, 'x'));
+  FileHandle out = FileOpenWrite("settings.dat", true);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(FileWrite(out, "abc", 3), 3u);
+  FileClose(out);
+  FileHandle in = FileOpenRead("settings.dat", true);
+  EXPECT_EQ(FileSize(in), 3u);
+  FileClose(in);
+}
+
+TEST_F(Files, ProgramFolderIsTheOtherFolder) {
+  ASSERT_EQ(mkdir((program + "/data").c_str(), 0700), 0);
+  WriteFile(program + "/data/pine.geo", "geo ");
+  EXPECT_STREQ(FileGetProgramFolder(), program.c_str());
+  EXPECT_TRUE(FileExists("data/pine.geo", false));
+  EXPECT_FALSE(FileExists("data/pine.geo", true));
+}
+
+TEST_F(Files, MissingFileAndNullHandle) {
+  FileHandle none = FileOpenRead("missing.dat", true);
+  EXPECT_FALSE(none);
+  char buf[16];
+  EXPECT_EQ(FileRead(none, buf, sizeof buf), 0u);
+  EXPECT_EQ(FileWrite(none, buf, sizeof buf), 0u);
+  EXPECT_EQ(FileSize(none), 0u);
+  FileClose(none);
+  EXPECT_FALSE(FileExists("missing.dat", true));
+  FileRemove("missing.dat", true);
+  // A folder is not a file, though Linux lets one open it for reading.
+  ASSERT_EQ(mkdir((user + "/planets").c_str(), 0700), 0);
+  EXPECT_FALSE(FileExists("planets", true));
+  EXPECT_FALSE(FileOpenWrite("planets", true));
+}
+
+TEST_F(Files, RemoveDeletesOnlyTheNamedFile) {
+  WriteFile(user + "/autosave.dat", "save");
+  WriteFile(user + "/settings.dat", "keys");
+  FileRemove("autosave.dat", true);
+  EXPECT_FALSE(PathExists(user + "/autosave.dat"));
+  EXPECT_TRUE(PathExists(user + "/settings.dat"));
+}
+
+// A path that does not fit in a FixedString must not be cut into the name of another file.
+TEST_F(Files, OverlongPathOpensAndRemovesNothing) {
+  std::string name = std::string(300, 'n');
+  EXPECT_FALSE(FileOpenWrite(name.c_str(), true));
+  EXPECT_FALSE(FileOpenRead(name.c_str(), true));
+  EXPECT_FALSE(FileExists(name.c_str(), true));
+  FileRemove(name.c_str(), true);
+  EXPECT_TRUE(Listing(user).empty());
+
+  // The file that the cut path "folder/nnn...n" would have named survives.
+  size_t fit = FixedString::MAXLEN - user.size() - 1;
+  std::string victim = user + "/" + name.substr(0, fit);
+  WriteFile(victim, "precious");
+  FileRemove(name.c_str(), true);
+  EXPECT_TRUE(PathExists(victim));
+  EXPECT_FALSE(FileOpenRead(name.c_str(), true));
+
+  // Exactly 254 characters still fit.
+  EXPECT_TRUE(FileExists(name.substr(0, fit).c_str(), true));
+  EXPECT_FALSE(FileOpenWrite(name.substr(0, fit + 1).c_str(), true));
+  EXPECT_EQ(Listing(user).size(), 1u);
+}
+
+TEST_F(Files, ClearedUserFolderOpensNothing) {
+  FileClearUserFolder();
+  EXPECT_FALSE(FileOpenWrite("autosave.dat", true));
+  EXPECT_TRUE(Listing(user).empty());
+}
+
+// A pipe hands data over in pieces; the read must gather the whole count.
+TEST_F(Files, ReadGathersShortPieces) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::thread writer([&] {
+    for (int i = 0; i < 3; ++i) {
+      char piece[100];
+      memset(piece, 'a' + i, sizeof piece);
+      ASSERT_EQ(write(fds[1], piece, sizeof piece), ssize_t(sizeof piece));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    close(fds[1]);
+  });
+  char buf[300];
+  EXPECT_EQ(FileRead(FileHandle{fds[0]}, buf, sizeof buf), sizeof buf);
+  EXPECT_EQ(buf[0], 'a');
+  EXPECT_EQ(buf[299], 'c');
+  writer.join();
+  close(fds[0]);
+}
+
+TEST(FilesFolders, ProgramFolderHoldsTheRunningExecutable) {
+  FixedString folder;
+  ASSERT_TRUE(FileProgramFolderFind(&folder));
+  EXPECT_EQ(folder.text[0], '/');
+  EXPECT_TRUE(PathExists(std::string(folder.text) + "/test_engine"));
+}
+
+// Each case runs with its own environment; the folder must exist afterwards.
+class UserFolder : public Files {
+ protected:
+  std::string savedHome, savedXdg;
+  bool hadHome = false, hadXdg = false;
+  void SetUp() override {
+    Files::SetUp();
+    if (const char* h = getenv("HOME")) hadHome = true, savedHome = h;
+    if (const char* x = getenv("XDG_DATA_HOME")) hadXdg = true, savedXdg = x;
+  }
+  void TearDown() override {
+    if (hadHome) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
+    if (hadXdg) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+    Files::TearDown();
+  }
+};
+
+TEST_F(UserFolder, ChosenFromEnvironmentAndCreated) {
+  struct Case {
+    const char* xdg;  // null: unset
+    std::string want;
+  };
+  const std::string home = root + "/home";
+  const Case cases[] = {
+      {nullptr, home + "/.local/share/quellmoor"},
+      {"", home + "/.local/share/quellmoor"},
+      {"relative/data", home + "/.local/share/quellmoor"},  // not absolute: ignored
+  };
+  setenv("HOME", home.c_str(), 1);
+  for (const Case& c : cases) {
+    if (c.xdg) setenv("XDG_DATA_HOME", c.xdg, 1); else unsetenv("XDG_DATA_HOME");
+    FixedString folder;
+    ASSERT_TRUE(FileUserFolderMake(&folder)) << (c.xdg ? c.xdg : "unset");
+    EXPECT_EQ(folder.text, c.want);
+    EXPECT_TRUE(IsDirectory(c.want));
+  }
+  std::string xdg = root + "/xdg/deeper";
+  setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+  FixedString folder;
+  ASSERT_TRUE(FileUserFolderMake(&folder));
+  EXPECT_EQ(folder.text, xdg + "/quellmoor");
+  EXPECT_TRUE(IsDirectory(xdg + "/quellmoor"));
+  // Making it again finds it in place.
+  ASSERT_TRUE(FileUserFolderMake(&folder));
+}
+
+TEST_F(UserFolder, RefusesWhatCannotBeMade) {
+  // Too long for a FixedString: nothing is created.
+  std::string deep = root + "/" + std::string(250, 'd');
+  setenv("XDG_DATA_HOME", deep.c_str(), 1);
+  FixedString folder;
+  folder.Assign("unchanged");
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(FileUserFolderMake(&folder));
+  // A file stands where a folder must be.
+  WriteFile(root + "/blocked", "");
+  setenv("XDG_DATA_HOME", (root + "/blocked").c_str(), 1);
+  EXPECT_FALSE(FileUserFolderMake(&folder));
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("ERR The user data folder under"), std::string::npos) << out;
+  EXPECT_NE(out.find("ERR Cannot create the user data folder"), std::string::npos) << out;
+  EXPECT_STREQ(folder.text, "unchanged");
+  EXPECT_FALSE(PathExists(deep));
+}
+
+}  // namespace
