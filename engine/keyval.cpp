@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/files.h"
 #include "engine/log.h"
 
 // One pair of the text, as offsets into it: `start` at the pair's leading backslash, `keyEnd`
@@ -79,8 +80,10 @@ void KeyVal::SetString(const char* key, const char* value) {
     return;
   }
   int len = int(strlen(m_buffer));
+  // Every pair of the key goes: a file with a key twice would otherwise keep its first
+  // value ahead of every new one.
   KeyValPair pair;
-  if (KeyValFind(m_buffer, key, &pair)) {
+  while (KeyValFind(m_buffer, key, &pair)) {
     memmove(m_buffer + pair.start, m_buffer + pair.valueEnd, size_t(len - pair.valueEnd + 1));
     len -= pair.valueEnd - pair.start;
   }
@@ -106,4 +109,30 @@ void KeyVal::SetFloat(const char* key, float value) {
   char text[64];
   snprintf(text, sizeof text, "%g", double(value));
   SetString(key, text);
+}
+
+bool KeyVal::ReadFile(const char* name) {
+  m_buffer[0] = 0;
+  FileHandle file = FileOpenRead(name, true);
+  if (!file) return false;
+  size_t n = FileRead(file, m_buffer, c_bufferLimit - 1);
+  FileClose(file);
+  m_buffer[n] = 0;
+  return true;
+}
+
+bool KeyVal::WriteFile(const char* name) const {
+  FileHandle file = FileOpenWrite(name, true);
+  if (!file) {
+    LOGW("Could not create the settings file %s.", name);
+    return false;
+  }
+  size_t count = strlen(m_buffer) + 1;
+  size_t written = FileWrite(file, m_buffer, count);
+  FileClose(file);
+  if (written != count) {
+    LOGE("Wrote %zu of %zu bytes of the settings file %s.", written, count, name);
+    return false;
+  }
+  return true;
 }

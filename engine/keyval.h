@@ -27,6 +27,14 @@ class KeyVal {
   void SetInt(const char* key, int value);      // "%d"
   void SetFloat(const char* key, float value);  // "%g"
 
+  // The settings file in the user data folder. Reading takes the file's first
+  // c_bufferLimit - 1 bytes as they are and ends the text right after them, so a short or
+  // cut file leaves nothing of the old buffer behind; a missing file empties the store and
+  // returns false. Writing stores the text and its terminator (strlen + 1 bytes); false with
+  // a log line when the file cannot be created or written whole.
+  bool ReadFile(const char* name);
+  bool WriteFile(const char* name) const;
+
   // The whole text; the buffer holds c_bufferLimit bytes.
   const char* Text() const { return m_buffer; }
 

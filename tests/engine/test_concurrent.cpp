@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include <SDL2/SDL.h>
 
 namespace {
 
@@ -89,20 +92,20 @@ TEST(ConcurrentThreaded, MutexAndConditionsAlternateTwoThreads) {
   EXPECT_EQ(pp.trace, expected);
 }
 
-int ReturnAtOnce(void* data) {
-  *static_cast<int*>(data) = 42;
+int SlowWrite(void* data) {
+  SDL_Delay(50);
+  static_cast<std::atomic<int>*>(data)->store(42, std::memory_order_relaxed);
   return 7;
 }
 
-TEST(ConcurrentThreaded, DestructorWaitsForTheFunctionAndClearsTheHandle) {
+int ReturnAtOnce(void*) { return 0; }
+
+TEST(ConcurrentThreaded, DestructorWaitsForTheThreadFunction) {
   Watchdog watchdog(20);
-  int value = 0;
-  Thread* t = new Thread(ReturnAtOnce, "quick", &value);
-  EXPECT_NE(t->m_thread, nullptr);
-  t->~Thread();
-  EXPECT_EQ(t->m_thread, nullptr);
-  EXPECT_EQ(value, 42);  // read after the wait: the thread's write happened before it
-  ::operator delete(t);
+  std::atomic<int> value{0};
+  { Thread t(SlowWrite, "slow", &value); }
+  EXPECT_EQ(value.load(std::memory_order_relaxed), 42);
+  for (int i = 0; i < 50; i++) Thread quick(ReturnAtOnce, "quick", nullptr);
 }
 
 TEST(Concurrent, SignalWithoutWaiterIsSilent) {

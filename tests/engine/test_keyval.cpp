@@ -1,8 +1,15 @@
 #include "engine/keyval.h"
 
-#include <gtest/gtest.h>
+#include "engine/files.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,7 +80,7 @@ TEST(KeyVal, UnreadableValuesReadAsZero) {
 std::string PairsOf(int length) {
   std::string text;
   for (int i = 0; int(text.size()) + 10 <= length; i++) {
-    char pair[16];
+    char pair[32];
     snprintf(pair, sizeof pair, "\\K%03d\\vvvv", i);
     text += pair;
   }
@@ -132,6 +139,102 @@ TEST(KeyVal, TextBeforeTheFirstPairIsKeptButNeverMatched) {
   kv.SetInt("Debug", 0);
   EXPECT_STREQ(kv.Text(), "Debug\\\\x\\Debug\\0");
   EXPECT_EQ(kv.GetInt("Debug", 9), 0);
+}
+
+// A fresh user data folder holding nothing but what a test writes.
+class KeyValFile : public ::testing::Test {
+ protected:
+  std::string folder;
+
+  void SetUp() override {
+    char pattern[] = "/tmp/qmkeyval.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+    FileSetFolders(folder.c_str(), ".");
+  }
+  void TearDown() override {
+    FileClearUserFolder();
+    EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+  }
+  void Put(const std::string& bytes) {
+    std::ofstream(folder + "/settings.dat", std::ios::binary) << bytes;
+  }
+  std::string Get() {
+    std::stringstream s;
+    s << std::ifstream(folder + "/settings.dat", std::ios::binary).rdbuf();
+    return s.str();
+  }
+};
+
+TEST_F(KeyValFile, WriteStoresTextAndTerminatorAndReadsBack) {
+  KeyVal out;
+  out.SetInt("VidVsync", 1);
+  out.SetFloat("AudMusic", 0.38f);
+  ASSERT_TRUE(out.WriteFile("settings.dat"));
+  EXPECT_EQ(Get(), std::string("\\VidVsync\\1\\AudMusic\\0.38", 26));
+
+  KeyVal in;
+  ASSERT_TRUE(in.ReadFile("settings.dat"));
+  EXPECT_STREQ(in.Text(), out.Text());
+  EXPECT_EQ(in.GetFloat("AudMusic", 1.0f), 0.38f);
+}
+
+TEST_F(KeyValFile, SettingAKeyTheFileHoldsTwiceReplacesBoth) {
+  Put("\\AudMusic\\0.38\\Debug\\0\\AudMusic\\0.2");
+  KeyVal kv;
+  ASSERT_TRUE(kv.ReadFile("settings.dat"));
+  EXPECT_EQ(kv.GetFloat("AudMusic", 1.0f), 0.38f);  // the first pair counts
+  kv.SetFloat("AudMusic", 0.5f);
+  EXPECT_STREQ(kv.Text(), "\\Debug\\0\\AudMusic\\0.5");
+  EXPECT_EQ(kv.GetFloat("AudMusic", 1.0f), 0.5f);
+}
+
+TEST_F(KeyValFile, FullFileWithoutTerminatorIsCutAtTheLastByte) {
+  std::string bytes = PairsOf(1020) + "\\Tail";  // 1025 bytes, no NUL anywhere
+  Put(bytes);
+  KeyVal kv;
+  ASSERT_TRUE(kv.ReadFile("settings.dat"));
+  EXPECT_EQ(std::string(kv.Text()), bytes.substr(0, 1023));
+  // What was cut is a key without its value: not a setting, and a new pair still lands whole.
+  kv.SetInt("K000", 5);
+  EXPECT_EQ(kv.GetInt("K000", -1), 5);
+}
+
+TEST_F(KeyValFile, ShortFileWithoutTerminatorLeavesNothingOfTheOldBuffer) {
+  std::string bytes = "\\Debug\\1\\VidVsync\\0x";  // 20 bytes, no NUL
+  ASSERT_EQ(bytes.size(), 20u);
+  Put(bytes);
+  KeyVal kv;
+  memset(kv.m_buffer, 'x', sizeof kv.m_buffer);
+  ASSERT_TRUE(kv.ReadFile("settings.dat"));
+  EXPECT_EQ(std::string(kv.Text()), bytes);
+  EXPECT_EQ(kv.GetInt("Debug", -1), 1);
+}
+
+TEST_F(KeyValFile, EmptyMissingAndNulCarryingFiles) {
+  KeyVal kv;
+  kv.SetInt("Debug", 1);
+  Put("");
+  EXPECT_TRUE(kv.ReadFile("settings.dat"));
+  EXPECT_STREQ(kv.Text(), "");
+
+  kv.SetInt("Debug", 1);
+  EXPECT_FALSE(kv.ReadFile("missing.dat"));
+  EXPECT_STREQ(kv.Text(), "");
+  EXPECT_EQ(kv.GetInt("Debug", 7), 7);
+
+  Put(std::string("\\A\\1\0\\B\\2", 9));
+  EXPECT_TRUE(kv.ReadFile("settings.dat"));
+  EXPECT_STREQ(kv.Text(), "\\A\\1");
+}
+
+TEST_F(KeyValFile, WriteToAnUncreatableFileFails) {
+  KeyVal kv;
+  kv.SetInt("Debug", 1);
+  ASSERT_EQ(mkdir((folder + "/settings.dat").c_str(), 0700), 0);  // a folder in the way
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(kv.WriteFile("settings.dat"));
+  EXPECT_NE(testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace
