@@ -34,9 +34,9 @@ std::vector<uint8_t> DodecahedronTopology() {
 }
 
 std::string BytesWrite(const std::vector<uint8_t>& bytes, const std::string& name) {
-  std::string path = testing::TempDir() + name;
+  std::string path = TempPath(name);
   FILE* f = fopen(path.c_str(), "wb");
-  fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
   fclose(f);
   return path;
 }
