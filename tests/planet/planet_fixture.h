@@ -227,3 +227,22 @@ std::vector<int> TilesWhere(const Globe& g, P pred) {
   }
   return out;
 }
+
+// Reads bytes as the record of one component of world w (pick returns its Serialize result
+// for a file); returns the world and the bytes the read reported.
+template <class Pick>
+std::pair<std::unique_ptr<TestWorld>, size_t> RecordRead(std::unique_ptr<TestWorld> w,
+                                                         const std::vector<uint8_t>& bytes,
+                                                         Pick pick) {
+  MemFile m;
+  m.Set(bytes);
+  size_t got = pick(*w, m.Handle());
+  return {std::move(w), got};
+}
+
+// The record's bytes with one change made.
+inline std::vector<uint8_t> BytesEdit(std::vector<uint8_t> b,
+                                      const std::function<void(std::vector<uint8_t>&)>& f) {
+  f(b);
+  return b;
+}

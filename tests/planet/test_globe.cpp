@@ -477,3 +477,113 @@ TEST(GlobeAttrib, FormatJoinsNamesAndCuts) {
   EXPECT_EQ(Globe::FormatAttrib(1ull << 40 | TA_LAUNCHTOWER, buf, sizeof buf), 11);
   EXPECT_STREQ(buf, "launchtower");
 }
+
+// ---------------------------------------------------------------------------------------------
+// Saved record
+
+namespace {
+// A globe of 60 tiles in continents of 10, 20 and 30, made in memory.
+void Globe60Fill(Globe& g) {
+  g.m_sz = 60;
+  g.m_hexw = 0.1f;
+  g.m_nodes = new TileNode[60]();
+  g.m_trfs = new Matrix44[60]();
+  g.m_heights = new float[60]();
+  g.m_numcontinents = 3;
+  const int sizes[3] = {10, 20, 30};
+  int first = 0;
+  for (int c = 0; c < 3; c++) {
+    g.m_contsizes[c] = sizes[c];
+    g.m_continents[c] = new int32_t[sizes[c]];
+    for (int i = 0; i < sizes[c]; i++) {
+      int t = first + i;
+      g.m_continents[c][i] = t;
+      TileNode& n = g.m_nodes[t];
+      n.nr = t;
+      n.cardinality = 6;
+      n.continent = (uint8_t)c;
+      for (int k = 0; k < 6; k++) n.neighbours[k] = (t + 1 + k) % 60;
+      g.m_trfs[t].MakeIdentity();
+      g.m_heights[t] = 1.0f + t;
+    }
+    first += sizes[c];
+  }
+}
+}  // namespace
+
+TEST(GlobeRecord, RoundTripsWithItsExactLength) {
+  auto w = TestWorldMake();
+  Globe60Fill(w->globe);
+  std::vector<uint8_t> rec = RecordBytes([&](FileHandle f) { w->globe.Serialize(f, true); });
+  EXPECT_EQ(rec.size(), 16 + 12 + 156 * 60 + 240u);
+  auto [back, got] = RecordRead(TestWorldMake(), rec, [](TestWorld& r, FileHandle f) {
+    return r.globe.Serialize(f, false);
+  });
+  EXPECT_EQ(got, rec.size());
+  EXPECT_EQ(back->globe.m_sz, 60);
+  EXPECT_EQ(RecordBytes([&](FileHandle f) { back->globe.Serialize(f, true); }), rec);
+}
+
+TEST_F(GlobeGrid, LoadedGridRoundTrips) {
+  auto w = TestWorldMake();
+  ASSERT_TRUE(WorldLoad(*w, *grid, RollingHeights(*grid), "globe_rec"));
+  w->globe.m_radius = 0.5f;
+  std::vector<uint8_t> rec = RecordBytes([&](FileHandle f) { w->globe.Serialize(f, true); });
+  EXPECT_EQ(rec.size(), 16 + 4 * (size_t)w->globe.m_numcontinents + (156 + 4) * 642u);
+  auto [back, got] = RecordRead(TestWorldMake(), rec, [](TestWorld& r, FileHandle f) {
+    return r.globe.Serialize(f, false);
+  });
+  EXPECT_EQ(got, rec.size());
+  EXPECT_EQ(back->globe.m_radius, 0.5f);
+  EXPECT_EQ(back->items.m_cnt, 0);  // the markers come with the saved items
+  EXPECT_EQ(RecordBytes([&](FileHandle f) { back->globe.Serialize(f, true); }), rec);
+}
+
+TEST(GlobeRecord, RefusesCorruptionAndStaysEmpty) {
+  auto w = TestWorldMake();
+  Globe60Fill(w->globe);
+  std::vector<uint8_t> rec = RecordBytes([&](FileHandle f) { w->globe.Serialize(f, true); });
+  auto edit = [&](const std::function<void(std::vector<uint8_t>&)>& f) { return BytesEdit(rec, f); };
+  auto i32 = [](std::vector<uint8_t>& b, size_t at, int32_t v) { memcpy(b.data() + at, &v, 4); };
+  const size_t nodes = 28;  // after the header and three continent sizes
+  auto node = [&](int t, size_t field) { return nodes + 88 * (size_t)t + field; };
+  const size_t lists = nodes + 156 * 60;
+  const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+      {"251 continents", edit([&](auto& b) { i32(b, 12, 251); })},
+      {"no continent", edit([&](auto& b) { i32(b, 12, 0); })},
+      {"no tiles", edit([&](auto& b) { i32(b, 0, 0); })},
+      {"negative tiles", edit([&](auto& b) { i32(b, 0, -60); })},
+      {"more tiles than the file holds", edit([&](auto& b) { i32(b, 0, 600000); i32(b, 24, 599970); })},
+      {"tile width 0", edit([&](auto& b) { i32(b, 8, 0); })},
+      {"an empty continent", edit([&](auto& b) { i32(b, 16, 0); i32(b, 20, 30); })},
+      {"sizes short of the tiles", edit([&](auto& b) { i32(b, 16, 9); })},
+      {"a neighbour off the grid", edit([&](auto& b) { i32(b, node(7, 40 + 8), 60); })},
+      {"a neighbour -1 on a hexagon", edit([&](auto& b) { i32(b, node(7, 60), -1); })},
+      {"cardinality 7", edit([&](auto& b) { b[node(8, 38)] = 7; })},
+      {"a tile out of place", edit([&](auto& b) { i32(b, node(9, 16), 10); })},
+      {"a tile in continent 3", edit([&](auto& b) { b[node(9, 39)] = 3; })},
+      {"a list with a tile off the grid", edit([&](auto& b) { i32(b, lists + 4 * 59, 60); })},
+      {"a list with another's tile", edit([&](auto& b) { i32(b, lists, 15); })},
+      {"cut mid-record", std::vector<uint8_t>(rec.begin(), rec.end() - 1)},
+      {"cut in the nodes", std::vector<uint8_t>(rec.begin(), rec.begin() + 1000)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    LogCapture log;
+    auto [r, n] = RecordRead(TestWorldMake(), bytes, [](TestWorld& g, FileHandle f) {
+      return g.globe.Serialize(f, false);
+    });
+    EXPECT_EQ(n, 0u);
+    EXPECT_TRUE(IsEmpty(r->globe));
+    EXPECT_TRUE(log.Saw("globe record"));
+  }
+  // Items and buildings come before the globe in a saved world: their tiles are checked here.
+  auto r = TestWorldMake();
+  r->items.Add("buoy", 60, 0);
+  LogCapture log;
+  MemFile m;
+  m.Set(rec);
+  EXPECT_EQ(r->globe.Serialize(m.Handle(), false), 0u);
+  EXPECT_TRUE(log.Saw("an item stands off the grid"));
+  EXPECT_TRUE(IsEmpty(r->globe));
+}
