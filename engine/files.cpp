@@ -13,8 +13,16 @@
 #include "engine/fixedstring.h"
 #include "engine/log.h"
 
+static FixedString FileFolderInitial(const char* text) {
+  FixedString folder;
+  folder.Assign(text);
+  return folder;
+}
+
+// The user folder stays empty, and opens nothing, until the shell has made it; the program
+// folder starts as the working directory until the shell finds the executable's own.
 static FixedString fileUserFolder;
-static FixedString fileProgramFolder;
+static FixedString fileProgramFolder = FileFolderInitial(".");
 
 bool FileSetFolders(const char* userFolder, const char* programFolder) {
   fileUserFolder.Assign(userFolder);

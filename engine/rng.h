@@ -13,7 +13,7 @@ struct Rng {
   void Seed(uint64_t first, uint64_t second);
   // World generation: the planet with (0x0123456789ABCDEF, seed * 707), the moon and the
   // sandbox's rocks with (0xFEDCBA9876543210, seed * 1301). The product wraps to 32 bits
-  // and is sign-extended, as stored worlds expect.
+  // and is sign-extended, so every seed keeps giving the world it always gave.
   void SeedPlanet(int32_t seed);
   void SeedMoon(int32_t seed);
 
