@@ -163,6 +163,51 @@ TEST(GlobeTopology, ReadsTheHeaderWhateverTheLocale) {
 // ---------------------------------------------------------------------------------------------
 // A generated grid: planet2 (642 tiles).
 
+// What every loaded grid must give: neighbours counter-clockwise about the normal, one edge
+// seen alike from both sides, rotation by slots, hexagon slot e + 3 opposite e, a pentagon's
+// empty sixth slot, and edge costs by the height step.
+void GridExpectSound(const Globe& g) {
+  static const int table[11] = {25, 20, 12, 6, 2, 2, 4, 8, 14, 22, 28};
+  int pentagons = 0;
+  for (int t = 0; t < g.m_sz; t++) {
+    const TileNode& n = g.m_nodes[t];
+    int c = n.cardinality;
+    ASSERT_EQ(c, t < 12 ? 5 : 6);
+    pentagons += c == 5;
+    Vec3 up = Normalize(n.pos);
+    for (int e = 0; e < c; e++) {
+      int a = n.neighbours[e], b = n.neighbours[(e + 1) % c];
+      Vec3 da = Normalize(g.m_nodes[a].pos) - up, db = Normalize(g.m_nodes[b].pos) - up;
+      ASSERT_GT(Dot(Cross(da, db), up), 0.0f) << "tile " << t << " slot " << e;
+      int back = g.FindEdge(a, t);
+      ASSERT_GE(back, 0);
+      ASSERT_EQ(g.m_nodes[a].neighbours[back], t);
+      ASSERT_EQ(g.GetRotatedNeighbour(t, a, 0), a);
+      ASSERT_EQ(g.GetRotatedNeighbour(t, a, 1), b);
+      ASSERT_EQ(g.GetRotatedNeighbour(t, b, -1), a);
+      const TileNode& to = g.m_nodes[a];
+      int d = to.height - n.height;
+      int cost = to.terrain == TERRAIN_WATER ? -1 : (d < -5 || d > 5 ? 1000 : table[d + 5]);
+      ASSERT_EQ(n.edgecost[e], cost) << "tile " << t << " slot " << e;
+    }
+    if (c == 6) {  // slot e + 3 points farthest away from slot e
+      Vec3 d[6];
+      for (int k = 0; k < 6; k++) d[k] = Normalize(Normalize(g.m_nodes[n.neighbours[k]].pos) - up);
+      for (int e = 0; e < 6; e++) {
+        for (int k = 0; k < 6; k++) {
+          ASSERT_GE(Dot(d[e], d[k]), Dot(d[e], d[(e + 3) % 6]) - 1e-6f) << "tile " << t;
+        }
+      }
+    } else {
+      ASSERT_EQ(n.neighbours[5], -1);
+      ASSERT_EQ(n.edgecost[5], 0);
+      ASSERT_EQ(g.GetRotatedNeighbour(t, n.neighbours[4], 1), n.neighbours[0]);
+    }
+    ASSERT_EQ(g.FindEdge(t, t), -1);
+  }
+  EXPECT_EQ(pentagons, 12);
+}
+
 class GlobeGrid : public testing::Test {
  protected:
   static void SetUpTestSuite() { grid = new DumpGrid(DumpGridLoad(2)); }
@@ -179,58 +224,22 @@ TEST_F(GlobeGrid, NeighboursRunCounterClockwiseAndEdgesAgree) {
   ASSERT_EQ(grid->Size(), 642);
   auto w = TestWorldMake();
   ASSERT_TRUE(WorldLoad(*w, *grid, CapHeights(), "grid"));
-  const Globe& g = w->globe;
-  for (int t = 0; t < g.m_sz; t++) {
-    const TileNode& n = g.m_nodes[t];
-    int c = n.cardinality;
-    ASSERT_EQ(c, t < 12 ? 5 : 6);
-    Vec3 up = Normalize(n.pos);
-    for (int e = 0; e < c; e++) {
-      int a = n.neighbours[e], b = n.neighbours[(e + 1) % c];
-      Vec3 da = Normalize(g.m_nodes[a].pos) - up, db = Normalize(g.m_nodes[b].pos) - up;
-      EXPECT_GT(Dot(Cross(da, db), up), 0.0f) << "tile " << t << " slot " << e;
-      // The edge seen from both sides.
-      int back = g.FindEdge(a, t);
-      ASSERT_GE(back, 0);
-      EXPECT_EQ(g.m_nodes[a].neighbours[back], t);
-      EXPECT_EQ(g.GetRotatedNeighbour(t, a, 0), a);
-      EXPECT_EQ(g.GetRotatedNeighbour(t, a, 1), b);
-      EXPECT_EQ(g.GetRotatedNeighbour(t, b, -1), a);
-    }
-    if (c == 6) {
-      for (int e = 0; e < 3; e++) {  // slot e + 3 lies opposite slot e
-        Vec3 d0 = Normalize(g.m_nodes[n.neighbours[e]].pos) - up;
-        Vec3 d3 = Normalize(g.m_nodes[n.neighbours[e + 3]].pos) - up;
-        EXPECT_LT(Dot(Normalize(d0), Normalize(d3)), -0.9f);
-      }
-    } else {
-      EXPECT_EQ(n.neighbours[5], -1);
-      EXPECT_EQ(n.edgecost[5], 0);
-      EXPECT_EQ(g.GetRotatedNeighbour(t, n.neighbours[4], 1), n.neighbours[0]);
-    }
-    EXPECT_EQ(g.FindEdge(t, t), -1);
-  }
-  EXPECT_EQ(g.GetRotatedNeighbour(12, 12, 0), -1);
+  GridExpectSound(w->globe);
+  EXPECT_EQ(w->globe.GetRotatedNeighbour(12, 12, 0), -1);
 }
 
 TEST_F(GlobeGrid, EdgeCostsFollowTheStep) {
-  // Heights spread over -1..9 so steps of every size up to 6 and more occur.
-  std::vector<int> h = HeightsFrom(*grid, [](Vec3 c) { return (int)floorf(c.y * 5.0f + 4.0f); });
+  // Heights steep enough towards the poles that neighbours differ by 6 steps and more.
+  std::vector<int> h = HeightsFrom(*grid, [](Vec3 c) { return (int)floorf(c.y * 60.0f + 30.0f); });
   auto w = TestWorldMake();
   ASSERT_TRUE(WorldLoad(*w, *grid, h, "costs"));
-  const int table[11] = {25, 20, 12, 6, 2, 2, 4, 8, 14, 22, 28};
+  GridExpectSound(w->globe);
   std::set<int> seen;
   for (int t = 0; t < w->globe.m_sz; t++) {
-    const TileNode& n = w->globe.m_nodes[t];
-    for (int e = 0; e < n.cardinality; e++) {
-      const TileNode& to = w->globe.m_nodes[n.neighbours[e]];
-      int d = to.height - n.height;
-      int want = to.terrain == TERRAIN_WATER ? -1 : (d < -5 || d > 5 ? 1000 : table[d + 5]);
-      EXPECT_EQ(n.edgecost[e], want);
-      seen.insert(want);
-    }
+    for (int e = 0; e < 6; e++) seen.insert(w->globe.m_nodes[t].edgecost[e]);
   }
-  EXPECT_TRUE(seen.count(-1) && seen.count(2) && seen.count(4));
+  for (int cost : {-1, 2, 4, 1000}) EXPECT_TRUE(seen.count(cost)) << cost;
+  const int table[11] = {25, 20, 12, 6, 2, 2, 4, 8, 14, 22, 28};
   for (int d : {-6, -5, -3, -1, 0, 1, 3, 5, 6, 40}) {
     EXPECT_EQ(EdgeCostForStep(d), d < -5 || d > 5 ? 1000 : table[d + 5]) << d;
   }
@@ -586,4 +595,64 @@ TEST(GlobeRecord, RefusesCorruptionAndStaysEmpty) {
   EXPECT_EQ(r->globe.Serialize(m.Handle(), false), 0u);
   EXPECT_TRUE(log.Saw("an item stands off the grid"));
   EXPECT_TRUE(IsEmpty(r->globe));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Worlds from the planet-mesh builder
+
+namespace {
+struct BuiltCase {
+  const char* name;
+  PlanetDump (*dump)();
+  TerraformWorld use;
+};
+const BuiltCase builtCases[] = {
+    {"grid2", [] { return GridDump(2); }, TerraformPlanetWorld(3, 0, 5, 1, 2)},
+    {"grid4", [] { return GridDump(4); }, TerraformPlanetWorld(3, 0, 11, 1, 2)},
+    {"grid4moon", [] { return GridDump(4); }, TerraformMoonWorld(TerraformPlanetWorld(3, 0, 11, 1, 2))},
+    {"sandb", [] { return ShippedDump(4); }, TerraformSandboxWorld()},
+};
+}  // namespace
+
+class GlobeBuilt : public testing::TestWithParam<BuiltCase> {};
+
+TEST_P(GlobeBuilt, LoadsASoundGrid) {
+  const BuiltCase& c = GetParam();
+  PlanetDump dump = c.dump();
+  auto w = TestWorldMake();
+  ASSERT_TRUE(BuiltWorldLoad(*w, dump, c.use, c.name));
+  EXPECT_EQ(w->globe.m_sz, dump.numtiles);
+  GridExpectSound(w->globe);
+  // Every sea carries its buoy and every landmass its summit marker.
+  int markers = std::min(w->globe.m_numcontinents, MAXITEMS);
+  EXPECT_EQ(w->items.m_cnt, markers);
+  for (int t = 0; t < w->globe.m_sz; t++) {
+    ASSERT_FLOAT_EQ(w->globe.m_heights[t], w->globe.m_nodes[t].pos.Length());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Worlds, GlobeBuilt, testing::ValuesIn(builtCases),
+                         [](const testing::TestParamInfo<BuiltCase>& i) { return i.param.name; });
+
+// The sorted neighbour slots are saved and the tutorial names tiles by their slots: the order
+// of every shipped grid is pinned. It depends on the stored tile centres only.
+TEST(GlobeBuiltPinned, NeighbourOrderOfEveryShippedGrid) {
+  struct Pin {
+    int dump;
+    TerraformWorld use;
+    uint64_t checksum;
+  };
+  const Pin pins[] = {
+      {2, TerraformPlanetWorld(0, 0, 0, 1, 2), 14670991547621261511ull},
+      {3, TerraformPlanetWorld(1, 0, 0, 1, 2), 12853258040290376703ull},
+      {4, TerraformSandboxWorld(), 17604828282641522363ull},
+      {5, TerraformPlanetWorld(3, 0, 0, 1, 2), 15016823307341468255ull},
+      {6, TerraformPlanetWorld(4, 0, 0, 1, 2), 9911517495809434823ull},
+      {7, TerraformPlanetWorld(5, 0, 0, 1, 2), 14256397199288213287ull},
+  };
+  for (const Pin& p : pins) {
+    auto w = TestWorldMake();
+    ASSERT_TRUE(BuiltWorldLoad(*w, ShippedDump(p.dump), p.use, "pinned"));
+    EXPECT_EQ(NeighbourChecksum(w->globe), p.checksum) << "planet" << p.dump;
+  }
 }
