@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/files.h"
+#include "engine/noise.h"
 #include "planet/buildings.h"
 #include "planet/cities.h"
 #include "planet/globe.h"
@@ -35,6 +36,7 @@ struct TestWorld {
   Cities cities{&parts};
 
   TestWorld() {
+    NoiseInit();
     parts.globe = &globe;
     parts.items = &items;
     parts.trees = &trees;
@@ -44,6 +46,7 @@ struct TestWorld {
     parts.cities = &cities;
     parts.name = "testworld";
   }
+  ~TestWorld() { NoiseExit(); }
 };
 
 inline std::unique_ptr<TestWorld> TestWorldMake() { return std::make_unique<TestWorld>(); }
@@ -63,6 +66,11 @@ struct DumpGrid {
     return Normalize(c);
   }
 };
+
+// A file name of this test process alone: tests of both builds run side by side.
+inline std::string TempPath(const std::string& name) {
+  return testing::TempDir() + std::to_string(getpid()) + "." + name;
+}
 
 inline std::string DataPath(const std::string& rel) { return std::string(QM_TEST_DATA_DIR) + "/" + rel; }
 
@@ -108,7 +116,7 @@ inline DumpGrid DumpGridLoad(int planet) {
 inline std::string TopologyWrite(const DumpGrid& g, const std::vector<int>& heights,
                                  const std::string& name,
                                  const std::vector<int>& terrain = {}) {
-  std::string path = testing::TempDir() + name + ".top";
+  std::string path = TempPath(name + ".top");
   FILE* f = fopen(path.c_str(), "wb");
   fprintf(f, "planet sz=%d hexw=%f\n", g.Size(), 0.05);
   for (int t = 0; t < g.Size(); t++) {
@@ -193,4 +201,29 @@ inline std::vector<int> HeightsFrom(const DumpGrid& g, const std::function<int(V
   std::vector<int> h(g.Size());
   for (int t = 0; t < g.Size(); t++) h[t] = f(g.Centre(t));
   return h;
+}
+
+// Seas and several landmasses with heights about -4..6.
+inline std::vector<int> RollingHeights(const DumpGrid& g) {
+  return HeightsFrom(g, [](Vec3 c) {
+    return (int)floorf(4.0f * (sinf(3.0f * c.x + 1.0f) * cosf(2.0f * c.z) + 0.5f * sinf(5.0f * c.y)));
+  });
+}
+
+// A world on the planet2 grid (642 tiles) with rolling heights, its frames set.
+inline std::unique_ptr<TestWorld> RollingWorldMake(const std::string& name) {
+  static const DumpGrid grid = DumpGridLoad(2);
+  auto w = TestWorldMake();
+  if (!WorldLoad(*w, grid, RollingHeights(grid), name)) return nullptr;
+  return w;
+}
+
+// The tiles of the world for which pred holds.
+template <class P>
+std::vector<int> TilesWhere(const Globe& g, P pred) {
+  std::vector<int> out;
+  for (int t = 0; t < g.m_sz; t++) {
+    if (pred(g.m_nodes[t])) out.push_back(t);
+  }
+  return out;
 }

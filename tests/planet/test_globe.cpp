@@ -34,16 +34,20 @@ std::vector<uint8_t> DodecahedronTopology() {
 }
 
 std::string BytesWrite(const std::vector<uint8_t>& bytes, const std::string& name) {
-  std::string path = testing::TempDir() + name;
+  std::string path = TempPath(name);
   FILE* f = fopen(path.c_str(), "wb");
-  fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
   fclose(f);
   return path;
 }
 
-TileNode& RecordAt(std::vector<uint8_t>& bytes, int t) {
-  size_t header = std::find(bytes.begin(), bytes.end(), '\n') - bytes.begin() + 1;
-  return *(TileNode*)(bytes.data() + header + sizeof(TileNode) * t);
+// Changes record t of a topology file's bytes (which sit unaligned after the header).
+void RecordEdit(std::vector<uint8_t>& bytes, int t, const std::function<void(TileNode&)>& f) {
+  size_t at = std::find(bytes.begin(), bytes.end(), '\n') - bytes.begin() + 1 + sizeof(TileNode) * t;
+  TileNode n;
+  memcpy(&n, bytes.data() + at, sizeof n);
+  f(n);
+  memcpy(bytes.data() + at, &n, sizeof n);
 }
 
 std::vector<uint8_t> WithHeader(const std::string& header, std::vector<uint8_t> body = {}) {
@@ -103,19 +107,19 @@ TEST(GlobeTopology, RefusesBrokenFilesAndStaysEmpty) {
        "impossible tile width"},
       {"bytes after the records", edit([](auto& b) { b.push_back(0); }),
        "1 bytes after its 12 gridnodes"},
-      {"neighbour -1 in a used slot", edit([](auto& b) { RecordAt(b, 3).neighbours[2] = -1; }),
+      {"neighbour -1 in a used slot", edit([](auto& b) { RecordEdit(b, 3, [](TileNode& n) { n.neighbours[2] = -1; }); }),
        "bad tile 3: a neighbour lies outside"},
-      {"neighbour sz", edit([](auto& b) { RecordAt(b, 4).neighbours[0] = 12; }),
+      {"neighbour sz", edit([](auto& b) { RecordEdit(b, 4, [](TileNode& n) { n.neighbours[0] = 12; }); }),
        "bad tile 4: a neighbour lies outside"},
-      {"neighbour itself", edit([](auto& b) { RecordAt(b, 4).neighbours[1] = 4; }),
+      {"neighbour itself", edit([](auto& b) { RecordEdit(b, 4, [](TileNode& n) { n.neighbours[1] = 4; }); }),
        "bad tile 4: it neighbours itself"},
-      {"cardinality 7", edit([](auto& b) { RecordAt(b, 5).cardinality = 7; }),
+      {"cardinality 7", edit([](auto& b) { RecordEdit(b, 5, [](TileNode& n) { n.cardinality = 7; }); }),
        "bad tile 5: it has neither 5 nor 6 sides"},
-      {"cardinality -1", edit([](auto& b) { RecordAt(b, 5).cardinality = -1; }),
+      {"cardinality -1", edit([](auto& b) { RecordEdit(b, 5, [](TileNode& n) { n.cardinality = -1; }); }),
        "bad tile 5: it has neither 5 nor 6 sides"},
-      {"pentagon with a sixth neighbour", edit([](auto& b) { RecordAt(b, 6).neighbours[5] = 0; }),
+      {"pentagon with a sixth neighbour", edit([](auto& b) { RecordEdit(b, 6, [](TileNode& n) { n.neighbours[5] = 0; }); }),
        "bad tile 6: a pentagon fills slot 5"},
-      {"record out of place", edit([](auto& b) { RecordAt(b, 7).nr = 8; }),
+      {"record out of place", edit([](auto& b) { RecordEdit(b, 7, [](TileNode& n) { n.nr = 8; }); }),
        "bad tile 7: its number differs"},
   };
   for (const Case& c : cases) {
