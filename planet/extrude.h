@@ -16,7 +16,6 @@
 
 constexpr int32_t c_extrudeSettingsLineBytes = 128;
 constexpr int32_t c_extrudePaletteEntries = 39;  // entry h + 19 colours height h, -19 .. 19
-constexpr float c_extrudeStep = 0.006f;          // one height step, in planet radii
 
 struct ExtrudeSettings {
   int32_t variant = 0;  // shifts the noise field

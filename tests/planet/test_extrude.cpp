@@ -12,6 +12,7 @@
 #include "engine/log.h"
 #include "engine/noise.h"
 #include "tests/engine/log_capture.h"
+#include "planet/globe.h"
 #include "planet/terraform.h"
 #include "tools/gen_planets.h"
 
@@ -241,6 +242,11 @@ TEST_F(Extrude, EveryTriangleFacesOutwardOrTowardTheLowerTile) {
         for (int32_t i = 0; i < 2; ++i) wrongWalls += Dot(Normal(&v[3 * (tops + 2 * e + i)]), towardLower) <= 0.0;
       }
       EXPECT_EQ(inward, 0) << "planet" << d << " moon " << moon;
+      WorldParts parts;
+      Globe globe(&parts);
+      parts.globe = &globe;
+      EXPECT_EQ(globe.LoadTopology((out + "/world.top").c_str()), dump.numtiles);
+      EXPECT_NEAR(globe.m_hexw, top.hexw, 1e-6);
       EXPECT_GT(walls, 0);
       EXPECT_EQ(wrongWalls, 0) << "planet" << d << " moon " << moon;
     }
@@ -445,36 +451,15 @@ TEST_F(ExtrudeFailure, AFileThatCannotBeWrittenWhollyEndsTheBuild) {
 
 namespace {
 
-// Seas plus landmasses the Globe will number from the final heights (after the break).
-int32_t ContinentCount(const PlanetDump& d, const std::vector<int32_t>& heights) {
-  std::vector<int32_t> parent(d.numtiles);
-  for (int32_t t = 0; t < d.numtiles; ++t) parent[t] = t;
-  auto root = [&](int32_t t) {
-    while (parent[t] != t) t = parent[t] = parent[parent[t]];
-    return t;
-  };
-  int32_t count = d.numtiles;
-  for (int32_t e = 0; e < d.numedges; ++e) {
-    int32_t a = d.edges[4 * e], b = d.edges[4 * e + 1];
-    if ((heights[a] >= 1) != (heights[b] >= 1)) continue;
-    int32_t ra = root(a), rb = root(b);
-    if (ra != rb) {
-      parent[ra] = rb;
-      --count;
-    }
-  }
-  return count;
-}
-
 struct WorldUse {
   int32_t dump;
   bool moon;
 };
 
 // Every world the menu can make: planets of sizes 3 to 5 and moons of sizes 2 to 4, each in
-// all 24 variants. The Globe holds at most 250 continents; the builder must not report a
-// failed assertion on any of them. (Limits that need the loaded Globe and its cover are
-// checked with the Globe.)
+// all 24 variants, must load into the Globe (at most 250 seas and landmasses), and the
+// builder must not report a failed assertion on any of them. (The limits of the cover that
+// world generation puts on a loaded Globe are checked with world generation.)
 class ExtrudeWorlds : public ::testing::TestWithParam<WorldUse> {
  protected:
   static void SetUpTestSuite() { NoiseInit(); }
@@ -487,6 +472,7 @@ TEST_P(ExtrudeWorlds, EveryVariantStaysWithinTheGlobesLimits) {
   const int32_t n = dump.numtiles, e = dump.numedges;
   LogCapture log;
   int32_t most = 0;
+  const std::string path = testing::TempDir() + "/qm_worlds_" + std::to_string(getpid()) + ".top";
   for (int32_t variant = 0; variant < 24; ++variant) {
     TerraformJob job = Job("/tmp", variant, 0, 1, 2, use.moon);
     ExtrudeSettingsApply(job.settings);
@@ -502,10 +488,15 @@ TEST_P(ExtrudeWorlds, EveryVariantStaysWithinTheGlobesLimits) {
     }
     EXPECT_GT(land, 0) << "variant " << variant;
     EXPECT_LT(land, n) << "variant " << variant;
-    const int32_t continents = ContinentCount(dump, r.heights);
-    EXPECT_LE(continents, 250) << "variant " << variant;
-    most = std::max(most, continents);
+    std::ofstream(path, std::ios::binary) << r.top;
+    WorldParts parts;
+    Globe globe(&parts);
+    parts.globe = &globe;
+    EXPECT_EQ(globe.LoadTopology(path.c_str()), n) << "variant " << variant;
+    EXPECT_LE(globe.m_numcontinents, MAXCONTINENTS);
+    most = std::max(most, globe.m_numcontinents);
   }
+  std::remove(path.c_str());
   EXPECT_TRUE(log.asserts.empty()) << log.asserts.size() << " failed assertions, first " << log.asserts[0];
   RecordProperty("most_continents", most);
 }
