@@ -9,6 +9,7 @@
 
 #include "engine/log.h"
 #include "engine/noise.h"
+#include "planet/globe.h"
 
 static ExtrudeSettings s_settings;
 
@@ -161,30 +162,37 @@ static int32_t extrude_find_continents(ExtrudeWork* w) {
   return best;
 }
 
+int32_t ExtrudeRingChanges(const int32_t* neighbours, const int32_t* heights, int32_t t) {
+  // Order the neighbours into a ring: from slot 0, each next one borders the one before.
+  const int32_t* nb = &neighbours[6 * size_t(t)];
+  const int32_t n = nb[5] == -1 ? 5 : 6;
+  int32_t ring[6];
+  bool taken[6] = {false, false, false, false, false, false};
+  ring[0] = nb[0];
+  taken[0] = true;
+  int32_t len = 1;
+  for (; len < n; ++len) {
+    const int32_t* prev = &neighbours[6 * size_t(ring[len - 1])];
+    int32_t next = -1;
+    for (int32_t s = 0; s < n && next < 0; ++s)
+      if (!taken[s] && std::find(prev, prev + 6, nb[s]) != prev + 6) next = s;
+    if (!ASSERT(next >= 0)) break;
+    taken[next] = true;
+    ring[len] = nb[next];
+  }
+  int32_t changes = 0;
+  for (int32_t k = 0; k < len; ++k)
+    changes += (heights[ring[k]] >= 1) != (heights[ring[(k + 1) % len]] >= 1);
+  return changes;
+}
+
 // A land tile whose ring of neighbours has two or three separate runs of land is a narrow
-// neck of the landmass; turning it to water splits the landmass there.
+// neck of the landmass; turning it to water splits the landmass there. Heights change in
+// place, so later tiles see earlier changes.
 static int32_t extrude_break_landmass(ExtrudeWork* w, int32_t c) {
   int32_t broken = 0;
   for (int32_t t : w->contlists[c]) {
-    const int32_t* nb = &w->neighbours[6 * size_t(t)];
-    const int32_t n = nb[5] == -1 ? 5 : 6;
-    int32_t ring[6];
-    bool taken[6] = {false, false, false, false, false, false};
-    ring[0] = nb[0];
-    taken[0] = true;
-    int32_t len = 1;
-    for (; len < n; ++len) {
-      const int32_t* prev = &w->neighbours[6 * size_t(ring[len - 1])];
-      int32_t next = -1;
-      for (int32_t s = 0; s < n && next < 0; ++s)
-        if (!taken[s] && std::find(prev, prev + 6, nb[s]) != prev + 6) next = s;
-      if (!ASSERT(next >= 0)) break;
-      taken[next] = true;
-      ring[len] = nb[next];
-    }
-    int32_t changes = 0;
-    for (int32_t k = 0; k < len; ++k)
-      changes += (w->heights[ring[k]] >= 1) != (w->heights[ring[(k + 1) % len]] >= 1);
+    const int32_t changes = ExtrudeRingChanges(w->neighbours.data(), w->heights.data(), t);
     if (changes == 4 || changes == 6) {
       w->heights[t] = 0;
       ++broken;
@@ -195,7 +203,7 @@ static int32_t extrude_break_landmass(ExtrudeWork* w, int32_t c) {
 
 static void ExtrudeRaise(ExtrudeWork* w) {
   for (int32_t t = 0; t < w->numtiles; ++t) {
-    const float s = 1.0f + c_extrudeStep * float(std::max(w->heights[t], 0));
+    const float s = 1.0f + HEIGHT_STEP * float(std::max(w->heights[t], 0));
     const int32_t* f = &w->faces[6 * size_t(t)];
     const int32_t n = f[5] == -1 ? 5 : 6;
     for (int32_t k = 0; k < n; ++k) {
@@ -367,28 +375,22 @@ static void ExtrudeGeometry(const ExtrudeWork& w, ExtrudeResult* r) {
   }
 }
 
-// One 88-byte tile record as the Globe loads it: neighbours in dump edge order, attribute
-// bits, continent and edge costs zero (the loader fills them).
-static void ExtrudeTopRecord(const ExtrudeWork& w, int32_t t, char rec[88]) {
-  memset(rec, 0, 88);
+// One tile record as the Globe loads it: neighbours in dump edge order; attribute bits,
+// continent and edge costs zero (the loader fills them).
+static TileNode ExtrudeTopRecord(const ExtrudeWork& w, int32_t t) {
+  TileNode node;
+  memset(&node, 0, sizeof node);
   const int32_t* f = &w.faces[6 * size_t(t)];
   const int32_t n = ExtrudeTileCorners(w, t);
-  float pos[3] = {0.0f, 0.0f, 0.0f};
-  for (int32_t k = 0; k < n; ++k) {
-    pos[0] += w.vx[f[k]];
-    pos[1] += w.vy[f[k]];
-    pos[2] += w.vz[f[k]];
-  }
-  for (float& p : pos) p /= float(n);
-  const uint8_t terrain = w.heights[t] < 1 ? 1 : 2;
-  const int8_t height = int8_t(w.heights[t]);
-  const int8_t cardinality = int8_t(n);
-  memcpy(rec + 16, &t, 4);
-  memcpy(rec + 20, pos, 12);
-  memcpy(rec + 36, &terrain, 1);
-  memcpy(rec + 37, &height, 1);
-  memcpy(rec + 38, &cardinality, 1);
-  memcpy(rec + 40, &w.neighbours[6 * size_t(t)], 24);
+  Vec3 pos{0.0f, 0.0f, 0.0f};
+  for (int32_t k = 0; k < n; ++k) pos += Vec3{w.vx[f[k]], w.vy[f[k]], w.vz[f[k]]};
+  node.nr = t;
+  node.pos = Vec3{pos.x / float(n), pos.y / float(n), pos.z / float(n)};
+  node.terrain = w.heights[t] < 1 ? TERRAIN_WATER : TERRAIN_LAND;
+  node.height = int8_t(w.heights[t]);
+  node.cardinality = int8_t(n);
+  memcpy(node.neighbours, &w.neighbours[6 * size_t(t)], sizeof node.neighbours);
+  return node;
 }
 
 static float ExtrudeHexWidth(const PlanetDump& d) {
@@ -405,10 +407,9 @@ static void ExtrudeTopology(const ExtrudeWork& w, ExtrudeResult* r) {
   char header[96];
   int len = snprintf(header, sizeof header, "planet sz=%d hexw=%f\n", w.numtiles, double(r->hexw));
   r->top.assign(header, size_t(len));
-  char rec[88];
   for (int32_t t = 0; t < w.numtiles; ++t) {
-    ExtrudeTopRecord(w, t, rec);
-    r->top.append(rec, sizeof rec);
+    const TileNode node = ExtrudeTopRecord(w, t);
+    r->top.append(reinterpret_cast<const char*>(&node), sizeof node);
   }
 }
 
@@ -524,7 +525,7 @@ int32_t extrude_planet(const char* dumpPath, const char* geoPath, const char* to
     LOGE("Cannot open %s for writing.", topPath);
     exit(1);
   }
-  LOGI("Wrote %d nodes of %zu bytes each.", dump.numtiles, size_t(88));
+  LOGI("Wrote %d nodes of %zu bytes each.", dump.numtiles, sizeof(TileNode));
   if (!GeoWrite(geoPath, r.geo.data(), r.triangles, r.lines)) exit(1);
   LOGI("Generated %d triangles, %d faces, %d lines.", r.triangles, r.faces, r.lines);
   return 0;

@@ -16,7 +16,6 @@
 
 constexpr int32_t c_extrudeSettingsLineBytes = 128;
 constexpr int32_t c_extrudePaletteEntries = 39;  // entry h + 19 colours height h, -19 .. 19
-constexpr float c_extrudeStep = 0.006f;          // one height step, in planet radii
 
 struct ExtrudeSettings {
   int32_t variant = 0;  // shifts the noise field
@@ -56,6 +55,11 @@ struct ExtrudeResult {
 // Returns false, writing nothing, for a grid without hexagons (PlanetDumpParse accepts 12
 // tiles, the builder does not).
 bool ExtrudeBuild(const PlanetDump& dump, ExtrudeResult* result);
+
+// Changes between water (height below 1) and land going once round tile t's neighbours;
+// neighbours holds 6 tile numbers per tile (-1 in slot 5 of a pentagon) in any slot order.
+// 4 or 6 changes on the largest landmass mark a narrow neck, which the builder floods.
+int32_t ExtrudeRingChanges(const int32_t* neighbours, const int32_t* heights, int32_t t);
 
 // The pieces of the colouring, for the builder and its tests.
 float extrude_hue(int32_t index);  // 0 .. 5; any other index gives 0

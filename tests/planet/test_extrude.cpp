@@ -12,6 +12,7 @@
 #include "engine/log.h"
 #include "engine/noise.h"
 #include "tests/engine/log_capture.h"
+#include "planet/globe.h"
 #include "planet/terraform.h"
 #include "tools/gen_planets.h"
 
@@ -174,6 +175,7 @@ TEST_F(Extrude, GeometryKeepsTheFixedOrderAndTheHeights) {
       if (moon) {
         EXPECT_GE(height, 0) << t;
       }
+      EXPECT_EQ(top.Terrain(t), height < 1 ? 1 : 2) << t;  // height 0 is water
       water += height < 1;
       const float s = 1.0f + 0.006f * float(std::max(height, 0));
       const int32_t first = 9 * std::min(t, 12) + 12 * std::max(t - 12, 0);
@@ -241,6 +243,11 @@ TEST_F(Extrude, EveryTriangleFacesOutwardOrTowardTheLowerTile) {
         for (int32_t i = 0; i < 2; ++i) wrongWalls += Dot(Normal(&v[3 * (tops + 2 * e + i)]), towardLower) <= 0.0;
       }
       EXPECT_EQ(inward, 0) << "planet" << d << " moon " << moon;
+      WorldParts parts;
+      Globe globe(&parts);
+      parts.globe = &globe;
+      EXPECT_EQ(globe.LoadTopology((out + "/world.top").c_str()), dump.numtiles);
+      EXPECT_NEAR(globe.m_hexw, top.hexw, 1e-6);
       EXPECT_GT(walls, 0);
       EXPECT_EQ(wrongWalls, 0) << "planet" << d << " moon " << moon;
     }
@@ -287,6 +294,46 @@ TEST_F(Extrude, TopsAndWallsTakeTheirPaletteAndShade) {
   const int32_t tops = 36 + 4 * (dump.numtiles - 12);
   for (int32_t i = 3 * tops; i < 3 * h.triangles; ++i) wrong += !same(v[i], upper) && !same(v[i], foot);
   EXPECT_EQ(wrong, 0);
+}
+
+// Neighbour slots in dump edge order, as the builder keeps them, and each tile's neighbours
+// in geometric ring order (the tile across side k, from corner k to corner k + 1).
+TEST(ExtrudeBreak, CountsLandRunsRoundTheRingWhateverTheSlotOrder) {
+  const PlanetDump d = DumpLoad(2);
+  std::vector<int32_t> slots(6 * d.numtiles, -1), count(d.numtiles, 0);
+  for (int32_t e = 0; e < d.numedges; ++e) {
+    int32_t a = d.edges[4 * e], b = d.edges[4 * e + 1];
+    slots[6 * a + count[a]++] = b;
+    slots[6 * b + count[b]++] = a;
+  }
+  auto across = [&](int32_t t, int32_t k) {
+    const int32_t n = t < 12 ? 5 : 6;
+    int32_t c0 = d.corners[6 * t + k], c1 = d.corners[6 * t + (k + 1) % n];
+    for (int32_t u = 0; u < d.numtiles; ++u) {
+      if (u == t) continue;
+      const int32_t* c = &d.corners[6 * u];
+      if (std::count(c, c + 6, c0) && std::count(c, c + 6, c1)) return u;
+    }
+    return -1;
+  };
+  const struct {
+    int32_t tile;
+    const char* ring;  // land (L) or water (W) across each side in turn
+    int32_t changes;
+  } cases[] = {
+      {100, "LLLWWW", 2},  // a coast
+      {100, "LWLWWW", 4},  // a neck between two runs of land
+      {200, "LWLWLW", 6},
+      {300, "LLLLLL", 0},
+      {5, "LWLWW", 4},     // a pentagon
+      {7, "WWWWL", 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<int32_t> heights(d.numtiles, 3);
+    for (int32_t k = 0; c.ring[k]; ++k) heights[across(c.tile, k)] = c.ring[k] == 'L' ? 2 : -1;
+    EXPECT_EQ(ExtrudeRingChanges(slots.data(), heights.data(), c.tile), c.changes)
+        << c.tile << " " << c.ring;
+  }
 }
 
 TEST(ExtrudeColours, CornerShadeDarkensPerStepAboveUpToFour) {
@@ -445,36 +492,15 @@ TEST_F(ExtrudeFailure, AFileThatCannotBeWrittenWhollyEndsTheBuild) {
 
 namespace {
 
-// Seas plus landmasses the Globe will number from the final heights (after the break).
-int32_t ContinentCount(const PlanetDump& d, const std::vector<int32_t>& heights) {
-  std::vector<int32_t> parent(d.numtiles);
-  for (int32_t t = 0; t < d.numtiles; ++t) parent[t] = t;
-  auto root = [&](int32_t t) {
-    while (parent[t] != t) t = parent[t] = parent[parent[t]];
-    return t;
-  };
-  int32_t count = d.numtiles;
-  for (int32_t e = 0; e < d.numedges; ++e) {
-    int32_t a = d.edges[4 * e], b = d.edges[4 * e + 1];
-    if ((heights[a] >= 1) != (heights[b] >= 1)) continue;
-    int32_t ra = root(a), rb = root(b);
-    if (ra != rb) {
-      parent[ra] = rb;
-      --count;
-    }
-  }
-  return count;
-}
-
 struct WorldUse {
   int32_t dump;
   bool moon;
 };
 
 // Every world the menu can make: planets of sizes 3 to 5 and moons of sizes 2 to 4, each in
-// all 24 variants. The Globe holds at most 250 continents; the builder must not report a
-// failed assertion on any of them. (Limits that need the loaded Globe and its cover are
-// checked with the Globe.)
+// all 24 variants, must load into the Globe (at most 250 seas and landmasses), and the
+// builder must not report a failed assertion on any of them. (The limits of the cover that
+// world generation puts on a loaded Globe are checked with world generation.)
 class ExtrudeWorlds : public ::testing::TestWithParam<WorldUse> {
  protected:
   static void SetUpTestSuite() { NoiseInit(); }
@@ -487,6 +513,7 @@ TEST_P(ExtrudeWorlds, EveryVariantStaysWithinTheGlobesLimits) {
   const int32_t n = dump.numtiles, e = dump.numedges;
   LogCapture log;
   int32_t most = 0;
+  const std::string path = testing::TempDir() + "/qm_worlds_" + std::to_string(getpid()) + ".top";
   for (int32_t variant = 0; variant < 24; ++variant) {
     TerraformJob job = Job("/tmp", variant, 0, 1, 2, use.moon);
     ExtrudeSettingsApply(job.settings);
@@ -502,10 +529,15 @@ TEST_P(ExtrudeWorlds, EveryVariantStaysWithinTheGlobesLimits) {
     }
     EXPECT_GT(land, 0) << "variant " << variant;
     EXPECT_LT(land, n) << "variant " << variant;
-    const int32_t continents = ContinentCount(dump, r.heights);
-    EXPECT_LE(continents, 250) << "variant " << variant;
-    most = std::max(most, continents);
+    std::ofstream(path, std::ios::binary) << r.top;
+    WorldParts parts;
+    Globe globe(&parts);
+    parts.globe = &globe;
+    EXPECT_EQ(globe.LoadTopology(path.c_str()), n) << "variant " << variant;
+    EXPECT_LE(globe.m_numcontinents, MAXCONTINENTS);
+    most = std::max(most, globe.m_numcontinents);
   }
+  std::remove(path.c_str());
   EXPECT_TRUE(log.asserts.empty()) << log.asserts.size() << " failed assertions, first " << log.asserts[0];
   RecordProperty("most_continents", most);
 }
