@@ -131,7 +131,8 @@ GenSound TownTheme() {
   for (int bar = 0; bar < bars; bar++) {
     int at = bar * 4 * beat;
     for (int b : {0, 2}) {
-      int root = chords[bar][0] - 24 + (b == 2 ? 7 : 0);
+      // The chord's root two octaves down, or one where that would sink below C2.
+      int root = chords[bar][0] - (chords[bar][0] - 24 < 36 ? 12 : 24) + (b == 2 ? 7 : 0);
       for (int c = 0; c < 2; c++)
         AddStruck(&w, 2, c, at + b * beat, NoteHz(root), 0.55, bass, 3, 1.2, true);
     }
