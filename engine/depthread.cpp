@@ -12,6 +12,7 @@ static int current;  // the buffer the next request fills
 // request has filled, gives 1.0 rather than whatever the driver left there.
 void DepthReadInit() {
   const float far = 1.0f;
+  if (buffers[0]) DepthReadExit();
   glGenBuffers(2, buffers);
   for (GLuint b : buffers) {
     glBindBuffer(GL_PIXEL_PACK_BUFFER, b);

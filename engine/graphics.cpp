@@ -442,8 +442,9 @@ static bool VLayoutArgsValid(int attributeCount, const VLayoutAttrib* types, int
                 "%d vertex and %d instance attributes", attributeCount, numFloatsPerInst / 4);
 }
 
-GraphicsId VLayoutCreate(GraphicsId vbuf, int stride, int attributeCount, const VLayoutAttrib* types,
-                         int instanceCount, int instanceOffset, int numFloatsPerInst) {
+GraphicsId VLayoutCreate(GraphicsId vbuf, int stride, int attributeCount,
+                         const VLayoutAttrib* types, int instanceCount, int instanceOffset,
+                         int numFloatsPerInst) {
   if (!IdFits(vbuf) || !VLayoutArgsValid(attributeCount, types, instanceCount, numFloatsPerInst))
     return 0;
   GLuint layout = 0;

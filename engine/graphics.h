@@ -79,8 +79,9 @@ void IBufferDelete(GraphicsId buffer);
 // A vertex layout reads its attributes from vbuf. With instanceCount > 1 it also reads
 // numFloatsPerInst floats per instance (a multiple of 4, one vec4 attribute per 4 floats)
 // from byte instanceOffset of the same buffer. 0 on failure.
-GraphicsId VLayoutCreate(GraphicsId vbuf, int stride, int attributeCount, const VLayoutAttrib* types,
-                         int instanceCount, int instanceOffset, int numFloatsPerInst);
+GraphicsId VLayoutCreate(GraphicsId vbuf, int stride, int attributeCount,
+                         const VLayoutAttrib* types, int instanceCount, int instanceOffset,
+                         int numFloatsPerInst);
 void VLayoutBind(GraphicsId layout);
 void VLayoutLabel(GraphicsId layout, const char* label);
 void VLayoutDelete(GraphicsId layout);

@@ -307,11 +307,11 @@ size_t Globe::Serialize(FileHandle file, bool writing) {
 // ---------------------------------------------------------------------------------------------
 // Accessors
 
-Vec3 Globe::GetTilePos(int32_t tile) const {
-  if (!ASSERT(tile < m_sz && tile >= 0, "index %d out of bounds for [0,%d)", tile, m_sz)) {
+Vec3 Globe::GetTilePos(int32_t nr) const {
+  if (!ASSERT(nr < m_sz && nr >= 0, "index %d out of bounds for [0,%d)", nr, m_sz)) {
     return {0.0f, 0.0f, 0.0f};
   }
-  return m_trfs[tile].GetTranslation();
+  return m_trfs[nr].GetTranslation();
 }
 
 int32_t Globe::FindEdge(int32_t a, int32_t b) const {

@@ -61,8 +61,17 @@ int32_t Rocks::Total() const {
   return n;
 }
 
-// A tile's rocks and trees never exceed its 24 slots; the types of successive slots and
-// tiles step through all ten, 7 apart.
+int32_t RockCountFor(float n, int32_t trees) {
+  if (!(n > 0.3f)) return 0;
+  int32_t count = (int32_t)((n - 0.3f) * 24.0f);
+  if (count > ROCKSLOTS - trees) count = ROCKSLOTS - trees;
+  return count < 0 ? 0 : count;
+}
+
+int8_t RockTypeFor(int32_t tile, int32_t slot) {
+  return (int8_t)((117 * (tile + slot)) % NUMROCKTYPES);
+}
+
 void Rocks::Generate(int32_t seed) {
   Clear();
   const Globe& globe = *world->globe;
@@ -75,12 +84,9 @@ void Rocks::Generate(int32_t seed) {
     if (!TerrainIsLand(node.terrain)) continue;
     int32_t trees = world->trees->CountOnTile(t, -1);
     float n = NoiseOctaves3(s - 5.1f + node.pos.x, s - 0.8f + node.pos.y, 12.01f - s + node.pos.z);
-    if (!(n > 0.3f)) continue;
-    int32_t count = (int32_t)((n - 0.3f) * 24.0f);
-    if (count > ROCKSLOTS - trees) count = ROCKSLOTS - trees;
-    if (count < 0) count = 0;
+    int32_t count = RockCountFor(n, trees);
     for (int i = 0; i < count; i++) {
-      int8_t type = (int8_t)((117 * (t + i)) % NUMROCKTYPES);
+      int8_t type = RockTypeFor(t, i);
       m_formations[(size_t)ROCKSLOTS * t + i] = type;
       m_counts[type]++;
     }

@@ -20,6 +20,12 @@ struct TileSlotOffset {
 // consecutive rows.
 extern const TileSlotOffset (&tileSlotOffsets)[NUMTILESLOTS];
 
+// The rocks generation puts on a land tile where the noise is n and `trees` trees stand, and
+// the type of the rock in a slot: a tile's rocks and trees never exceed its slots, and the
+// types of successive slots and tiles step through all ten, 7 apart.
+int32_t RockCountFor(float n, int32_t trees);
+int8_t RockTypeFor(int32_t tile, int32_t slot);
+
 struct Rocks {
   WorldParts* world;
   int8_t* m_formations = nullptr;          // ROCKSLOTS per tile: -1 empty, else the type

@@ -130,7 +130,9 @@ size_t Trees::Serialize(FileHandle file, bool writing) {
     if (writing) ASSERT(sz > 0);
   }
   if (!writing && !io.failed && total > 0) {
-    io.Expect((size_t)sz * (5 + 4 * NUMTREETYPES));
+    size_t need = (size_t)sz * 5;
+    for (int t = 0; t < NUMTREETYPES; t++) need += m_count[t] ? 4 * (size_t)sz : 0;
+    io.Expect(need);
     if (!io.failed) {
       m_grove = new uint8_t[sz]();
       m_ages = new int32_t[sz]();

@@ -131,7 +131,8 @@ GenSound TownTheme() {
   for (int bar = 0; bar < bars; bar++) {
     int at = bar * 4 * beat;
     for (int b : {0, 2}) {
-      int root = chords[bar][0] - 24 + (b == 2 ? 7 : 0);
+      // The chord's root two octaves down, or one where that would sink below C2.
+      int root = chords[bar][0] - (chords[bar][0] - 24 < 36 ? 12 : 24) + (b == 2 ? 7 : 0);
       for (int c = 0; c < 2; c++)
         AddStruck(&w, 2, c, at + b * beat, NoteHz(root), 0.55, bass, 3, 1.2, true);
     }
@@ -192,15 +193,16 @@ GenSound Rocket() {
   const int n = Samples(3.0);
   Wave w(n);
   Noise noise{0x20C4E7u};
-  OnePole body, air;
+  OnePole body, air1, air2;
   double phase = 0;
   for (int i = 0; i < n; i++) {
     double t = Seconds(i), rise = t / 3.0;
     double env = (t < 0.4 ? t / 0.4 : 1.0) * (0.5 + 0.5 * rise) * (t > 2.6 ? (3.0 - t) / 0.4 : 1.0);
     phase += c_twoPi * (45.0 + 40.0 * rise) / c_soundRate;
-    float roar = air.LowPass(noise.Next(), 300 + 1700 * rise * rise);
+    double cutoff = 250 + 1250 * rise * rise;
+    float roar = air2.LowPass(air1.LowPass(noise.Next(), cutoff), cutoff);
     float low = body.LowPass(noise.Next(), 90);
-    w[i] = float(env * (2.2 * roar + 4.0 * low + 0.25 * std::sin(phase)));
+    w[i] = float(env * (3.0 * roar + 4.0 * low + 0.25 * std::sin(phase)));
   }
   FadeEnds(&w);
   return Finish(w, 1, 0.8f);

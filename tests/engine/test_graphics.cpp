@@ -391,6 +391,21 @@ TEST_F(Graphics, TextureUploadRefusesPixelsShorterThanTheImage) {
   TextureDelete(texture);
 }
 
+TEST(GraphicsInit, LogsDriverAndFramebufferEncodingOrFailsWithoutContext) {
+  LogCapture log;
+  EXPECT_FALSE(GraphicsInit()) << "no context is current";
+  EXPECT_TRUE(log.Saw("glewInit failed: "));
+
+  log.Clear();
+  GLContext gl;
+  ASSERT_TRUE(GLContextCreate(&gl));
+  for (const char* line :
+       {"GL_VENDOR   ", "GL_RENDERER ", "GL_VERSION  ", "GL_SHADING_LANGUAGE_VERSION "})
+    EXPECT_TRUE(log.Saw(line)) << line;
+  EXPECT_TRUE(log.Saw("Framebuffer attachment color encoding is"));
+  GLContextDestroy(&gl);
+}
+
 TEST(GraphicsDebugCallback, LogsMessagesNamedByTablesButDropsUsageHints) {
   LogCapture log;
   const char hint[] = "Buffer object 3 usage hint is GL_STATIC_DRAW, but used otherwise";

@@ -1,6 +1,7 @@
 #include "engine/wavfile.h"
 
 #include "tests/engine/log_capture.h"
+#include "tests/engine/wav_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,46 +9,6 @@
 #include <vector>
 
 namespace {
-
-typedef std::vector<uint8_t> Bytes;
-
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-
-// A chunk as it is written: identifier, size field, body, pad byte after an odd body. The
-// size field may lie (`claimed`), the body is what really follows.
-void PutChunk(Bytes& b, const char* id, const Bytes& body, int64_t claimed = -1) {
-  b.insert(b.end(), id, id + 4);
-  Put32(b, claimed < 0 ? uint32_t(body.size()) : uint32_t(claimed));
-  b.insert(b.end(), body.begin(), body.end());
-  if (body.size() & 1) b.push_back(0);
-}
-
-Bytes FormatBody(uint32_t tag, uint32_t channels, uint32_t rate, uint32_t blockAlign,
-                 uint32_t bits) {
-  Bytes f;
-  Put16(f, tag);
-  Put16(f, channels);
-  Put32(f, rate);
-  Put32(f, rate * blockAlign);
-  Put16(f, blockAlign);
-  Put16(f, bits);
-  return f;
-}
-
-Bytes Riff(const char* form = "WAVE") {
-  Bytes b = {'R', 'I', 'F', 'F'};
-  Put32(b, 0);  // not read
-  b.insert(b.end(), form, form + 4);
-  return b;
-}
 
 const Bytes pcmStereo16 = FormatBody(1, 2, 22050, 4, 16);
 const Bytes samples = Bytes(40, 0x11);
@@ -128,12 +89,6 @@ struct Refusal {
   Bytes file;
 };
 
-Bytes Build(std::initializer_list<std::pair<const char*, Bytes>> chunks, const char* form = "WAVE") {
-  Bytes b = Riff(form);
-  for (auto& c : chunks) PutChunk(b, c.first, c.second);
-  return b;
-}
-
 Bytes WithHugeChunkFirst() {
   Bytes b = Riff();
   PutChunk(b, "LIST", Bytes(8, 0), 0xFFFFFFF8);  // 32-bit offsets would wrap back to byte 12
@@ -153,17 +108,17 @@ TEST_F(Wav, RefusesBrokenFilesWithALogLine) {
   const Refusal cases[] = {
       {"empty", {}},
       {"header only", Riff()},
-      {"form type AVI", Build({{"fmt ", pcmStereo16}, {"data", samples}}, "AVI ")},
-      {"not RIFF", [] { Bytes b = Build({{"fmt ", pcmStereo16}, {"data", samples}}); b[0] = 'X'; return b; }()},
-      {"no format chunk", Build({{"data", samples}})},
-      {"no data chunk", Build({{"fmt ", pcmStereo16}})},
-      {"8-byte format body", Build({{"fmt ", Bytes(pcmStereo16.begin(), pcmStereo16.begin() + 8)}, {"data", samples}})},
+      {"form type AVI", WavBuild({{"fmt ", pcmStereo16}, {"data", samples}}, "AVI ")},
+      {"not RIFF", [] { Bytes b = WavBuild({{"fmt ", pcmStereo16}, {"data", samples}}); b[0] = 'X'; return b; }()},
+      {"no format chunk", WavBuild({{"data", samples}})},
+      {"no data chunk", WavBuild({{"fmt ", pcmStereo16}})},
+      {"8-byte format body", WavBuild({{"fmt ", Bytes(pcmStereo16.begin(), pcmStereo16.begin() + 8)}, {"data", samples}})},
       {"chunk size 0xFFFFFFF8", WithHugeChunkFirst()},
       {"format chunk past the end", WithFormatPastTheEnd()},
-      {"IEEE float format", Build({{"fmt ", FormatBody(3, 2, 44100, 8, 32)}, {"data", samples}})},
-      {"IMA ADPCM 3 channels", Build({{"fmt ", FormatBody(17, 3, 22050, 512, 4)}, {"data", samples}})},
-      {"IMA ADPCM 8 bits", Build({{"fmt ", FormatBody(17, 1, 22050, 256, 8)}, {"data", samples}})},
-      {"IMA ADPCM block align under its header", Build({{"fmt ", FormatBody(17, 2, 22050, 6, 4)}, {"data", samples}})},
+      {"IEEE float format", WavBuild({{"fmt ", FormatBody(3, 2, 44100, 8, 32)}, {"data", samples}})},
+      {"IMA ADPCM 3 channels", WavBuild({{"fmt ", FormatBody(17, 3, 22050, 512, 4)}, {"data", samples}})},
+      {"IMA ADPCM 8 bits", WavBuild({{"fmt ", FormatBody(17, 1, 22050, 256, 8)}, {"data", samples}})},
+      {"IMA ADPCM block align under its header", WavBuild({{"fmt ", FormatBody(17, 2, 22050, 6, 4)}, {"data", samples}})},
   };
   for (const Refusal& c : cases) {
     log.Clear();
@@ -187,7 +142,7 @@ TEST_F(Wav, PlayableOnlyForPcmOfOneOrTwoChannelsAndEightOrSixteenBits) {
   };
   for (const Case& c : cases) {
     uint32_t blockAlign = c.tag == 17 ? 256 : c.channels * c.bits / 8;
-    Bytes file = Build({{"fmt ", FormatBody(c.tag, c.channels, c.rate, blockAlign, c.bits)},
+    Bytes file = WavBuild({{"fmt ", FormatBody(c.tag, c.channels, c.rate, blockAlign, c.bits)},
                         {"data", samples}});
     WavFile wav;
     ASSERT_TRUE(wav.Parse(file.data(), file.size())) << c.channels << " " << c.bits;

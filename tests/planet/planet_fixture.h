@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/files.h"
+#include "engine/noise.h"
 #include "planet/buildings.h"
 #include "planet/cities.h"
 #include "planet/globe.h"
@@ -35,6 +36,7 @@ struct TestWorld {
   Cities cities{&parts};
 
   TestWorld() {
+    NoiseInit();
     parts.globe = &globe;
     parts.items = &items;
     parts.trees = &trees;
@@ -44,6 +46,7 @@ struct TestWorld {
     parts.cities = &cities;
     parts.name = "testworld";
   }
+  ~TestWorld() { NoiseExit(); }
 };
 
 inline std::unique_ptr<TestWorld> TestWorldMake() { return std::make_unique<TestWorld>(); }
@@ -63,6 +66,11 @@ struct DumpGrid {
     return Normalize(c);
   }
 };
+
+// A file name of this test process alone: tests of both builds run side by side.
+inline std::string TempPath(const std::string& name) {
+  return testing::TempDir() + std::to_string(getpid()) + "." + name;
+}
 
 inline std::string DataPath(const std::string& rel) { return std::string(QM_TEST_DATA_DIR) + "/" + rel; }
 
@@ -108,7 +116,7 @@ inline DumpGrid DumpGridLoad(int planet) {
 inline std::string TopologyWrite(const DumpGrid& g, const std::vector<int>& heights,
                                  const std::string& name,
                                  const std::vector<int>& terrain = {}) {
-  std::string path = testing::TempDir() + name + ".top";
+  std::string path = TempPath(name + ".top");
   FILE* f = fopen(path.c_str(), "wb");
   fprintf(f, "planet sz=%d hexw=%f\n", g.Size(), 0.05);
   for (int t = 0; t < g.Size(); t++) {
@@ -192,5 +200,109 @@ std::vector<uint8_t> RecordBytes(F serialize) {
 inline std::vector<int> HeightsFrom(const DumpGrid& g, const std::function<int(Vec3)>& f) {
   std::vector<int> h(g.Size());
   for (int t = 0; t < g.Size(); t++) h[t] = f(g.Centre(t));
+  return h;
+}
+
+// Seas and several landmasses with heights about -4..6.
+inline std::vector<int> RollingHeights(const DumpGrid& g) {
+  return HeightsFrom(g, [](Vec3 c) {
+    return (int)floorf(4.0f * (sinf(3.0f * c.x + 1.0f) * cosf(2.0f * c.z) + 0.5f * sinf(5.0f * c.y)));
+  });
+}
+
+// A world on the planet2 grid (642 tiles) with rolling heights, its frames set.
+inline std::unique_ptr<TestWorld> RollingWorldMake(const std::string& name) {
+  static const DumpGrid grid = DumpGridLoad(2);
+  auto w = TestWorldMake();
+  if (!WorldLoad(*w, grid, RollingHeights(grid), name)) return nullptr;
+  return w;
+}
+
+// The tiles of the world for which pred holds.
+template <class P>
+std::vector<int> TilesWhere(const Globe& g, P pred) {
+  std::vector<int> out;
+  for (int t = 0; t < g.m_sz; t++) {
+    if (pred(g.m_nodes[t])) out.push_back(t);
+  }
+  return out;
+}
+
+// Reads bytes as the record of one component of world w (pick returns its Serialize result
+// for a file); returns the world and the bytes the read reported.
+template <class Pick>
+std::pair<std::unique_ptr<TestWorld>, size_t> RecordRead(std::unique_ptr<TestWorld> w,
+                                                         const std::vector<uint8_t>& bytes,
+                                                         Pick pick) {
+  MemFile m;
+  m.Set(bytes);
+  size_t got = pick(*w, m.Handle());
+  return {std::move(w), got};
+}
+
+// The record's bytes with one change made.
+inline std::vector<uint8_t> BytesEdit(std::vector<uint8_t> b,
+                                      const std::function<void(std::vector<uint8_t>&)>& f) {
+  f(b);
+  return b;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Worlds made the way the game makes them: a grid through the planet-mesh builder, its
+// topology loaded by the Globe and its frames taken from the surface model.
+
+#include "planet/extrude.h"
+#include "planet/terraform.h"
+#include "tools/gen_planets.h"
+
+inline PlanetDump ShippedDump(int d) {
+  PlanetDump dump;
+  FILE* f = fopen(DataPath("planets/planet" + std::to_string(d) + ".dump").c_str(), "rb");
+  if (!f) return dump;
+  std::string text;
+  char buf[65536];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+  fclose(f);
+  const char* reason = nullptr;
+  if (!PlanetDumpParse(text.data(), text.size(), &dump, &reason)) dump = PlanetDump();
+  return dump;
+}
+
+inline PlanetDump GridDump(int m) {
+  PlanetDump dump;
+  PlanetGridBuild(m, &dump);
+  return dump;
+}
+
+// Builds the world with the settings of `use` (the builder keeps settings between calls, so
+// all six are passed every time) and loads it into w. False when any step fails.
+inline bool BuiltWorldLoad(TestWorld& w, const PlanetDump& dump, const TerraformWorld& use,
+                           const std::string& name) {
+  TerraformJob job;
+  if (!TerraformJobMake("/tmp", "/tmp", use, &job)) return false;
+  ExtrudeSettingsApply(job.settings);
+  ExtrudeResult r;
+  if (!ExtrudeBuild(dump, &r)) return false;
+  std::string path = TempPath(name + ".top");
+  FILE* f = fopen(path.c_str(), "wb");
+  fwrite(r.top.data(), 1, r.top.size(), f);
+  fclose(f);
+  if (w.globe.LoadTopology(path.c_str()) != dump.numtiles) return false;
+  std::vector<Matrix44> frames(dump.numtiles);
+  if (TileFramesCompute(w.globe, r.geo.data(), r.triangles, frames.data()) != 1) return false;
+  w.globe.SetTileTransforms(frames.data());
+  return true;
+}
+
+// FNV-1a over every tile's six neighbour slots: pins the sorted order that saved games and
+// the tutorial's slot numbers rely on.
+inline uint64_t NeighbourChecksum(const Globe& g) {
+  uint64_t h = 1469598103934665603ull;
+  for (int t = 0; t < g.m_sz; t++) {
+    for (int k = 0; k < 6; k++) {
+      uint32_t v = (uint32_t)g.m_nodes[t].neighbours[k];
+      for (int b = 0; b < 4; b++) h = (h ^ ((v >> (8 * b)) & 0xff)) * 1099511628211ull;
+    }
+  }
   return h;
 }

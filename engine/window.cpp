@@ -1,0 +1,186 @@
+#include "engine/window.h"
+
+#include "engine/fixedstring.h"
+#include "engine/log.h"
+
+#include <SDL.h>
+
+static FixedString windowTitle;
+static int windowDriver;
+static int windowDisplay;
+static int windowGLMajor, windowGLMinor;
+static SDL_Window* window;
+static SDL_GLContext windowContext;
+static bool windowScreenSaverWasOn;
+
+// The desktop full-screen bit alone: SDL_WINDOW_FULLSCREEN_DESKTOP also holds the exclusive
+// full-screen bit, so it cannot be tested as a whole against masked flags.
+static constexpr uint32_t c_windowDesktopBit = SDL_WINDOW_FULLSCREEN_DESKTOP & ~SDL_WINDOW_FULLSCREEN;
+
+int WindowVideoDriverFind(const char* name) {
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
+    if (SDL_strcmp(SDL_GetVideoDriver(i), name) == 0) return i;
+  }
+  LOGW("SDL2 video driver %s is not available.", name);
+  return -1;
+}
+
+bool WindowInit(int videoDriver, int display, int glMajor, int glMinor, const char* title) {
+  int count = SDL_GetNumVideoDrivers();
+  for (int i = 0; i < count; i++) LOGI("SDL2 video driver #%d: %s", i, SDL_GetVideoDriver(i));
+  if (videoDriver >= count) videoDriver = count - 1;
+  if (videoDriver < 0) videoDriver = 0;
+  if (display < 0) display = 0;
+
+  windowGLMajor = glMajor;
+  windowGLMinor = glMinor;
+  windowTitle.Assign(title);
+  windowDriver = videoDriver;
+  windowDisplay = display;
+
+  const char* name = SDL_GetVideoDriver(windowDriver);
+  if (SDL_VideoInit(name) != 0) {
+    LOGE("SDL_VideoInit(%s) failed: %s", name ? name : "(none)", SDL_GetError());
+    return false;
+  }
+  LOGI("SDL_Init(%s) succeeded. NumVideoDisplays=%d", name, SDL_GetNumVideoDisplays());
+  windowScreenSaverWasOn = SDL_IsScreenSaverEnabled();
+  if (windowScreenSaverWasOn) SDL_DisableScreenSaver();
+  return true;
+}
+
+// The window state after creation or exit: no handles, or both.
+static void WindowDestroy() {
+  if (windowContext) SDL_GL_DeleteContext(windowContext);
+  if (window) SDL_DestroyWindow(window);
+  windowContext = nullptr;
+  window = nullptr;
+}
+
+static bool WindowAdjust(int width, int height, int fullscreen) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  if (w != width || h != height) {
+    SDL_SetWindowSize(window, width, height);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
+  bool isFull = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (isFull == (fullscreen != 0)) return true;
+  return SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN : 0) == 0;
+}
+
+// One try at a window and context with the given framebuffer. On failure it leaves nothing
+// behind and, on the last try, logs the reason as an error.
+static bool WindowTryCreate(int width, int height, int fullscreen, bool sRGB, int samples,
+                            bool lastTry) {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, windowGLMajor);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, windowGLMinor);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+  SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, sRGB ? 1 : 0);
+
+  uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (fullscreen == 1) flags |= SDL_WINDOW_FULLSCREEN;
+  window = SDL_CreateWindow(windowTitle.text, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            width, height, flags);
+  if (!window) {
+    if (lastTry) LOGE("SDL_CreateWindow failed: %s", SDL_GetError());
+  } else {
+    windowContext = SDL_GL_CreateContext(window);
+    if (!windowContext && lastTry) LOGE("SDL_GL_CreateContext failed: %s", SDL_GetError());
+  }
+  if (window && windowContext) return true;
+  if (!lastTry) {
+    LOGW("No window with %s and %d samples (%s); trying with less.",
+         sRGB ? "an sRGB framebuffer" : "a linear framebuffer", samples, SDL_GetError());
+  }
+  WindowDestroy();
+  return false;
+}
+
+bool WindowCreate(int width, int height, int fullscreen) {
+  if (window && windowContext) return WindowAdjust(width, height, fullscreen);
+  // Not every X server offers an sRGB-capable or multisampled visual; the game runs on
+  // without them rather than without a window.
+  struct Framebuffer {
+    bool sRGB;
+    int samples;
+  };
+  static const Framebuffer tries[] = {{true, 4}, {false, 4}, {true, 0}, {false, 0}};
+  const int count = int(sizeof tries / sizeof tries[0]);
+  for (int i = 0; i < count; i++) {
+    if (WindowTryCreate(width, height, fullscreen, tries[i].sRGB, tries[i].samples, i == count - 1))
+      return true;
+  }
+  return false;
+}
+
+void WindowSetSwapInterval(int interval) {
+  if (SDL_GL_SetSwapInterval(interval) < 0) LOGE("Failed to set swap interval to %d", interval);
+}
+
+void WindowGetDesktopSize(int& width, int& height) {
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(windowDisplay, &mode) != 0) {
+    width = height = 0;
+    return;
+  }
+  width = mode.w;
+  height = mode.h;
+}
+
+void WindowToggleFullscreen() {
+  if (!window) return;
+  uint32_t rest = SDL_GetWindowFlags(window) & ~uint32_t(SDL_WINDOW_FULLSCREEN);
+  if (rest & c_windowDesktopBit) {
+    SDL_SetWindowFullscreen(window, rest & ~uint32_t(SDL_WINDOW_FULLSCREEN_DESKTOP));
+  } else {
+    SDL_SetWindowFullscreen(window, rest | SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+}
+
+void WindowSetIcon(int width, int height, const uint32_t* pixels) {
+  if (!window || !pixels) return;
+  // SDL only reads the pixels, although its interface takes them as writable.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceFrom(const_cast<uint32_t*>(pixels), width, height,
+                                                  32, 4 * width, 0x00FF0000, 0x0000FF00,
+                                                  0x000000FF, 0xFF000000);
+  if (!surface) {
+    LOGE("SDL_CreateRGBSurfaceFrom failed: %s", SDL_GetError());
+    return;
+  }
+  SDL_SetWindowIcon(window, surface);
+  SDL_FreeSurface(surface);
+}
+
+void WindowGetSize(int& width, int& height) {
+  width = height = 0;
+  if (window) SDL_GetWindowSize(window, &width, &height);
+}
+
+float WindowGetPixelScale() {
+  if (!window) return 0.0f;
+  int drawableW = 0, drawableH = 0, w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window, &drawableW, &drawableH);
+  SDL_GetWindowSize(window, &w, &h);
+  return w > 0 ? float(drawableW) / float(w) : 0.0f;
+}
+
+void WindowSwap() {
+  if (window) SDL_GL_SwapWindow(window);
+}
+
+void WindowExit() {
+  WindowDestroy();
+  if (windowScreenSaverWasOn) SDL_EnableScreenSaver();
+  SDL_VideoQuit();
+  windowTitle.Clear();
+  windowDriver = windowDisplay = 0;
+  windowGLMajor = windowGLMinor = 0;
+  windowScreenSaverWasOn = false;
+}

@@ -1,0 +1,24 @@
+// The program's one window and its OpenGL core-profile context, over SDL's video subsystem.
+// Main thread only: SDL's video calls must come from the thread that started video.
+#pragma once
+#include <cstdint>
+
+// Index of SDL's video driver of that name (for example "x11"), -1 when SDL has none such.
+int WindowVideoDriverFind(const char* name);
+// Starts SDL video on driver videoDriver (clamped into SDL's list) for a window on display
+// (at least 0) with an OpenGL glMajor.glMinor core context. False when video does not start.
+bool WindowInit(int videoDriver, int display, int glMajor, int glMinor, const char* title);
+// Creates the window and its context, or, when both exist, resizes (and re-centres) the
+// window and switches exclusive full screen to match. A failed creation leaves neither.
+bool WindowCreate(int width, int height, int fullscreen);
+void WindowSetSwapInterval(int interval);  // a refusal is logged, nothing more
+void WindowGetDesktopSize(int& width, int& height);  // 0 and 0 when the query fails
+// Windowed becomes desktop full screen, desktop full screen becomes windowed, exclusive full
+// screen becomes desktop full screen.
+void WindowToggleFullscreen();
+// pixels: width x height words 0xAARRGGBB, row by row from the top. Nothing without a window.
+void WindowSetIcon(int width, int height, const uint32_t* pixels);
+void WindowGetSize(int& width, int& height);  // screen points
+float WindowGetPixelScale();  // drawable pixels per point (2 on doubled density); 0 without window
+void WindowSwap();
+void WindowExit();
