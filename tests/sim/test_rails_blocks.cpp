@@ -78,15 +78,7 @@ TEST(RailsBlocks, NumbersBlocksAsTheRecursiveFloodDoes) {
     RailsWorld f;
     std::mt19937 rng(seed);
     auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
-    int centre = f.Hexagon();
-    std::set<int> region{centre};
-    for (int ring = 0; ring < 3; ring++) {
-      std::set<int> next = region;
-      for (int t : region)
-        for (int e = 0; e < f.Card(t); e++) next.insert(f.Nb(t, e));
-      region = next;
-    }
-    std::vector<int> tiles(region.begin(), region.end());
+    std::vector<int> tiles = f.Region(f.Hexagon(), 3);
     for (int k = 0; k < 3; k++) f.w->globe.m_nodes[tiles[pick((int)tiles.size())]].attrib |= TA_STATION;
     LogCapture quiet;
     for (int k = 0; k < 400; k++) {
