@@ -22,30 +22,18 @@
 #include "planet/terraform.h"
 #include "planet/tileframes.h"
 #include "planet/trees.h"
-#include "tests/planet/cover_steps.h"
+#include "tests/planet/planet_world.h"
 
 namespace {
 
-struct BenchWorld {
-  WorldParts parts;
-  Globe globe{&parts};
-  Items items{&parts};
-  Trees trees{&parts};
-  Rocks rocks{&parts};
-  Minerals minerals{&parts};
-  Buildings buildings{&parts};
-  Cities cities{&parts};
-  BenchWorld() {
-    parts = {&globe, &items, &trees, &rocks, &minerals, &buildings, &cities, "plntx", nullptr,
-             nullptr};
-  }
-};
+using BenchWorld = PlanetWorld;
 
 // planet7 through the builder with the first variant's settings, once per run.
 struct Planet7 {
   std::string topPath = "/tmp/bench_planet7." + std::to_string(getpid()) + ".top";
   ExtrudeResult built;
   Planet7() {
+    NoiseInit();  // the builder's height noise
     std::ifstream in(std::string(QM_TEST_DATA_DIR) + "/planets/planet7.dump", std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -59,6 +47,7 @@ struct Planet7 {
     }
     ExtrudeSettingsApply(job.settings);
     ExtrudeBuild(dump, &built);
+    NoiseExit();
     FILE* f = fopen(topPath.c_str(), "wb");
     fwrite(built.top.data(), 1, built.top.size(), f);
     fclose(f);
@@ -81,7 +70,6 @@ const Planet7& Planet7Get() {
 }
 
 void BM_TopologyLoadPlanet7(benchmark::State& state) {
-  NoiseInit();
   const Planet7& p = Planet7Get();
   for (auto _ : state) {
     state.PauseTiming();
@@ -93,12 +81,10 @@ void BM_TopologyLoadPlanet7(benchmark::State& state) {
     w.reset();
     state.ResumeTiming();
   }
-  NoiseExit();
 }
 BENCHMARK(BM_TopologyLoadPlanet7)->Unit(benchmark::kMillisecond);
 
 void BM_TerrainCoverPlanet7(benchmark::State& state) {
-  NoiseInit();
   const Planet7& p = Planet7Get();
   for (auto _ : state) {
     state.PauseTiming();
@@ -111,7 +97,6 @@ void BM_TerrainCoverPlanet7(benchmark::State& state) {
     w.reset();
     state.ResumeTiming();
   }
-  NoiseExit();
 }
 BENCHMARK(BM_TerrainCoverPlanet7)->Unit(benchmark::kMillisecond);
 

@@ -21,24 +21,12 @@
 #include "planet/minerals.h"
 #include "planet/rocks.h"
 #include "planet/trees.h"
+#include "tests/planet/planet_world.h"
 
 namespace {
 void Silent(const char*, ...) {}
 
-struct FuzzWorld {
-  WorldParts parts;
-  Globe globe{&parts};
-  Items items{&parts};
-  Trees trees{&parts};
-  Rocks rocks{&parts};
-  Minerals minerals{&parts};
-  Buildings buildings{&parts};
-  Cities cities{&parts};
-  FuzzWorld() {
-    parts = {&globe, &items, &trees, &rocks, &minerals, &buildings, &cities, "fuzz", nullptr,
-             nullptr};
-  }
-};
+using FuzzWorld = PlanetWorld;
 
 // 642 six-sided records, each joined to the next six tiles: a grid the loader accepts and
 // enough for every per-tile record.
@@ -73,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     logHook = Silent;
     int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);  // the readers' log lines; libFuzzer reports on stderr
-    NoiseInit();
-    FuzzWorld* w = new FuzzWorld();
+    FuzzWorld* w = new FuzzWorld("fuzz");
     GridMake(w->globe);
     return w;
   }();

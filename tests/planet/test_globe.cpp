@@ -660,7 +660,6 @@ TEST(GlobeBuiltPinned, NeighbourOrderOfEveryShippedGrid) {
 // ---------------------------------------------------------------------------------------------
 // Every world the menu can make stays within the fixed capacities once its cover is laid.
 
-#include "cover_steps.h"
 #include "planet/patches.h"
 
 namespace {

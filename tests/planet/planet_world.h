@@ -1,14 +1,36 @@
-// The steps of a new world's generation that lay its terrain cover, in the game's order: the
-// tests of world limits and the cover benchmark run them on builder-made worlds. Needs only
-// the planet components (no gtest), so the benchmark shares it.
+// The planet components of one world, wired together as the World wires them, and the steps
+// of a new world's generation that lay its terrain cover, in the game's order. Tests,
+// benchmarks and fuzz targets share it (it needs no gtest).
 #pragma once
 #include <cmath>
 
+#include "engine/noise.h"
+#include "planet/buildings.h"
 #include "planet/cities.h"
 #include "planet/globe.h"
+#include "planet/items.h"
 #include "planet/minerals.h"
 #include "planet/rocks.h"
 #include "planet/trees.h"
+
+// Holds the noise tables while it exists, as a World does.
+struct PlanetWorld {
+  WorldParts parts;
+  Globe globe{&parts};
+  Items items{&parts};
+  Trees trees{&parts};
+  Rocks rocks{&parts};
+  Minerals minerals{&parts};
+  Buildings buildings{&parts};
+  Cities cities{&parts};
+
+  explicit PlanetWorld(const char* name = "testworld") {
+    NoiseInit();
+    parts = {&globe, &items, &trees, &rocks, &minerals, &buildings, &cities, name, nullptr,
+             nullptr};
+  }
+  ~PlanetWorld() { NoiseExit(); }
+};
 
 // Deposit targets per kind and the city target for a globe of sz tiles.
 inline int CoverTarget(int sz, float perTile) { return (int)ceilf((float)sz * perTile); }
