@@ -611,6 +611,7 @@ const BuiltCase builtCases[] = {
     {"grid4", [] { return GridDump(4); }, TerraformPlanetWorld(3, 0, 11, 1, 2)},
     {"grid4moon", [] { return GridDump(4); }, TerraformMoonWorld(TerraformPlanetWorld(3, 0, 11, 1, 2))},
     {"sandb", [] { return ShippedDump(4); }, TerraformSandboxWorld()},
+    {"planet7", [] { return ShippedDump(7); }, TerraformPlanetWorld(5, 0, 7, 1, 2)},
 };
 }  // namespace
 
@@ -631,8 +632,85 @@ TEST_P(GlobeBuilt, LoadsASoundGrid) {
   }
 }
 
+// A new game's planet with its whole cover: every component's record, written in the saved
+// world's order, reads back into a fresh world and writes the same bytes again.
+TEST_P(GlobeBuilt, WholeCoverRoundTripsInTheSavedOrder) {
+  const BuiltCase& c = GetParam();
+  auto w = TestWorldMake();
+  ASSERT_TRUE(BuiltWorldLoad(*w, c.dump(), c.use, c.name));
+  if (c.use.moon) {
+    MoonCoverLay(w->parts, c.use.variant);
+  } else {
+    ASSERT_TRUE(PlanetCoverLay(w->parts, c.use.variant));
+  }
+  w->globe.AddFoundation(w->cities.m_cnt > 0 ? w->cities.m_loc[0] : 20);
+  auto all = [](TestWorld& x, FileHandle f, bool writing) {
+    size_t n = x.buildings.Serialize(f, writing);
+    n += x.items.Serialize(f, writing);
+    n += x.globe.Serialize(f, writing);
+    n += x.rocks.Serialize(f, writing);
+    n += x.cities.Serialize(f, writing);
+    n += x.trees.Serialize(f, writing);
+    n += x.minerals.Serialize(f, writing);
+    return n;
+  };
+  std::vector<uint8_t> rec = RecordBytes([&](FileHandle f) { all(*w, f, true); });
+  auto [back, got] = RecordRead(TestWorldMake(), rec, [&](TestWorld& r, FileHandle f) {
+    return all(r, f, false);
+  });
+  EXPECT_EQ(got, rec.size());
+  EXPECT_EQ(back->globe.m_sz, w->globe.m_sz);
+  EXPECT_EQ(back->cities.m_cnt, w->cities.m_cnt);
+  EXPECT_EQ(back->rocks.Total(), w->rocks.Total());
+  EXPECT_EQ(RecordBytes([&](FileHandle f) { all(*back, f, true); }), rec);
+}
+
 INSTANTIATE_TEST_SUITE_P(Worlds, GlobeBuilt, testing::ValuesIn(builtCases),
                          [](const testing::TestParamInfo<BuiltCase>& i) { return i.param.name; });
+
+// The tutorial's world: raising, clearing and the neighbourhood queries on a generated grid.
+TEST(GlobeBuiltTutorial, RaisingClearingAndQueries) {
+  auto w = TestWorldMake();
+  ASSERT_TRUE(BuiltWorldLoad(*w, ShippedDump(4), TerraformSandboxWorld(), "tutorial"));
+  ASSERT_TRUE(PlanetCoverLay(w->parts, 1));
+  Globe& g = w->globe;
+  std::vector<int> land = TilesWhere(g, [&](const TileNode& n) {
+    return (n.attrib & TA_BUILDABLE) && !(n.attrib & TA_URBAN) && w->trees.CountOnTile(n.nr, -1) > 0;
+  });
+  ASSERT_FALSE(land.empty());
+  int t = land[0], h = g.m_nodes[t].height;
+  // Clearing fells the trees into stumps and takes the rocks.
+  int trees = w->trees.CountOnTile(t, -1);
+  EXPECT_EQ(w->trees.ClearTile(t), trees);
+  w->rocks.ClearTile(t);
+  EXPECT_FALSE(g.m_nodes[t].attrib & (TA_WOODY | TA_ROCKY));
+  EXPECT_GE(w->trees.CountAll(t), trees);
+  // Foundations: +1, +2, +3, then refused.
+  for (int i = 1; i <= 3; i++) {
+    EXPECT_GE(g.AddFoundation(t), 0);
+    EXPECT_EQ(g.m_nodes[t].height, h + i);
+  }
+  EXPECT_EQ(g.AddFoundation(t), -1);
+  EXPECT_EQ(g.m_nodes[t].height, h + 3);
+  EXPECT_NEAR(g.m_heights[t], g.m_nodes[t].pos.Length(), 1e-6f);
+  // Straight on through a hexagon, and the edge both ways.
+  const TileNode& n = g.m_nodes[t];
+  for (int e = 0; e < 6; e++) {
+    EXPECT_EQ(g.GetOppositeNeighbour(n.neighbours[e], t), n.neighbours[(e + 3) % 6]);
+    int fr, md, to;
+    EXPECT_TRUE(g.JoinEdges(n.neighbours[e], t, t, n.neighbours[(e + 3) % 6], &fr, &md, &to));
+    EXPECT_EQ(md, t);
+  }
+  // Cities never stand on pentagons, flat sea level or track.
+  for (int i = 0; i < w->cities.m_cnt; i++) {
+    const TileNode& c = g.m_nodes[w->cities.m_loc[i]];
+    EXPECT_EQ(c.cardinality, 6);
+    EXPECT_GE(c.height, 1);
+  }
+  int counts[8], landmasses = 0;
+  for (int c = 0; c < g.m_numcontinents; c++) landmasses += g.CountContinent(c, counts);
+  EXPECT_GT(landmasses, 0);
+}
 
 // The sorted neighbour slots are saved and the tutorial names tiles by their slots: the order
 // of every shipped grid is pinned. It depends on the stored tile centres only.
@@ -656,3 +734,97 @@ TEST(GlobeBuiltPinned, NeighbourOrderOfEveryShippedGrid) {
     EXPECT_EQ(NeighbourChecksum(w->globe), p.checksum) << "planet" << p.dump;
   }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Every world the menu can make stays within the fixed capacities once its cover is laid.
+
+#include "planet/patches.h"
+
+namespace {
+// The spaceport search's test of a tile near the equator: below sea level, and a straight
+// line of sea through it between two hexagons, with the tiles beyond them at sea level too.
+bool SpaceportFits(const Globe& g, int t) {
+  const TileNode& n = g.m_nodes[t];
+  if (n.height >= 1 || fabsf(n.pos.y) >= 1.3f * g.m_hexw) return false;
+  int a = n.neighbours[3], b = n.neighbours[0];
+  if (!g.IsCounterClockwise(a, b)) std::swap(a, b);
+  for (int side : {a, b}) {
+    int beyond = g.GetOppositeNeighbour(t, side);
+    if (g.m_nodes[side].cardinality != 6 || g.m_nodes[side].height > 0 || beyond < 0 ||
+        g.m_nodes[beyond].height > 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SpaceportCandidateExists(const Globe& g) {
+  for (int t = 12; t < g.m_sz; t++) {
+    if (SpaceportFits(g, t)) return true;
+  }
+  return false;
+}
+
+struct LimitCase {
+  int dump;
+  bool moon;
+};
+}  // namespace
+
+class GlobeWorldLimits : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(GlobeWorldLimits, EveryVariantFitsTheTables) {
+  const LimitCase c = GetParam();
+  const PlanetDump dump = ShippedDump(c.dump);
+  ASSERT_GT(dump.numtiles, 0);
+  const int size = c.dump - 2;
+  std::vector<uint8_t> map(dump.numtiles);
+  int32_t sizes[250];
+  int most[4] = {};  // continents, patches, trees of a type, rocks of a type
+  for (int variant = 0; variant < c_terraformVariants; variant++) {
+    SCOPED_TRACE(variant);
+    TerraformWorld planet = TerraformPlanetWorld(c.moon ? size + 1 : size, 0, c.moon ? (variant + 23) % 24 : variant, 1, 2);
+    TerraformWorld use = c.moon ? TerraformMoonWorld(planet) : planet;
+    ASSERT_EQ(use.variant, variant);
+    auto w = TestWorldMake();
+    ASSERT_TRUE(BuiltWorldLoad(*w, dump, use, "limits"));  // at most 250 continents
+    most[0] = std::max(most[0], w->globe.m_numcontinents);
+    std::vector<int> patches;
+    if (c.moon) {
+      MoonCoverLay(w->parts, variant);
+    } else {
+      ASSERT_TRUE(PlanetCoverLay(w->parts, variant)) << "a deposit or city loop never ends";
+      for (int type = TREE_PINE; type <= TREE_APPLE; type++) {
+        patches.push_back(w->trees.FindPatches(type, map.data(), sizes, 250));
+        most[2] = std::max(most[2], w->trees.m_count[type]);
+      }
+      for (int k = 0; k < NUMMINERALS; k++) {
+        patches.push_back(w->minerals.FindPatches(k, map.data(), sizes, 250));
+        EXPECT_LT(w->minerals.m_counts[k], MAXDEPOSITS);
+      }
+      patches.push_back(w->cities.FindRegions(map.data(), sizes, 250));
+    }
+    patches.push_back(w->rocks.FindPatches(map.data(), sizes, 250));
+    for (int p : patches) {
+      EXPECT_LT(p, 255);
+      most[1] = std::max(most[1], p);
+    }
+    for (int t = 0; t < NUMROCKTYPES; t++) most[3] = std::max(most[3], w->rocks.m_counts[t]);
+    EXPECT_TRUE(SpaceportCandidateExists(w->globe));
+  }
+  EXPECT_LE(most[2], 2048);
+  EXPECT_LE(most[3], 512);
+  RecordProperty("most_continents", most[0]);
+  RecordProperty("most_patches", most[1]);
+  RecordProperty("most_trees_of_a_type", most[2]);
+  RecordProperty("most_rocks_of_a_type", most[3]);
+}
+
+INSTANTIATE_TEST_SUITE_P(MenuWorlds, GlobeWorldLimits,
+                         testing::Values(LimitCase{5, false}, LimitCase{6, false},
+                                         LimitCase{7, false}, LimitCase{4, true},
+                                         LimitCase{5, true}, LimitCase{6, true}),
+                         [](const testing::TestParamInfo<LimitCase>& i) {
+                           return std::string(i.param.moon ? "moon" : "planet") +
+                                  std::to_string(i.param.dump);
+                         });
