@@ -8,6 +8,9 @@
 #include "planet/record.h"
 
 static const char WORLD_MAGIC[4] = {'#', 'V', 'y', 'x'};
+static_assert(sizeof WORLD_MAGIC + sizeof(int32_t) + sizeof(FixedString) + sizeof(double) +
+                      sizeof(Matrix44) == WORLD_HEADER_BYTES,
+              "the saved World header is 336 bytes");
 
 World::World(int32_t index, const char* name, SolarSystem* solarsystem)
     : m_version(WORLD_VERSION),

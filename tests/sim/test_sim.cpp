@@ -116,6 +116,19 @@ TEST_F(SimTest, ControlClickRaisesTheTileAndPlainClicksDoNothing) {
   EXPECT_EQ(UnhandledLines(log), 0u);
 }
 
+TEST_F(SimTest, FoundationUnderTrackLiftsThePiecesEnds) {
+  const int32_t md = InlandTile(), fr = w.m_globe.m_nodes[md].neighbours[0], to = Ahead(fr, md);
+  ASSERT_GE(SimFrame(ss.get(), &out, {Lay(fr, md, to)}).size(), 2u);
+  const int32_t nr = w.m_rails.m_lastcreated;
+  const Vec3 before = w.m_rails.m_entryframes[nr].pos;
+  const float h = w.m_globe.m_nodes[md].height;
+  SimFrame(ss.get(), &out,
+           {"leftclick down=0 moved=0 tile=" + std::to_string(md) + " modctl=1 globe=0"}, 0);
+  ASSERT_EQ(w.m_globe.m_nodes[md].height, h + 1);
+  const Vec3 after = w.m_rails.m_entryframes[nr].pos;
+  EXPECT_GT(after.Length(), before.Length() + 0.001f);
+}
+
 TEST_F(SimTest, ClearTileRepliesOnlyWhenSomethingWent) {
   ASSERT_GT(w.m_cities.m_cnt, 0);
   const int32_t city = w.m_cities.m_loc[0];
