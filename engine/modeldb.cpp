@@ -282,6 +282,15 @@ bool ModelDB::LoadMd2(const char* name, bool dynamic, int instanceCount, int slo
   }
   uint64_t total = vertexBytes + ModelInstanceBytes(instanceCount, 16);
 
+  uint8_t* data = static_cast<uint8_t*>(calloc(total, 1));
+  ModelAnim* anims = static_cast<ModelAnim*>(calloc(size_t(m.m_frameCount), sizeof(ModelAnim)));
+  if (!data || !anims) {
+    LOGE("Out of memory for animated model '%s'", name);
+    free(data);
+    free(anims);
+    m.Free();
+    return false;
+  }
   ModelEntry& e = m_models[slot];
   e = ModelEntry{};
   e.name.Assign(name);
@@ -289,8 +298,8 @@ bool ModelDB::LoadMd2(const char* name, bool dynamic, int instanceCount, int slo
   e.triangleCount = m.m_cornerCount / 3;
   e.vertCount = vertCount;
   e.vertexDataSize = vertexBytes;
-  e.vertexData = static_cast<uint8_t*>(calloc(total, 1));
-  e.anims = static_cast<ModelAnim*>(calloc(size_t(m.m_frameCount), sizeof(ModelAnim)));
+  e.vertexData = data;
+  e.anims = anims;
   e.animCount = ModelAnimsBuild(m, e.anims);
   ModelFramesWrite(m, e.anims, e.animCount, reinterpret_cast<float*>(e.vertexData));
 
@@ -338,8 +347,8 @@ GraphicsId ModelDB::LoadTexture(const char* fileName) {
     size_t size;
     const uint8_t* level;
     dds.GetLevel(i, &w, &h, &size, &level);
-    // Our copy of the file, so the upload may reorder its pixels in place.
-    uint8_t* pixels = bytes.data() + (level - bytes.data());
+    // The level lies in our own copy of the file, so the upload may reorder it in place.
+    uint8_t* pixels = const_cast<uint8_t*>(level);
     if (dds.m_rgbaOrder) {
       // The upload exchanges bytes 0 and 2; give it B, G, R, A so R, G, B, A arrive.
       for (size_t p = 0; p + 3 < size; p += 4) std::swap(pixels[p], pixels[p + 2]);
