@@ -22,7 +22,7 @@ void AnimModel::Free() {
   m_skinNames = nullptr;
   m_frameNames = nullptr;
   m_cornerCount = m_vertsPerFrame = m_stCount = m_pairCount = m_skinCount = m_frameCount = 0;
-  for (int k = 0; k < 3; k++) m_boxMin[k] = m_boxMax[k] = 0;
+  m_box = Box3();
 }
 
 // A table of count records of recordBytes at offset lies wholly inside the buffer.
@@ -141,10 +141,7 @@ static void Md2ReadFrames(AnimModel* m, const uint8_t* file, const Md2Header& h,
     float* out = m->m_framePositions + int64_t(f) * h.vertCount * 3;
     for (int i = 0; i < h.vertCount; i++, v += 4, out += 3) {
       for (int k = 0; k < 3; k++) out[k] = (float(v[k]) * mul[k] + add[k]) * scale;
-      for (int k = 0; k < 3 && f == 0; k++) {
-        if (i == 0 || out[k] < m->m_boxMin[k]) m->m_boxMin[k] = out[k];
-        if (i == 0 || out[k] > m->m_boxMax[k]) m->m_boxMax[k] = out[k];
-      }
+      if (f == 0) m->m_box.Extend(Vec3{out[0], out[1], out[2]});
     }
   }
 }

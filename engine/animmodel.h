@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/matrix44.h"
+
 // The 68-byte MD2 header as stored (little-endian), shared with our generator's writer.
 struct Md2Header {
   char magic[4];        // "IDP2"
@@ -65,6 +67,5 @@ class AnimModel {
   int m_skinCount = 0;
   char (*m_frameNames)[c_md2FrameNameBytes + 1] = nullptr;
   int m_frameCount = 0;
-  float m_boxMin[3] = {0, 0, 0};  // bounding box of frame 0's positions
-  float m_boxMax[3] = {0, 0, 0};
+  Box3 m_box;  // of frame 0's positions
 };

@@ -123,8 +123,8 @@ TEST(AnimModel, ReadsValuesAndReversesWinding) {
   }
   EXPECT_STREQ(m.m_skinNames[0], "square.pcx");
   EXPECT_STREQ(m.m_frameNames[3], "run01");
-  EXPECT_NEAR(m.m_boxMin[2], 0.01f * (1.0f - 10.0f), 1e-6f);
-  EXPECT_NEAR(m.m_boxMax[2], 0.01f * (4.0f - 10.0f), 1e-6f);
+  EXPECT_NEAR(m.m_box.min.z, 0.01f * (1.0f - 10.0f), 1e-6f);
+  EXPECT_NEAR(m.m_box.max.z, 0.01f * (4.0f - 10.0f), 1e-6f);
   m.Free();
   EXPECT_TRUE(NothingAllocated(m));
 }

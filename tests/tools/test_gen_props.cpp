@@ -62,7 +62,7 @@ TEST(GenProps, CharactersParseWithOutwardTrianglesAndGroupedAnimations) {
     }
     EXPECT_GE(done.size(), 2u);
     // Standing on the ground in the first frame.
-    EXPECT_NEAR(m.m_boxMin[2], 0.0f, 0.01f);
+    EXPECT_NEAR(m.m_box.min.z, 0.0f, 0.01f);
     m.Free();
   }
 }

@@ -1,5 +1,9 @@
 #include "tools/gen_sounds.h"
 
+#include "engine/audio.h"
+#include "engine/wavfile.h"
+
+#include <AL/al.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,10 +36,15 @@ uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
 bool IsMusic(int i) { return std::string(c_soundNames[i]) == "townthemeraw"; }
 bool IsLoop(int i) { return IsMusic(i) || std::string(c_soundNames[i]) == "diesel"; }
 
+std::vector<uint8_t> SoundFile(int i) {
+  return ReadFile(std::string(QM_TEST_DATA_DIR) + "/sounds/" + c_soundNames[i] + ".wav");
+}
+
+// The exact layout our writer promises: one 16-byte "fmt " chunk, then "data" to the end.
 TEST(GenSounds, BuildHasTwelvePcmFilesMonoExceptTheMusic) {
   for (int i = 0; i < c_soundCount; i++) {
     std::string name = c_soundNames[i];
-    std::vector<uint8_t> f = ReadFile(std::string(QM_TEST_DATA_DIR) + "/sounds/" + name + ".wav");
+    std::vector<uint8_t> f = SoundFile(i);
     ASSERT_GE(f.size(), 44u) << name;
     EXPECT_EQ(memcmp(f.data(), "RIFF", 4), 0) << name;
     EXPECT_EQ(U32(f, 4), f.size() - 8) << name;
@@ -53,6 +62,55 @@ TEST(GenSounds, BuildHasTwelvePcmFilesMonoExceptTheMusic) {
     EXPECT_EQ(dataBytes % (2 * channels), 0u) << name;
     EXPECT_EQ(dataBytes, f.size() - 44) << name;
   }
+}
+
+TEST(GenSounds, WavReaderAcceptsEverySoundAsPlayablePcm) {
+  for (int i = 0; i < c_soundCount; i++) {
+    std::vector<uint8_t> f = SoundFile(i);
+    WavFile wav;
+    ASSERT_TRUE(wav.Parse(f.data(), f.size())) << c_soundNames[i];
+    EXPECT_TRUE(wav.Playable()) << c_soundNames[i];
+    EXPECT_EQ(wav.m_encoding, uint32_t(WAV_ENCODING_PCM)) << c_soundNames[i];
+    EXPECT_EQ(wav.m_bitsPerSample, 16u) << c_soundNames[i];
+    EXPECT_EQ(wav.m_channels, IsMusic(i) ? 2u : 1u) << c_soundNames[i];
+    EXPECT_EQ(wav.m_dataOffset + wav.m_dataSize, f.size()) << c_soundNames[i];
+  }
+}
+
+// Each sound as the game plays it: effects placed in the world on channels 0.., the rocket
+// on 32, the music looping on 33 and the diesel on the engine loops.
+TEST(GenSounds, AudioEnginePlaysEverySoundOnTheNullDevice) {
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  ASSERT_TRUE(AudioInit(nullptr, 0.16f));
+  int buffers[c_soundCount];
+  for (int i = 0; i < c_soundCount; i++) {
+    std::vector<uint8_t> f = SoundFile(i);
+    buffers[i] = AudioBufferLoadWav(f.data(), f.size(), c_soundNames[i]);
+    ASSERT_NE(buffers[i], -1) << c_soundNames[i];
+    ALint channels = 0, bits = 0, rate = 0;
+    alGetBufferi(ALuint(buffers[i]), AL_CHANNELS, &channels);
+    alGetBufferi(ALuint(buffers[i]), AL_BITS, &bits);
+    alGetBufferi(ALuint(buffers[i]), AL_FREQUENCY, &rate);
+    EXPECT_EQ(channels, IsMusic(i) ? 2 : 1) << c_soundNames[i];
+    EXPECT_EQ(bits, 16) << c_soundNames[i];
+    EXPECT_EQ(rate, c_soundRate) << c_soundNames[i];
+  }
+  for (int i = 0; i < c_soundCount; i++) {
+    std::string name = c_soundNames[i];
+    int channel = name == "townthemeraw" ? 33 : name == "rocket" ? 32 : i;
+    AudioPlay(channel, buffers[i], 1.0f, 1.7f, channel == 33, IsLoop(i));
+    if (channel != 33) AudioSetPosition(channel, Vec3{0.5f, 0.0f, 0.0f});
+    EXPECT_TRUE(AudioIsPlaying(channel)) << name;
+  }
+  AudioEnginesCreate(buffers[1], 1.7f);
+  Vec3 at = {1, 0, 0}, still = {0, 0, 0};
+  AudioEnginesUpdate(1, &at, &still, 1.0f);
+  ALint state = 0;
+  alGetSourcei(AudioEngineSource(0), AL_SOURCE_STATE, &state);
+  EXPECT_EQ(state, AL_PLAYING);
+  EXPECT_EQ(alGetError(), AL_NO_ERROR);
+  AudioStopAll();
+  AudioExit();
 }
 
 TEST(GenSounds, LevelsNeitherClipNorVanish) {

@@ -1,0 +1,120 @@
+#include "app/mainloop.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/crashguard.h"
+#include "engine/files.h"
+#include "engine/log.h"
+
+int MainStepCount(double dt, bool accelerated, bool slowMotion) {
+  int steps = 1;
+  for (int k = MAXFRAMESTEPS - 1; k >= 1; k--) {
+    if (dt > (k + 0.5) / 240.0) {
+      steps = k + 1;
+      break;
+    }
+  }
+  if (accelerated) steps *= FASTFORWARDFACTOR;
+  if (slowMotion) steps = 1;
+  return steps;
+}
+
+void MainMenuChoicePick(MainLoop* loop, const char* text) {
+  snprintf(loop->pendingMenuChoice, sizeof loop->pendingMenuChoice, "%s", text);
+  loop->menuChoiceDelay = 2;
+}
+
+const char* MainMenuChoiceDue(MainLoop* loop) {
+  if (loop->menuChoiceDelay == 0) return nullptr;
+  loop->menuChoiceDelay--;
+  return loop->menuChoiceDelay <= 0 ? loop->pendingMenuChoice : nullptr;
+}
+
+static bool MenuChoiceIs(const char* choice, const char* item) {
+  return strncmp(choice, item, strlen(item)) == 0;
+}
+
+// The choices that leave the current game behind also remove its saved copy, so a later
+// RESUME cannot bring it back.
+static void MainDeleteCurrentGame(FramePort& port) {
+  LOGI("deleteCurrentGame");
+  port.SolarSystemDestroy();
+  FileRemove("autosave.dat", true);
+}
+
+void MainMenuChoiceAct(FramePort& port, const char* choice) {
+  if (MenuChoiceIs(choice, "TUTORIAL")) {
+    MainDeleteCurrentGame(port);
+    port.StartTutorial();
+    port.SetMenuMode(0);
+  } else if (MenuChoiceIs(choice, "RESUME")) {
+    port.StartGame();
+    port.SetMenuMode(0);
+  } else if (MenuChoiceIs(choice, "CUSTOMIZE")) {
+    MainDeleteCurrentGame(port);  // the menu has opened the customise page itself
+  } else if (MenuChoiceIs(choice, "NEW GAME")) {
+    MainDeleteCurrentGame(port);
+    port.StartGame();
+    port.SetMenuMode(0);
+  }
+}
+
+struct GameFrame {
+  FramePort* port;
+  double dt;
+  int steps;
+  float stepSeconds;
+};
+
+static bool MainRunFrameBody(void* context) {
+  GameFrame* f = static_cast<GameFrame*>(context);
+  // Both halves run every frame whatever the other returned.
+  bool simGoesOn = f->port->SimUpdate(f->steps, f->stepSeconds);
+  bool visGoesOn = f->port->VisUpdate(float(f->dt), f->steps, f->stepSeconds);
+  if (f->port->TutorRunning()) f->port->TutorUpdate(float(f->steps) * f->stepSeconds);
+  return simGoesOn && visGoesOn;
+}
+
+bool MainRunFrame(FramePort& port, double dt, int steps, float stepSeconds) {
+  GameFrame frame = {&port, dt, steps, stepSeconds};
+  return CrashGuardRun(MainRunFrameBody, &frame);
+}
+
+void MainLoopStart(MainLoop* loop, FramePort& port) {
+  loop->running = true;
+  loop->previousMs = port.TimeMs();
+  loop->pendingMenuChoice[0] = 0;
+  loop->menuChoiceDelay = 0;
+}
+
+bool MainLoopFrame(MainLoop* loop, FramePort& port) {
+  double now = port.TimeMs();
+  double dt = (now - loop->previousMs) * 0.001;
+  loop->previousMs = now;
+  int steps = MainStepCount(dt, port.Accelerated(), port.SlowMotion());
+
+  port.UpdateWindowSize();
+  if (port.MenuMode() > 0) {
+    const char* choice = port.MenuUpdate(float(dt));  // outside the crash guard
+    if (!choice) {
+      loop->running = false;
+    } else if (choice[0]) {
+      MainMenuChoicePick(loop, choice);
+    }
+  } else {
+    loop->running = MainRunFrame(port, dt, steps, c_stepSeconds);
+  }
+  port.StorePump();
+
+  // After the running flag is settled, so the frame that quits still acts on a choice.
+  if (const char* due = MainMenuChoiceDue(loop)) MainMenuChoiceAct(port, due);
+  return loop->running;
+}
+
+void MainLoopRun(FramePort& port) {
+  MainLoop loop;
+  MainLoopStart(&loop, port);
+  while (MainLoopFrame(&loop, port)) {
+  }
+}

@@ -1,0 +1,77 @@
+// The frame loop: one frame after another on the main thread until a frame says the program
+// is to quit. A frame is either a menu frame or a game frame, in which the simulation half,
+// the visualisation half and (while the tutorial runs) the Tutor run in turn. The simulation
+// advances in whole steps of 1/240 s; how many per frame follows the measured frame time, so
+// a long frame is caught up only partly and the simulation falls behind the wall clock rather
+// than spiralling.
+#pragma once
+
+constexpr float c_stepSeconds = 1.0f / 240.0f;
+constexpr int MAXFRAMESTEPS = 12;     // steps of one frame, before fast forward
+constexpr int FASTFORWARDFACTOR = 6;  // so at most 72 steps while the key is held
+
+// What a frame drives. The program binds the simulation (with its outgoing packet and the
+// current solar system), the Vis, the Tutor and the store layer; tests bind doubles.
+class FramePort {
+ public:
+  virtual ~FramePort() = default;
+
+  virtual double TimeMs() = 0;            // the millisecond clock
+  virtual void UpdateWindowSize() = 0;    // polled every frame, before the mode is chosen
+  virtual int MenuMode() = 0;             // 0 game, 1 main menu, 2 customise planet, 3 credits
+  virtual void SetMenuMode(int mode) = 0;
+  virtual bool Accelerated() = 0;         // the fast-forward key is held
+  virtual bool SlowMotion() = 0;
+
+  // The menu frame: null when the program is to quit, "" when nothing was chosen, else the
+  // text of the chosen item.
+  virtual const char* MenuUpdate(float dt) = 0;
+
+  // The game frame's parts. The simulation half always goes on (true); the visualisation half
+  // returns false when the program is to quit; the Tutor runs only while TutorRunning, with
+  // the simulated seconds of the frame, and its result is not used.
+  virtual bool SimUpdate(int steps, float stepSeconds) = 0;
+  virtual bool VisUpdate(float dt, int steps, float stepSeconds) = 0;
+  virtual bool TutorRunning() = 0;
+  virtual bool TutorUpdate(float seconds) = 0;
+
+  virtual void StorePump() = 0;  // the store layer's callbacks, once per frame in both modes
+
+  // Acting on menu choices: destroy and free the current solar system (nothing when there is
+  // none); start the tutorial world; start a game (resuming the one in memory or the saved
+  // one, else a new one).
+  virtual void SolarSystemDestroy() = 0;
+  virtual void StartTutorial() = 0;
+  virtual void StartGame() = 0;
+};
+
+// The steps of a frame of dt seconds: 12 above 11.5/240 s, else the largest k in 2..11 with
+// dt > (k - 0.5)/240, else 1 (so a threshold itself gives the lower count, and 0, a negative
+// or a NaN time give 1). Fast forward multiplies by 6; slow motion makes it 1 whatever else.
+int MainStepCount(double dt, bool accelerated, bool slowMotion);
+
+// The state the loop keeps from frame to frame.
+struct MainLoop {
+  bool running;
+  double previousMs;
+  // The last menu item chosen, copied (the menu may reuse its text), and the frames until it
+  // is acted on: 2 in the frame that picks it, counted down at the end of every frame, so the
+  // choice acts at the end of the next frame and the menu draws once more in between.
+  char pendingMenuChoice[64];
+  int menuChoiceDelay;
+};
+
+void MainMenuChoicePick(MainLoop* loop, const char* text);
+// Counts down at a frame's end; returns the choice to act on now, or null.
+const char* MainMenuChoiceDue(MainLoop* loop);
+// TUTORIAL, RESUME, CUSTOMIZE and NEW GAME by their leading characters; other items (GUIDE,
+// LEADERBOARD, CREDITS) act inside the menu, so nothing happens here.
+void MainMenuChoiceAct(FramePort& port, const char* choice);
+
+// One game frame inside the crash guard: simulation, then visualisation, then the Tutor.
+// Both halves run every frame; true only when both returned true.
+bool MainRunFrame(FramePort& port, double dt, int steps, float stepSeconds);
+
+void MainLoopStart(MainLoop* loop, FramePort& port);  // running, and the first time taken
+bool MainLoopFrame(MainLoop* loop, FramePort& port);  // one frame; false once the loop ends
+void MainLoopRun(FramePort& port);                    // frames until one says quit

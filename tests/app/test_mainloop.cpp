@@ -1,0 +1,246 @@
+#include "app/mainloop.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/files.h"
+
+namespace {
+
+TEST(MainLoop, StepCountFollowsStrictThresholdsAndFlags) {
+  const double after = std::numeric_limits<double>::infinity();
+  struct Case {
+    double dt;
+    int none, fast, slow, both;
+  };
+  const Case cases[] = {
+      {0.0, 1, 6, 1, 1},
+      {1.5 / 240, 1, 6, 1, 1},
+      {std::nextafter(1.5 / 240, after), 2, 12, 1, 1},
+      {2.5 / 240, 2, 12, 1, 1},
+      {std::nextafter(2.5 / 240, after), 3, 18, 1, 1},
+      {1.0 / 60, 4, 24, 1, 1},
+      {11.5 / 240, 11, 66, 1, 1},
+      {std::nextafter(11.5 / 240, after), 12, 72, 1, 1},
+      {11.6 / 240, 12, 72, 1, 1},
+      {1.0, 12, 72, 1, 1},
+      {-0.5, 1, 6, 1, 1},
+      {std::nan(""), 1, 6, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "dt*240 = " << c.dt * 240);
+    EXPECT_EQ(MainStepCount(c.dt, false, false), c.none);
+    EXPECT_EQ(MainStepCount(c.dt, true, false), c.fast);
+    EXPECT_EQ(MainStepCount(c.dt, false, true), c.slow);
+    EXPECT_EQ(MainStepCount(c.dt, true, true), c.both);
+  }
+}
+
+// A port that plays back a script: the clock, the menu's answers, the halves' results. Each
+// call is written to `trace` so a test can read what one frame did, in order.
+struct ScriptedPort : FramePort {
+  std::vector<double> clock;  // successive TimeMs results; the last one repeats
+  size_t clockRead = 0;
+  std::vector<const char*> menuAnswers;  // successive MenuUpdate results; then ""
+  size_t menuRead = 0;
+  int menuMode = 1;
+  bool accelerated = false, slowMotion = false;
+  bool simResult = true, visResult = true, tutorRunning = false, tutorResult = true;
+  std::string trace;
+
+  void Note(const std::string& what) { trace += (trace.empty() ? "" : ",") + what; }
+
+  double TimeMs() override {
+    double t = clock.empty() ? 0 : clock[clockRead < clock.size() ? clockRead : clock.size() - 1];
+    clockRead++;
+    return t;
+  }
+  void UpdateWindowSize() override { Note("size"); }
+  int MenuMode() override { return menuMode; }
+  void SetMenuMode(int mode) override {
+    menuMode = mode;
+    Note("mode" + std::to_string(mode));
+  }
+  bool Accelerated() override { return accelerated; }
+  bool SlowMotion() override { return slowMotion; }
+  const char* MenuUpdate(float) override {
+    const char* answer = menuRead < menuAnswers.size() ? menuAnswers[menuRead] : "";
+    menuRead++;
+    Note(answer ? "menu:" + std::string(answer) : "menu:quit");
+    return answer;
+  }
+  bool SimUpdate(int steps, float stepSeconds) override {
+    EXPECT_EQ(stepSeconds, 1.0f / 240.0f);
+    Note("sim" + std::to_string(steps));
+    return simResult;
+  }
+  bool VisUpdate(float, int steps, float) override {
+    Note("vis" + std::to_string(steps));
+    return visResult;
+  }
+  bool TutorRunning() override { return tutorRunning; }
+  bool TutorUpdate(float seconds) override {
+    char text[32];
+    snprintf(text, sizeof text, "tutor%.4f", double(seconds));
+    Note(text);
+    return tutorResult;
+  }
+  void StorePump() override { Note("pump"); }
+  void SolarSystemDestroy() override { Note("destroy"); }
+  void StartTutorial() override { Note("tutorial"); }
+  void StartGame() override { Note("game"); }
+};
+
+// The loop over a scripted port, with a user folder that holds an "autosave.dat".
+class MainLoopFrames : public ::testing::Test {
+ protected:
+  std::string folder;
+  ScriptedPort port;
+  MainLoop loop;
+
+  void SetUp() override {
+    char pattern[] = "/tmp/qmmainloop.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+    FileSetFolders(folder.c_str(), ".");
+    FILE* f = fopen((folder + "/autosave.dat").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    MainLoopStart(&loop, port);
+  }
+  void TearDown() override {
+    FileClearUserFolder();
+    EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+  }
+  bool AutosaveExists() {
+    struct stat st;
+    return stat((folder + "/autosave.dat").c_str(), &st) == 0;
+  }
+  // Runs one frame and returns what it did.
+  std::string Frame(bool expectRunning = true) {
+    port.trace.clear();
+    EXPECT_EQ(MainLoopFrame(&loop, port), expectRunning);
+    return port.trace;
+  }
+};
+
+TEST_F(MainLoopFrames, ChoiceActsAtTheEndOfTheNextFrame) {
+  port.menuAnswers = {"", "NEW GAME"};
+  EXPECT_EQ(Frame(), "size,menu:,pump");
+  EXPECT_EQ(Frame(), "size,menu:NEW GAME,pump");
+  EXPECT_TRUE(AutosaveExists());
+  // The menu draws once more, then the choice acts after the store pump.
+  EXPECT_EQ(Frame(), "size,menu:,pump,destroy,game,mode0");
+  EXPECT_FALSE(AutosaveExists());
+  EXPECT_EQ(Frame(), "size,sim1,vis1,pump");
+}
+
+TEST_F(MainLoopFrames, SecondChoiceReplacesTheFirstAndRestartsTheDelay) {
+  port.menuAnswers = {"NEW GAME", "TUTORIAL"};
+  EXPECT_EQ(Frame(), "size,menu:NEW GAME,pump");
+  EXPECT_EQ(Frame(), "size,menu:TUTORIAL,pump");
+  EXPECT_EQ(Frame(), "size,menu:,pump,destroy,tutorial,mode0");
+  EXPECT_EQ(Frame(), "size,sim1,vis1,pump");
+  EXPECT_EQ(port.trace.find("game"), std::string::npos);
+}
+
+TEST_F(MainLoopFrames, QuittingFrameStillActsOnTheDueChoice) {
+  port.menuAnswers = {"CUSTOMIZE PLANET", nullptr};
+  EXPECT_EQ(Frame(), "size,menu:CUSTOMIZE PLANET,pump");
+  EXPECT_EQ(Frame(false), "size,menu:quit,pump,destroy");
+  EXPECT_FALSE(AutosaveExists());
+}
+
+TEST_F(MainLoopFrames, EachChoiceActsAsItsItemSays) {
+  struct Case {
+    const char* choice;
+    const char* acts;  // what the frame that acts adds after the pump
+    bool autosaveKept;
+    int menuModeAfter;
+  };
+  const Case cases[] = {
+      {"TUTORIAL", ",destroy,tutorial,mode0", false, 0},
+      {"RESUME GAME IN PROGRESS", ",game,mode0", true, 0},
+      {"CUSTOMIZE PLANET", ",destroy", false, 2},
+      {"NEW GAME", ",destroy,game,mode0", false, 0},
+      {"GUIDE", "", true, 1},
+      {"LEADERBOARD", "", true, 1},
+      {"CREDITS", "", true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    port = ScriptedPort();
+    TearDown();
+    SetUp();
+    // The menu itself switches pages for CUSTOMIZE PLANET and CREDITS before it answers.
+    port.menuMode = c.menuModeAfter == 0 ? 1 : c.menuModeAfter;
+    port.menuAnswers = {c.choice};
+    Frame();
+    EXPECT_EQ(Frame(), std::string("size,menu:,pump") + c.acts);
+    EXPECT_EQ(AutosaveExists(), c.autosaveKept);
+    EXPECT_EQ(port.menuMode, c.menuModeAfter);
+  }
+}
+
+TEST_F(MainLoopFrames, GameFrameRunsBothHalvesAndIgnoresTheTutor) {
+  struct Case {
+    bool sim, vis, tutorRunning, tutorResult;
+    const char* trace;
+    bool running;
+  };
+  const Case cases[] = {
+      {true, true, false, true, "size,sim1,vis1,pump", true},
+      {false, true, false, true, "size,sim1,vis1,pump", false},
+      {true, false, true, true, "size,sim1,vis1,tutor0.0042,pump", false},
+      {false, false, true, true, "size,sim1,vis1,tutor0.0042,pump", false},
+      {true, true, true, false, "size,sim1,vis1,tutor0.0042,pump", true},
+  };
+  for (const Case& c : cases) {
+    port.menuMode = 0;
+    port.simResult = c.sim;
+    port.visResult = c.vis;
+    port.tutorRunning = c.tutorRunning;
+    port.tutorResult = c.tutorResult;
+    EXPECT_EQ(Frame(c.running), c.trace);
+  }
+}
+
+TEST_F(MainLoopFrames, StepsFollowTheClockBetweenFrameStarts) {
+  port = ScriptedPort();
+  port.menuMode = 0;
+  // 1000 ms at the start, then frames of 12.5 ms (3 steps), 4 ms (1), 1 s (12).
+  port.clock = {1000, 1012.5, 1016.5, 2016.5, 2016.5};
+  MainLoopStart(&loop, port);
+  EXPECT_EQ(Frame(), "size,sim3,vis3,pump");
+  EXPECT_EQ(Frame(), "size,sim1,vis1,pump");
+  port.accelerated = true;
+  port.tutorRunning = true;
+  EXPECT_EQ(Frame(), "size,sim72,vis72,tutor0.3000,pump");
+  port.slowMotion = true;
+  EXPECT_EQ(Frame(), "size,sim1,vis1,tutor0.0042,pump");
+}
+
+TEST_F(MainLoopFrames, RunEndsWhenTheGameFrameSaysQuit) {
+  // Menu, a NEW GAME choice, the frame between, then game frames until the Vis quits.
+  struct QuitAfter : ScriptedPort {
+    int visCalls = 0;
+    bool VisUpdate(float dt, int steps, float s) override {
+      ScriptedPort::VisUpdate(dt, steps, s);
+      return ++visCalls < 3;
+    }
+  } quitting;
+  quitting.menuAnswers = {"", "NEW GAME"};
+  MainLoopRun(quitting);
+  EXPECT_EQ(quitting.visCalls, 3);
+  EXPECT_EQ(quitting.menuRead, 3u);
+}
+
+}  // namespace
