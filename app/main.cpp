@@ -1,4 +1,6 @@
 // Program entry: start-up in its fixed order, the frame loop, shut-down in its fixed order.
+#include "app/crashguard.h"
+#include "app/mainloop.h"
 #include "engine/audio.h"
 #include "engine/files.h"
 #include "engine/fixedstring.h"
@@ -19,19 +21,36 @@ static constexpr float c_audioReferenceDistance = 0.16f;
 
 static uint32_t mainIcon[c_windowIconSize * c_windowIconSize];
 
-// Until the visualisation draws the worlds, a frame takes the input and shows an empty
-// screen; closing the window ends the loop.
-static bool MainPlatformFrame() {
-  bool goOn = InputPump();
-  uint32_t code, modifiers;
-  const char* text;
-  bool down;
-  while (InputNextEvent(code, modifiers, text, down)) {
+// The frame loop's view of the game until the simulation and the visualisation are bound to
+// it: game frames that take the input and show an empty screen, until the window is closed.
+class MainPlatformPort : public FramePort {
+ public:
+  double TimeMs() override { return TimerGetMs(); }
+  void UpdateWindowSize() override {}
+  int MenuMode() override { return 0; }
+  void SetMenuMode(int) override {}
+  bool Accelerated() override { return false; }
+  bool SlowMotion() override { return false; }
+  const char* MenuUpdate(float) override { return ""; }
+  bool SimUpdate(int, float) override { return true; }
+  bool VisUpdate(float, int, float) override {
+    bool goOn = InputPump();
+    uint32_t code, modifiers;
+    const char* text;
+    bool down;
+    while (InputNextEvent(code, modifiers, text, down)) {
+    }
+    GraphicsClear(0.02f, 0.03f, 0.06f, 1.0f, 1.0f, 0, false);
+    WindowSwap();
+    return goOn;
   }
-  GraphicsClear(0.02f, 0.03f, 0.06f, 1.0f, 1.0f, 0, false);
-  WindowSwap();
-  return goOn;
-}
+  bool TutorRunning() override { return false; }
+  bool TutorUpdate(float) override { return true; }
+  void StorePump() override {}
+  void SolarSystemDestroy() override {}
+  void StartTutorial() override {}
+  void StartGame() override {}
+};
 
 static void MainFoldersSet() {
   FixedString user, program;
@@ -41,6 +60,7 @@ static void MainFoldersSet() {
 }
 
 int main() {
+  CrashGuardInstall();
   LOGI("Quellmoor (V%d). %s build, %s %s", c_version, "release", __DATE__, __TIME__);
   SDL_Init(0);
   MainFoldersSet();
@@ -65,8 +85,8 @@ int main() {
     WindowIconBuild(mainIcon);
     WindowSetIcon(c_windowIconSize, c_windowIconSize, mainIcon);
     LOGI("Desktop %dx%d.", desktopWidth, desktopHeight);
-    while (MainPlatformFrame()) {
-    }
+    MainPlatformPort port;
+    MainLoopRun(port);
   } else {
     LOGE("No OpenGL %d.%d core context: the game cannot draw and stops.", 3, 3);
   }

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +18,24 @@
 
 namespace {
 
-Window WindowFind(Display* display, Window parent, const char* title) {
+// Windows come and go while the tree is walked (SDL probes visuals with windows of its own);
+// Xlib's default handler would end the test on the first BadWindow.
+int XErrorIgnore(Display*, XErrorEvent*) { return 0; }
+
+long WindowPid(Display* display, Window window) {
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False,
+                     XA_CARDINAL, &type, &format, &count, &after, &data);
+  long pid = (data && count == 1) ? *reinterpret_cast<long*>(data) : -1;
+  if (data) XFree(data);
+  return pid;
+}
+
+// The window of that process with that title, searched through the whole tree.
+Window WindowFind(Display* display, Window parent, const char* title, pid_t pid) {
   Window root, up, *children = nullptr;
   unsigned count = 0;
   if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
@@ -25,10 +43,10 @@ Window WindowFind(Display* display, Window parent, const char* title) {
   for (unsigned i = 0; i < count && !found; i++) {
     char* name = nullptr;
     if (XFetchName(display, children[i], &name) && name) {
-      if (strcmp(name, title) == 0) found = children[i];
+      if (strcmp(name, title) == 0 && WindowPid(display, children[i]) == pid) found = children[i];
       XFree(name);
     }
-    if (!found) found = WindowFind(display, children[i], title);
+    if (!found) found = WindowFind(display, children[i], title, pid);
   }
   if (children) XFree(children);
   return found;
@@ -61,13 +79,13 @@ long IconItemCount(Display* display, Window window) {
 
 // Waits up to `seconds` for the child to end; its exit code, or -1 when it did not end.
 int ChildWait(pid_t child, int seconds) {
-  for (int i = 0; i < seconds * 20; i++) {
+  for (int i = 0;; i++) {
     int status = 0;
     if (waitpid(child, &status, WNOHANG) == child)
       return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (i >= seconds * 20) return -1;
     usleep(50000);
   }
-  return -1;
 }
 
 std::string FileText(const std::string& path) {
@@ -80,6 +98,7 @@ std::string FileText(const std::string& path) {
 TEST(GameExecutable, OpensItsWindowAndQuitsWithCodeZeroWhenClosed) {
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr) << "needs an X server (Xvfb) in DISPLAY";
+  XSetErrorHandler(XErrorIgnore);
   char home[] = "/tmp/qm-main-XXXXXX";
   ASSERT_NE(mkdtemp(home), nullptr);
   std::string out = std::string(home) + "/stdout.txt";
@@ -87,15 +106,17 @@ TEST(GameExecutable, OpensItsWindowAndQuitsWithCodeZeroWhenClosed) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that failed half-way
     setenv("XDG_DATA_HOME", home, 1);  // the user data folder goes to the scratch directory
     if (!freopen(out.c_str(), "w", stdout)) _exit(120);
+    dup2(fileno(stdout), 2);
     execl(QM_GAME_EXE, QM_GAME_EXE, (char*)nullptr);
     _exit(121);
   }
 
   Window window = 0;
   for (int i = 0; i < 600 && !window; i++) {  // up to 30 s: sanitizer builds start slowly
-    window = WindowFind(display, DefaultRootWindow(display), "Quellmoor v111");
+    window = WindowFind(display, DefaultRootWindow(display), "Quellmoor v111", child);
     if (!window) usleep(50000);
   }
   if (!window) kill(child, SIGKILL);
