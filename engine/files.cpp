@@ -31,6 +31,7 @@ bool FileSetFolders(const char* userFolder, const char* programFolder) {
 }
 
 const char* FileGetProgramFolder() { return fileProgramFolder.text; }
+const char* FileGetUserFolder() { return fileUserFolder.text; }
 
 void FileClearUserFolder() { fileUserFolder.Clear(); }
 

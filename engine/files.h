@@ -20,6 +20,7 @@ enum FileDisposition { FILE_OPEN_EXISTING, FILE_CREATE_ALWAYS };
 // Sets both folders (before any other thread starts); returns true.
 bool FileSetFolders(const char* userFolder, const char* programFolder);
 const char* FileGetProgramFolder();
+const char* FileGetUserFolder();  // empty until set or after FileClearUserFolder
 void FileClearUserFolder();  // at shut-down, after the path-planning thread has stopped
 
 // The name is relative to the user data folder when `userFolder` is true, else to the

@@ -1,0 +1,89 @@
+// The planet-mesh builder on the largest grid (planet7: 16002 tiles, about 160,000 triangles,
+// 190,000 lines, a 14 MB .geo) while the player waits for a new game: the whole run, .top and
+// .geo written, and its two halves, reading the dump and building the surface.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/noise.h"
+#include "planet/extrude.h"
+#include "planet/terraform.h"
+
+namespace {
+
+const std::string c_dump = std::string(QM_TEST_DATA_DIR) + "/planets/planet7.dump";
+
+std::string DumpText() {
+  std::ifstream in(c_dump, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The builder logs a dozen lines per run; they go to /dev/null while the clock runs.
+struct QuietStdout {
+  int saved;
+  QuietStdout() {
+    fflush(stdout);
+    saved = dup(STDOUT_FILENO);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    close(null);
+  }
+  ~QuietStdout() {
+    fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+  }
+};
+
+void BM_DumpParsePlanet7(benchmark::State& state) {
+  const std::string text = DumpText();
+  for (auto _ : state) {
+    PlanetDump d;
+    const char* reason = nullptr;
+    benchmark::DoNotOptimize(PlanetDumpParse(text.data(), text.size(), &d, &reason));
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_DumpParsePlanet7)->Unit(benchmark::kMillisecond);
+
+void BM_ExtrudeBuildPlanet7(benchmark::State& state) {
+  NoiseInit();
+  const std::string text = DumpText();
+  PlanetDump d;
+  const char* reason = nullptr;
+  if (!PlanetDumpParse(text.data(), text.size(), &d, &reason)) state.SkipWithError("no planet7.dump");
+  QuietStdout quiet;
+  for (auto _ : state) {
+    ExtrudeResult r;
+    benchmark::DoNotOptimize(ExtrudeBuild(d, &r));
+  }
+  NoiseExit();
+}
+BENCHMARK(BM_ExtrudeBuildPlanet7)->Unit(benchmark::kMillisecond);
+
+void BM_ExtrudePlanetWholeRunPlanet7(benchmark::State& state) {
+  NoiseInit();
+  char dir[] = "/tmp/qm_bench_extrude_XXXXXX";
+  if (!mkdtemp(dir)) state.SkipWithError("no temporary folder");
+  TerraformJob job;
+  TerraformJobMake("", dir, TerraformPlanetWorld(5, 0, 3, 1, 2), &job);
+  {
+    QuietStdout quiet;
+    for (auto _ : state) benchmark::DoNotOptimize(extrude_planet(c_dump.c_str(), job.geoPath, job.topPath, job.settings));
+  }
+  remove(job.geoPath);
+  remove(job.topPath);
+  rmdir(dir);
+  NoiseExit();
+}
+BENCHMARK(BM_ExtrudePlanetWholeRunPlanet7)->Unit(benchmark::kMillisecond);
+
+}  // namespace

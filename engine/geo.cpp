@@ -1,0 +1,75 @@
+#include "engine/geo.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/log.h"
+
+static const char c_geoMagic[4] = {'g', 'e', 'o', ' '};
+
+bool GeoHeaderCheck(const uint8_t* header, uint64_t fileSize, const char* name, GeoHeader* out) {
+  *out = GeoHeader{0, 0};
+  if (fileSize < c_geoHeaderBytes || memcmp(header, c_geoMagic, 4) != 0) {
+    LOGE("File %s is not a geometry file.", name);
+    return false;
+  }
+  GeoHeader h;
+  memcpy(&h.triangles, header + 4, 4);
+  memcpy(&h.lines, header + 8, 4);
+  if (h.triangles < 0 || h.lines < 0 || uint64_t(GeoFileBytes(h.triangles, h.lines)) > fileSize) {
+    LOGE("Geometry file %s is %llu bytes, too short for %d triangles and %d lines.", name,
+         (unsigned long long)fileSize, h.triangles, h.lines);
+    return false;
+  }
+  *out = h;
+  return true;
+}
+
+bool GeoParse(const uint8_t* data, size_t size, const char* name, GeoHeader* header,
+              std::vector<GeoVertex>* vertices) {
+  vertices->clear();
+  if (!GeoHeaderCheck(data, size, name, header)) return false;
+  size_t count = 3 * size_t(header->triangles) + 2 * size_t(header->lines);
+  vertices->resize(count);
+  if (count) memcpy(vertices->data(), data + c_geoHeaderBytes, count * sizeof(GeoVertex));
+  return true;
+}
+
+bool GeoRead(const char* path, GeoHeader* header, std::vector<GeoVertex>* vertices) {
+  *header = GeoHeader{0, 0};
+  vertices->clear();
+  FILE* f = fopen(path, "rb");
+  if (!f) {
+    LOGE("Cannot open %s for reading.", path);
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  bool failed = ferror(f) != 0;
+  fclose(f);
+  if (failed) {
+    LOGE("Cannot read %s.", path);
+    return false;
+  }
+  return GeoParse(bytes.data(), bytes.size(), path, header, vertices);
+}
+
+bool GeoWrite(const char* path, const GeoVertex* vertices, int32_t triangles, int32_t lines) {
+  FILE* f = fopen(path, "wb");
+  bool ok = f != nullptr && triangles >= 0 && lines >= 0;
+  if (ok) {
+    uint8_t header[c_geoHeaderBytes];
+    memcpy(header, c_geoMagic, 4);
+    memcpy(header + 4, &triangles, 4);
+    memcpy(header + 8, &lines, 4);
+    size_t count = 3 * size_t(triangles) + 2 * size_t(lines);
+    ok = fwrite(header, 1, sizeof header, f) == sizeof header;
+    ok = ok && (count == 0 || fwrite(vertices, sizeof(GeoVertex), count, f) == count);
+  }
+  // The close flushes the stream's buffer: a full disk often shows only here.
+  if (f && fclose(f) != 0) ok = false;
+  if (!ok) LOGE("Cannot write %s for writing.", path);
+  return ok;
+}

@@ -1,0 +1,110 @@
+#include "planet/buildings.h"
+
+#include <cstring>
+
+#include "engine/log.h"
+#include "planet/globe.h"
+#include "planet/record.h"
+
+Buildings::Buildings(WorldParts* parts) : world(parts) { Clear(); }
+
+Buildings::~Buildings() {
+  LOGI("Cleaned up %d buildings.", m_cnt);
+  m_cnt = 0;
+}
+
+void Buildings::Clear() {
+  m_cnt = 0;
+  for (int i = 0; i < MAXBUILDINGS; i++) {
+    m_name[i].Clear();
+    m_loca[i] = 0;
+  }
+  memset(m_trfs, 0, sizeof m_trfs);
+}
+
+int32_t Buildings::Add(const char* name, int32_t location, uint64_t tileBits) {
+  Globe& globe = *world->globe;
+  if (!ASSERT(location >= 0 && location < globe.m_sz)) return -1;
+  const int32_t tile = location;
+  int32_t slot = 0;
+  while (slot < m_cnt && m_loca[slot] != -1) slot++;
+  if (slot == m_cnt) {
+    if (m_cnt >= MAXBUILDINGS) {
+      LOGE("Exceeded maximum(%d) number of buildings.", MAXBUILDINGS);
+      ASSERT(m_cnt < MAXBUILDINGS);
+      return -1;
+    }
+    m_cnt++;
+  }
+  m_name[slot].Assign(name);
+  m_loca[slot] = tile;
+  m_trfs[slot] = globe.m_trfs[tile];
+  globe.m_nodes[tile].attrib |= tileBits | TA_URBAN;
+  return slot;
+}
+
+int32_t Buildings::Find(int32_t tile, const char* name) const {
+  for (int i = 0; i < m_cnt; i++) {
+    if (m_loca[i] == tile && (!name || strcmp(m_name[i].text, name) == 0)) return i;
+  }
+  return -1;
+}
+
+int32_t Buildings::CountWithPrefix(const char* prefix) const {
+  size_t len = strlen(prefix);
+  int32_t n = 0;
+  for (int i = 0; i < m_cnt; i++) {
+    if (m_loca[i] != -1 && strncmp(m_name[i].text, prefix, len) == 0) n++;
+  }
+  return n;
+}
+
+int32_t Buildings::Remove(int32_t slot) {
+  if (!ASSERT(slot >= 0 && slot < m_cnt)) return -1;
+  int32_t tile = m_loca[slot];
+  m_name[slot].Clear();
+  m_loca[slot] = -1;
+  if (slot == m_cnt - 1) {
+    while (m_cnt > 0 && m_loca[m_cnt - 1] == -1) m_cnt--;
+  }
+  return tile;
+}
+
+void Buildings::RemoveAtTile(int32_t tile) {
+  for (int i = m_cnt - 1; i >= 0; i--) {
+    if (m_loca[i] == tile && strcmp(m_name[i].text, "foundationunit") != 0) Remove(i);
+  }
+}
+
+size_t Buildings::Serialize(FileHandle file, bool writing) {
+  RecordIo io(file, writing, "buildings");
+  if (!writing) Clear();
+  int32_t cnt = m_cnt;
+  io.Value(cnt, "written == sizeof(m_cnt)");
+  io.Check(cnt >= 0 && cnt <= MAXBUILDINGS, "building count outside the table");
+  if (!io.failed && cnt > 0) {
+    size_t n = (size_t)cnt;
+    io.Raw(m_name, n * sizeof(m_name[0]), "written == m_cnt*sizeof(m_name[0])");
+    io.Raw(m_loca, n * sizeof(m_loca[0]), "written == m_cnt*sizeof(m_loca[0])");
+    io.Raw(m_trfs, n * sizeof(m_trfs[0]), "written == m_cnt*sizeof(m_trfs[0])");
+  }
+  for (int i = 0; i < cnt && !io.failed && !writing; i++) {
+    io.Check(FixedStringIsSound(m_name[i]), "a building name is not terminated");
+    io.Check(m_loca[i] >= -1, "a building stands on a negative tile");
+  }
+  if (!writing && io.failed) {
+    Clear();
+    return 0;
+  }
+  if (!writing) m_cnt = cnt;
+  LOGI("Serialized %zu bytes for %d buildings %s disk.", io.bytes, m_cnt,
+       writing ? "to" : "from");
+  return io.bytes;
+}
+
+bool Buildings::TilesWithin(int32_t sz) const {
+  for (int i = 0; i < m_cnt; i++) {
+    if (m_loca[i] >= sz) return false;
+  }
+  return true;
+}

@@ -1,0 +1,354 @@
+// The Globe's record, its topology loading (neighbour sort and edge costs), the tile frames,
+// the saved record and the basic tile accessors.
+#include "planet/globe.h"
+
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/log.h"
+#include "planet/buildings.h"
+#include "planet/items.h"
+#include "planet/record.h"
+
+Globe::Globe(WorldParts* parts) : world(parts) {}
+
+Globe::~Globe() {
+  LOGI("Cleaned up globe with %d tiles.", m_sz);
+  Clear();
+}
+
+void Globe::FreeContinents() {
+  for (int c = 0; c < MAXCONTINENTS; c++) {
+    delete[] m_continents[c];
+    m_continents[c] = nullptr;
+    m_contsizes[c] = 0;
+  }
+  m_numcontinents = 0;
+}
+
+void Globe::Clear() {
+  FreeContinents();
+  delete[] m_nodes;
+  delete[] m_trfs;
+  delete[] m_heights;
+  m_nodes = nullptr;
+  m_trfs = nullptr;
+  m_heights = nullptr;
+  m_sz = 0;
+  m_hexw = 0.0f;
+}
+
+int32_t EdgeCostForStep(int32_t d) {
+  static const int32_t costs[11] = {25, 20, 12, 6, 2, 2, 4, 8, 14, 22, 28};
+  if (d < -5 || d > 5) return 1000;
+  return costs[d + 5];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Topology file
+
+// The whole file in memory; a topology is at most a few MB.
+static bool FileSlurp(const char* path, char** data, size_t* size) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  size_t cap = 128 + sizeof(TileNode) * (size_t)MAXTILES;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (size_t)st.st_size <= cap;
+  *size = ok ? (size_t)st.st_size : 0;
+  *data = ok ? new char[*size + 1] : nullptr;
+  size_t got = 0;
+  while (ok && got < *size) {
+    ssize_t n = read(fd, *data + got, *size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += (size_t)n;
+  }
+  close(fd);
+  if (!ok) return false;
+  *size = got;  // a file that shrank while read is judged by what was read
+  (*data)[got] = 0;
+  return true;
+}
+
+// The header "planet sz=%d hexw=%f\n", read under the C numeric locale whatever the
+// process's locale is. Returns the header's length including its line feed, or 0.
+static size_t TopologyHeaderParse(const char* data, size_t size, int* sz, float* hexw) {
+  const char* lf = (const char*)memchr(data, '\n', size < 128 ? size : 128);
+  if (!lf) return 0;
+  char line[129];
+  size_t len = (size_t)(lf - data);
+  memcpy(line, data, len);
+  line[len] = 0;
+  static locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", (locale_t)0);
+  locale_t old = uselocale(cLocale);
+  int matched = sscanf(line, "planet sz=%d hexw=%f", sz, hexw);
+  uselocale(old);
+  return matched == 2 ? len + 1 : 0;
+}
+
+// A record the rest of the game can follow: its own number, 5 or 6 neighbours that are other
+// tiles of the grid, and -1 in a pentagon's sixth slot. Returns the fault or null.
+static const char* TileNodeFault(const TileNode& node, int32_t index, int32_t sz) {
+  if (node.nr != index) return "its number differs from its place";
+  if (node.cardinality != 5 && node.cardinality != 6) return "it has neither 5 nor 6 sides";
+  for (int k = 0; k < node.cardinality; k++) {
+    int32_t n = node.neighbours[k];
+    if (n < 0 || n >= sz) return "a neighbour lies outside the grid";
+    if (n == index) return "it neighbours itself";
+  }
+  if (node.cardinality == 5 && node.neighbours[5] != -1) return "a pentagon fills slot 5";
+  return nullptr;
+}
+
+int32_t Globe::LoadTopology(const char* path) {
+  Clear();
+  char* data = nullptr;
+  size_t size = 0;
+  if (!FileSlurp(path, &data, &size)) {
+    LOGE("Failed to open topology '%s'", path);
+    return -1;
+  }
+  int sz = 0;
+  float hexw = 0.0f;
+  size_t header = TopologyHeaderParse(data, size, &sz, &hexw);
+  const char* fault = nullptr;
+  if (header == 0) {
+    LOGE("Failed to load planet signature from '%s'", path);
+  } else if (sz <= 0 || sz > MAXTILES) {
+    LOGE("Topology '%s' claims %d tiles, outside 1..%d.", path, sz, MAXTILES);
+  } else if (!(hexw > 0.0f) || !std::isfinite(hexw)) {
+    LOGE("Topology '%s' has an impossible tile width %f.", path, hexw);
+  } else if (size - header < sizeof(TileNode) * (size_t)sz) {
+    LOGE("Failed to load %d gridnodes (%zu bytes) from '%s'", sz, sizeof(TileNode) * (size_t)sz,
+         path);
+  } else if (size - header > sizeof(TileNode) * (size_t)sz) {
+    LOGE("Topology '%s' has %zu bytes after its %d gridnodes.",
+         path, size - header - sizeof(TileNode) * (size_t)sz, sz);
+  } else {
+    m_nodes = new TileNode[sz];
+    memcpy((void*)m_nodes, data + header, sizeof(TileNode) * (size_t)sz);
+    for (int t = 0; t < sz && !fault; t++) {
+      fault = TileNodeFault(m_nodes[t], t, sz);
+      if (fault) LOGE("Topology '%s' has a bad tile %d: %s.", path, t, fault);
+    }
+    if (!fault) {
+      m_sz = sz;
+      m_hexw = hexw;
+    }
+  }
+  delete[] data;
+  if (m_sz == 0) {
+    Clear();
+    return -1;
+  }
+  LOGI("Read %d nodes from '%s' hexw=%f", m_sz, path, m_hexw);
+  m_trfs = new Matrix44[m_sz]();
+  m_heights = new float[m_sz]();
+  for (int t = 0; t < m_sz; t++) SortNeighbours(t);
+  for (int t = 0; t < m_sz; t++) {
+    TileNode& node = m_nodes[t];
+    for (int e = 0; e < 6; e++) {
+      if (node.neighbours[e] >= 0) SetEdge(t, node.neighbours[e], e);
+    }
+  }
+  if (FindContinents() < 0) {
+    Clear();
+    return -1;
+  }
+  return m_sz;
+}
+
+// Sorted in double from the stored floats: on the grid's mirror lines a neighbour lies at
+// exactly +-pi from slot 0, and only a computation that depends on nothing but the stored
+// values gives every load, build and machine the same slots.
+void Globe::SortNeighbours(int32_t tile) {
+  if (!ASSERT(IsTile(tile))) return;
+  TileNode& node = m_nodes[tile];
+  int c = node.cardinality;
+  if (c < 1) return;
+  if (!ASSERT(c <= 6, "tile %d has cardinality %d", tile, c)) return;
+  auto unit = [](Vec3 p, double out[3]) {
+    double l = std::sqrt((double)p.x * p.x + (double)p.y * p.y + (double)p.z * p.z);
+    out[0] = p.x / l;
+    out[1] = p.y / l;
+    out[2] = p.z / l;
+  };
+  double n[3], d[6][3];
+  unit(node.pos, n);
+  for (int k = 0; k < c; k++) {
+    if (!ASSERT(IsTile(node.neighbours[k]))) return;
+    unit(m_nodes[node.neighbours[k]].pos, d[k]);
+    for (int i = 0; i < 3; i++) d[k][i] -= n[i];
+  }
+  double l0 = std::sqrt(d[0][0] * d[0][0] + d[0][1] * d[0][1] + d[0][2] * d[0][2]);
+  double e1[3] = {d[0][0] / l0, d[0][1] / l0, d[0][2] / l0};
+  double e2[3] = {n[1] * e1[2] - n[2] * e1[1], n[2] * e1[0] - n[0] * e1[2],
+                  n[0] * e1[1] - n[1] * e1[0]};
+  double angle[6];
+  for (int k = 0; k < c; k++) {
+    double y = e2[0] * d[k][0] + e2[1] * d[k][1] + e2[2] * d[k][2];
+    double x = e1[0] * d[k][0] + e1[1] * d[k][1] + e1[2] * d[k][2];
+    angle[k] = std::atan2(y, x);
+  }
+  int32_t sorted[6];
+  bool taken[6] = {};
+  for (int i = 0; i < c; i++) {
+    int lowestIdx = -1;
+    for (int k = 0; k < c; k++) {
+      if (!taken[k] && (lowestIdx < 0 || angle[k] < angle[lowestIdx])) lowestIdx = k;
+    }
+    ASSERT(lowestIdx >= 0);
+    taken[lowestIdx] = true;
+    sorted[i] = node.neighbours[lowestIdx];
+  }
+  for (int i = 0; i < c; i++) node.neighbours[i] = sorted[i];
+}
+
+void Globe::SetEdge(int32_t fr, int32_t to, int32_t e) {
+  if (!ASSERT(fr >= 0 && fr < m_sz, "invalid fr: %d", fr)) return;
+  if (!ASSERT(to >= 0 && to < m_sz, "invalid to: %d", to)) return;
+  if (!ASSERT(e >= 0 && e < 6)) return;
+  TileNode& node = m_nodes[fr];
+  node.neighbours[e] = to;
+  if (m_nodes[to].terrain < 2) {
+    node.edgecost[e] = -1;
+  } else {
+    node.edgecost[e] = EdgeCostForStep((int32_t)m_nodes[to].height - node.height);
+  }
+}
+
+void Globe::SetTileTransforms(const Matrix44* frames) {
+  for (int t = 0; t < m_sz; t++) {
+    m_trfs[t] = frames[t];
+    m_heights[t] = frames[t].GetTranslation().Length();
+  }
+  LOGI("Set %d tile transforms.", m_sz);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saved record
+
+size_t Globe::Serialize(FileHandle file, bool writing) {
+  RecordIo io(file, writing, "globe");
+  if (!writing) Clear();
+  int32_t sz = m_sz, numcont = m_numcontinents;
+  io.Value(sz, "written == sizeof(m_sz)");
+  io.Value(m_radius, "written == sizeof(m_radius)");
+  io.Value(m_hexw, "written == sizeof(m_hexw)");
+  io.Value(numcont, "written == sizeof(m_numcontinents)");
+  io.Check(sz > 0 && sz <= MAXTILES, "tile count outside the grid sizes");
+  io.Check(numcont > 0 && numcont <= MAXCONTINENTS, "continent count outside 1..250");
+  io.Check(m_hexw > 0.0f && std::isfinite(m_hexw), "tile width not positive");
+  if (writing) {
+    ASSERT(m_numcontinents > 0);
+    ASSERT(m_sz > 0);
+  }
+  if (!io.failed) {
+    io.Raw(m_contsizes, sizeof(int32_t) * (size_t)numcont,
+           "written == m_numcontinents*sizeof(m_contsizes[0])");
+  }
+  int64_t total = 0;
+  for (int c = 0; c < numcont && !io.failed; c++) {
+    io.Check(m_contsizes[c] > 0, "a continent without tiles");
+    total += m_contsizes[c];
+  }
+  io.Check(total == sz, "continent sizes do not add up to the tile count");
+  io.Expect((sizeof(TileNode) + sizeof(Matrix44) + 2 * sizeof(float)) * (size_t)sz);
+  if (!writing && !io.failed) {
+    m_nodes = new TileNode[sz];
+    m_trfs = new Matrix44[sz];
+    m_heights = new float[sz];
+    m_numcontinents = numcont;
+    for (int c = 0; c < numcont; c++) m_continents[c] = new int32_t[m_contsizes[c]];
+  }
+  if (!io.failed) {
+    io.Raw(m_nodes, sizeof(TileNode) * (size_t)sz, "written == m_sz*sizeof(m_nodes[0])");
+    for (int t = 0; t < sz && !io.failed && !writing; t++) {
+      io.Check(!TileNodeFault(m_nodes[t], t, sz), "a tile record is broken");
+      io.Check(m_nodes[t].continent < numcont, "a tile lies in no continent");
+    }
+    io.Raw(m_trfs, sizeof(Matrix44) * (size_t)sz, "written == m_sz*sizeof(m_trfs[0])");
+    io.Raw(m_heights, sizeof(float) * (size_t)sz, "written == m_sz*sizeof(m_heights[0])");
+  }
+  for (int c = 0; c < numcont && !io.failed; c++) {
+    io.Raw(m_continents[c], sizeof(int32_t) * (size_t)m_contsizes[c],
+           "written == m_contsizes[c]*sizeof(m_continents[c][0])");
+    for (int i = 0; i < m_contsizes[c] && !io.failed && !writing; i++) {
+      int32_t t = m_continents[c][i];
+      io.Check(t >= 0 && t < sz && m_nodes[t].continent == c &&
+                   (i == 0 || t > m_continents[c][i - 1]),
+               "a continent lists a tile that is not its own");
+    }
+  }
+  if (!writing && !io.failed) {
+    m_sz = sz;
+    io.Check(!world || !world->items || world->items->TilesWithin(sz),
+             "an item stands off the grid");
+    io.Check(!world || !world->buildings || world->buildings->TilesWithin(sz),
+             "a building stands off the grid");
+  }
+  if (!writing && io.failed) {
+    Clear();
+    m_radius = 1.0f;
+    return 0;
+  }
+  LOGI("Serialized %zu bytes for globe with %d tiles %s disk.", io.bytes, m_sz,
+       writing ? "to" : "from");
+  return io.bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Accessors
+
+Vec3 Globe::GetTilePos(int32_t nr) const {
+  if (!ASSERT(nr < m_sz && nr >= 0, "index %d out of bounds for [0,%d)", nr, m_sz)) {
+    return {0.0f, 0.0f, 0.0f};
+  }
+  return m_trfs[nr].GetTranslation();
+}
+
+int32_t Globe::FindEdge(int32_t a, int32_t b) const {
+  if (!IsTile(a)) return -1;
+  const TileNode& node = m_nodes[a];
+  for (int e = 0; e < node.cardinality && e < 6; e++) {
+    if (node.neighbours[e] == b) return e;
+  }
+  return -1;
+}
+
+int32_t Globe::GetRotatedNeighbour(int32_t t, int32_t nb, int32_t delta) const {
+  int32_t e = FindEdge(t, nb);
+  if (e < 0) return -1;
+  int32_t c = m_nodes[t].cardinality;
+  int32_t i = c + e + delta;
+  if (!ASSERT(i >= 0)) return -1;
+  return m_nodes[t].neighbours[i % c];
+}
+
+int Globe::FormatAttrib(uint64_t bits, char* buffer, int size) {
+  static const char* const names[TA_NUMBITS] = {
+      "coast",    "woody",   "rocky",    "urban",    "buildable", "coaldeposit", "irondeposit",
+      "coppdeposit", "grainfield", "rails", "disjoint", "station", "platform", "depot",
+      "city",     "junction", "tunnelin", "tunnelex", "launchtower"};
+  if (size <= 0) return 0;
+  int len = 0;
+  buffer[0] = 0;
+  bool first = true;
+  for (int b = 0; b < TA_NUMBITS; b++) {
+    if (!(bits & (1ull << b))) continue;
+    const char* parts[2] = {first ? "" : "|", names[b]};
+    first = false;
+    for (const char* p : parts) {
+      for (; *p && len < size - 1; p++) buffer[len++] = *p;
+    }
+  }
+  buffer[len] = 0;
+  return len;
+}

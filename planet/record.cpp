@@ -1,0 +1,52 @@
+#include "planet/record.h"
+
+#include <sys/stat.h>
+#include <cstring>
+#include <unistd.h>
+
+#include "engine/log.h"
+
+bool RecordIo::Raw(void* data, size_t count, const char* condition) {
+  if (failed) return false;
+  if (count == 0) return true;
+  if (writing) {
+    size_t written = FileWrite(file, data, count);
+    bytes += written;
+    if (written != count) LogAssertFailed(condition, LOG_FILE_NAME, __LINE__);
+    return written == count;
+  }
+  size_t got = FileRead(file, data, count);
+  bytes += got;
+  if (got != count) {
+    LOGE("Saved %s record ends early: %zu of %zu bytes.", what, got, count);
+    failed = true;
+  }
+  return !failed;
+}
+
+bool RecordIo::Check(bool ok, const char* reason) {
+  if (failed || writing) return !failed;
+  if (!ok) {
+    LOGE("Refused saved %s record: %s.", what, reason);
+    failed = true;
+  }
+  return ok;
+}
+
+bool RecordIo::Expect(size_t count) {
+  if (failed || writing) return !failed;
+  struct stat st;
+  off_t at = lseek(file.fd, 0, SEEK_CUR);
+  if (at < 0 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;  // a stream
+  size_t left = st.st_size > at ? (size_t)(st.st_size - at) : 0;
+  if (left < count) {
+    LOGE("Saved %s record ends early: %zu bytes left of %zu.", what, left, count);
+    failed = true;
+  }
+  return !failed;
+}
+
+bool FixedStringIsSound(const FixedString& s) {
+  return s.length <= FixedString::MAXLEN && s.text[s.length] == 0 &&
+         memchr(s.text, 0, s.length) == nullptr;
+}
