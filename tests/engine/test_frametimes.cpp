@@ -69,8 +69,7 @@ TEST(FrameTimes, GraphSkipsTheOldestSampleAndRunsRightToLeft) {
 }
 
 TEST(FrameTimes, DrawPutsTheNewestFramesAtTheRightEdge) {
-  GLContext gl;
-  ASSERT_TRUE(GLContextCreate(&gl));
+  ASSERT_TRUE(GLContextCreate());
   glViewport(0, 0, 1920, 1080);
   GraphicsId program = GLColourProgramCreate();
   const float white[4] = {1, 1, 1, 1};
@@ -94,7 +93,7 @@ TEST(FrameTimes, DrawPutsTheNewestFramesAtTheRightEdge) {
 
   CBufferDelete(colour);
   ProgramDelete(program);
-  GLContextDestroy(&gl);
+  GLContextDestroy();
 }
 
 }  // namespace
