@@ -162,30 +162,37 @@ static int32_t extrude_find_continents(ExtrudeWork* w) {
   return best;
 }
 
+int32_t ExtrudeRingChanges(const int32_t* neighbours, const int32_t* heights, int32_t t) {
+  // Order the neighbours into a ring: from slot 0, each next one borders the one before.
+  const int32_t* nb = &neighbours[6 * size_t(t)];
+  const int32_t n = nb[5] == -1 ? 5 : 6;
+  int32_t ring[6];
+  bool taken[6] = {false, false, false, false, false, false};
+  ring[0] = nb[0];
+  taken[0] = true;
+  int32_t len = 1;
+  for (; len < n; ++len) {
+    const int32_t* prev = &neighbours[6 * size_t(ring[len - 1])];
+    int32_t next = -1;
+    for (int32_t s = 0; s < n && next < 0; ++s)
+      if (!taken[s] && std::find(prev, prev + 6, nb[s]) != prev + 6) next = s;
+    if (!ASSERT(next >= 0)) break;
+    taken[next] = true;
+    ring[len] = nb[next];
+  }
+  int32_t changes = 0;
+  for (int32_t k = 0; k < len; ++k)
+    changes += (heights[ring[k]] >= 1) != (heights[ring[(k + 1) % len]] >= 1);
+  return changes;
+}
+
 // A land tile whose ring of neighbours has two or three separate runs of land is a narrow
-// neck of the landmass; turning it to water splits the landmass there.
+// neck of the landmass; turning it to water splits the landmass there. Heights change in
+// place, so later tiles see earlier changes.
 static int32_t extrude_break_landmass(ExtrudeWork* w, int32_t c) {
   int32_t broken = 0;
   for (int32_t t : w->contlists[c]) {
-    const int32_t* nb = &w->neighbours[6 * size_t(t)];
-    const int32_t n = nb[5] == -1 ? 5 : 6;
-    int32_t ring[6];
-    bool taken[6] = {false, false, false, false, false, false};
-    ring[0] = nb[0];
-    taken[0] = true;
-    int32_t len = 1;
-    for (; len < n; ++len) {
-      const int32_t* prev = &w->neighbours[6 * size_t(ring[len - 1])];
-      int32_t next = -1;
-      for (int32_t s = 0; s < n && next < 0; ++s)
-        if (!taken[s] && std::find(prev, prev + 6, nb[s]) != prev + 6) next = s;
-      if (!ASSERT(next >= 0)) break;
-      taken[next] = true;
-      ring[len] = nb[next];
-    }
-    int32_t changes = 0;
-    for (int32_t k = 0; k < len; ++k)
-      changes += (w->heights[ring[k]] >= 1) != (w->heights[ring[(k + 1) % len]] >= 1);
+    const int32_t changes = ExtrudeRingChanges(w->neighbours.data(), w->heights.data(), t);
     if (changes == 4 || changes == 6) {
       w->heights[t] = 0;
       ++broken;

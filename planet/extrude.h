@@ -56,6 +56,11 @@ struct ExtrudeResult {
 // tiles, the builder does not).
 bool ExtrudeBuild(const PlanetDump& dump, ExtrudeResult* result);
 
+// Changes between water (height below 1) and land going once round tile t's neighbours;
+// neighbours holds 6 tile numbers per tile (-1 in slot 5 of a pentagon) in any slot order.
+// 4 or 6 changes on the largest landmass mark a narrow neck, which the builder floods.
+int32_t ExtrudeRingChanges(const int32_t* neighbours, const int32_t* heights, int32_t t);
+
 // The pieces of the colouring, for the builder and its tests.
 float extrude_hue(int32_t index);  // 0 .. 5; any other index gives 0
 void ExtrudePaletteBuild(const ExtrudeSettings& s, float palette[c_extrudePaletteEntries][3]);

@@ -190,7 +190,8 @@ TEST_F(KeyValFile, SettingAKeyTheFileHoldsTwiceReplacesBoth) {
 }
 
 TEST_F(KeyValFile, FullFileWithoutTerminatorIsCutAtTheLastByte) {
-  std::string bytes = PairsOf(1020) + "\\Tail";  // 1025 bytes, no NUL anywhere
+  std::string bytes = PairsOf(1020) + "\\Tai";  // 1024 bytes, no NUL anywhere
+  ASSERT_EQ(bytes.size(), 1024u);
   Put(bytes);
   KeyVal kv;
   ASSERT_TRUE(kv.ReadFile("settings.dat"));

@@ -175,6 +175,7 @@ TEST_F(Extrude, GeometryKeepsTheFixedOrderAndTheHeights) {
       if (moon) {
         EXPECT_GE(height, 0) << t;
       }
+      EXPECT_EQ(top.Terrain(t), height < 1 ? 1 : 2) << t;  // height 0 is water
       water += height < 1;
       const float s = 1.0f + 0.006f * float(std::max(height, 0));
       const int32_t first = 9 * std::min(t, 12) + 12 * std::max(t - 12, 0);
@@ -293,6 +294,46 @@ TEST_F(Extrude, TopsAndWallsTakeTheirPaletteAndShade) {
   const int32_t tops = 36 + 4 * (dump.numtiles - 12);
   for (int32_t i = 3 * tops; i < 3 * h.triangles; ++i) wrong += !same(v[i], upper) && !same(v[i], foot);
   EXPECT_EQ(wrong, 0);
+}
+
+// Neighbour slots in dump edge order, as the builder keeps them, and each tile's neighbours
+// in geometric ring order (the tile across side k, from corner k to corner k + 1).
+TEST(ExtrudeBreak, CountsLandRunsRoundTheRingWhateverTheSlotOrder) {
+  const PlanetDump d = DumpLoad(2);
+  std::vector<int32_t> slots(6 * d.numtiles, -1), count(d.numtiles, 0);
+  for (int32_t e = 0; e < d.numedges; ++e) {
+    int32_t a = d.edges[4 * e], b = d.edges[4 * e + 1];
+    slots[6 * a + count[a]++] = b;
+    slots[6 * b + count[b]++] = a;
+  }
+  auto across = [&](int32_t t, int32_t k) {
+    const int32_t n = t < 12 ? 5 : 6;
+    int32_t c0 = d.corners[6 * t + k], c1 = d.corners[6 * t + (k + 1) % n];
+    for (int32_t u = 0; u < d.numtiles; ++u) {
+      if (u == t) continue;
+      const int32_t* c = &d.corners[6 * u];
+      if (std::count(c, c + 6, c0) && std::count(c, c + 6, c1)) return u;
+    }
+    return -1;
+  };
+  const struct {
+    int32_t tile;
+    const char* ring;  // land (L) or water (W) across each side in turn
+    int32_t changes;
+  } cases[] = {
+      {100, "LLLWWW", 2},  // a coast
+      {100, "LWLWWW", 4},  // a neck between two runs of land
+      {200, "LWLWLW", 6},
+      {300, "LLLLLL", 0},
+      {5, "LWLWW", 4},     // a pentagon
+      {7, "WWWWL", 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<int32_t> heights(d.numtiles, 3);
+    for (int32_t k = 0; c.ring[k]; ++k) heights[across(c.tile, k)] = c.ring[k] == 'L' ? 2 : -1;
+    EXPECT_EQ(ExtrudeRingChanges(slots.data(), heights.data(), c.tile), c.changes)
+        << c.tile << " " << c.ring;
+  }
 }
 
 TEST(ExtrudeColours, CornerShadeDarkensPerStepAboveUpToFour) {

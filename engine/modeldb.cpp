@@ -1,0 +1,359 @@
+#include "engine/modeldb.h"
+
+#include "engine/animmodel.h"
+#include "engine/ddsfile.h"
+#include "engine/files.h"
+#include "engine/geo.h"
+#include "engine/log.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+// Stride of one md2 vertex: position in this frame, position in the next, s and t.
+static constexpr int c_md2VertexBytes = 32;
+static constexpr float c_md2LoadScale = 0.01f;
+// VLayoutCreate takes the instance offset as an int, so the vertices must stay below 2 GB.
+static constexpr uint64_t c_modelMaxVertexBytes = INT_MAX;
+
+ModelDB::ModelDB() : m_sRGB(0), m_modelCount(0) {}
+
+ModelDB::~ModelDB() { FreeAll(); }
+
+void ModelDB::SetFolder(const char* folder) { m_folder.Assign(folder); }
+
+void ModelDB::SetSRGB(uint8_t sRGB) { m_sRGB = sRGB; }
+
+int ModelDB::FindSlot(const char* name) const {
+  for (int s = 0; s < m_modelCount; s++)
+    if (m_models[s].name.length > 0 && strcmp(m_models[s].name.text, name) == 0) return s;
+  return -1;
+}
+
+int ModelDB::Load(const char* name, bool dynamic, int instanceCount, int numFloatsPerInst) {
+  if (!name) return -1;
+  size_t len = strlen(name);
+  if (len < 5 || len > size_t(FixedString::MAXLEN)) {
+    LOGE("nameLen (%d) invalid for %s", int(len > INT_MAX ? INT_MAX : len), name);
+    return -1;
+  }
+  int found = FindSlot(name);
+  if (found >= 0) return found;
+  if (m_modelCount >= c_modelDBCapacity) {
+    LOGE("ModelDB is full. Cannot load '%s'", name);
+    return -1;
+  }
+  const char* ext = name + len - 4;
+  int slot = m_modelCount;
+  if (strcmp(ext, ".geo") == 0) {
+    if (!LoadGeo(name, dynamic, instanceCount, slot, numFloatsPerInst)) {
+      LOGE("Failed to load %s", name);
+      return -1;
+    }
+  } else if (strcmp(ext, ".md2") == 0) {
+    if (!LoadMd2(name, dynamic, instanceCount, slot)) return -1;
+  } else {
+    LOGE("Unkown file extension for %s", name);
+    return -1;
+  }
+  m_modelCount++;
+  return slot;
+}
+
+int ModelDB::Reload(const char* name, bool dynamic, int instanceCount) {
+  int slot = name ? FindSlot(name) : -1;
+  if (slot < 0) return Load(name, dynamic, instanceCount, 16);
+  LOGI("Refreshing slot %d of modeldb.", slot);
+  FixedString keep = m_models[slot].name;  // FreeSlot clears the entry's own copy
+  FreeSlot(slot);
+  if (!LoadGeo(keep.text, dynamic, instanceCount, slot, 16)) {
+    LOGE("Failed to load %s", keep.text);
+    return -1;
+  }
+  return slot;
+}
+
+void ModelDB::FreeSlot(int s) {
+  if (!ASSERT(s < m_modelCount) || s < 0) return;
+  ModelEntry& e = m_models[s];
+  free(e.vertexData);
+  free(e.anims);
+  if (e.indexBuffer) IBufferDelete(e.indexBuffer);
+  if (e.vertexBuffer) VBufferDelete(e.vertexBuffer);
+  if (e.layout) VLayoutDelete(e.layout);
+  if (e.texture) TextureDelete(e.texture);
+  e = ModelEntry{};
+}
+
+void ModelDB::FreeAll() {
+  LOGI("Freeing %d models from ModelDB.", m_modelCount);
+  for (int s = 0; s < m_modelCount; s++) FreeSlot(s);
+  m_modelCount = 0;
+}
+
+bool ModelDB::IsSameAnimation(const char* a, const char* b) {
+  size_t la = strlen(a), lb = strlen(b);
+  while (la > 0 && a[la - 1] >= '0' && a[la - 1] <= '9') la--;
+  while (lb > 0 && b[lb - 1] >= '0' && b[lb - 1] <= '9') lb--;
+  return la == lb && memcmp(a, b, la) == 0;
+}
+
+uint8_t ModelSRGBToLinear(uint8_t c) {
+  double x = c / 255.0;
+  double lin = x < 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  double v = lin * 255.0;
+  // 255 must stay 255 although the rounding of 1.055 / 1.055 may leave a hair below 1.
+  return c == 255 ? 255 : uint8_t(v);
+}
+
+// The whole file, or false when it cannot be read whole.
+static bool ModelFileRead(FileHandle f, std::vector<uint8_t>* bytes) {
+  size_t size = FileSize(f);
+  bytes->resize(size);
+  return size > 0 && FileRead(f, bytes->data(), size) == size;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Static models (.geo)
+
+bool ModelGeoHeaderCheck(const uint8_t* header, size_t headerBytes, uint64_t fileSize,
+                         const char* name, int32_t* triangles, int32_t* lines) {
+  *triangles = *lines = 0;
+  if (headerBytes < 4 || memcmp(header, "geo ", 4) != 0) {
+    LOGE("Not a valid geometry file: '%s'", name);
+    return false;
+  }
+  if (headerBytes < c_geoHeaderBytes) return false;
+  int32_t t, l;
+  memcpy(&t, header + 4, 4);
+  memcpy(&l, header + 8, 4);
+  if (t < 0 || l < 0 || uint64_t(GeoFileBytes(t, l)) > fileSize) return false;
+  if (uint64_t(GeoFileBytes(t, l)) - c_geoHeaderBytes > c_modelMaxVertexBytes) return false;
+  *triangles = t;
+  *lines = l;
+  return true;
+}
+
+// The worlds' surfaces live in the user data folder; every other model in the program's.
+static bool ModelGeoInUserFolder(const char* name) {
+  static const char* const userFiles[] = {"custom.geo", "plntx.geo", "moonx.geo", "sandb.geo"};
+  for (const char* u : userFiles)
+    if (strcmp(name, u) == 0) return true;
+  return false;
+}
+
+// Bytes of instance room for count records of floatsEach floats; 0 for a count below 1.
+static uint64_t ModelInstanceBytes(int count, int floatsEach) {
+  if (count < 1 || floatsEach < 1) return 0;
+  return uint64_t(count) * uint64_t(floatsEach) * 4;
+}
+
+bool ModelDB::LoadGeo(const char* name, bool dynamic, int instanceCount, int slot,
+                      int numFloatsPerInst) {
+  if (!ASSERT(slot >= 0 && slot < c_modelDBCapacity)) return false;
+  FileHandle f = FileOpenRead(name, ModelGeoInUserFolder(name));
+  if (!f) {
+    LOGE("Cannot load geometry from file '%s'", name);
+    return false;
+  }
+  uint8_t header[c_geoHeaderBytes];
+  size_t got = FileRead(f, header, sizeof header);
+  int32_t t, l;
+  if (!ModelGeoHeaderCheck(header, got, FileSize(f), name, &t, &l)) {
+    FileClose(f);
+    return false;
+  }
+  int32_t vertCount = 3 * t + 2 * l;  // fits: the check bounds the bytes below 2 GB
+  ASSERT(vertCount > 0);
+  uint64_t vertexBytes = uint64_t(vertCount) * sizeof(GeoVertex);
+  uint64_t total = vertexBytes + ModelInstanceBytes(instanceCount, numFloatsPerInst);
+  uint8_t* data = static_cast<uint8_t*>(calloc(total > 0 ? total : 1, 1));
+  size_t bytesWant = vertexBytes, bytesRead = data && bytesWant ? FileRead(f, data, bytesWant) : 0;
+  FileClose(f);
+  if (!data || !ASSERT(bytesRead == bytesWant, "Expected %zu bytes, read %zu bytes.", bytesWant,
+                       bytesRead)) {
+    free(data);
+    return false;
+  }
+  if (m_sRGB) {
+    for (int32_t v = 0; v < vertCount; v++)
+      for (int k = 0; k < 3; k++) {
+        uint8_t* c = data + size_t(v) * sizeof(GeoVertex) + offsetof(GeoVertex, r) + k;
+        *c = ModelSRGBToLinear(*c);
+      }
+  }
+
+  ModelEntry& e = m_models[slot];
+  e = ModelEntry{};
+  e.name.Assign(name);
+  e.vertexData = data;
+  e.triangleCount = t;
+  e.lineCount = l;
+  e.vertCount = vertCount;
+  e.vertexDataSize = vertexBytes;
+  e.vertexBuffer = VBufferCreate(total, data, dynamic);
+  static const VLayoutAttrib attribs[2] = {VLAYOUT_FLOAT3, VLAYOUT_UBYTE4};
+  e.layout = VLayoutCreate(e.vertexBuffer, sizeof(GeoVertex), 2, attribs, instanceCount,
+                           int(vertexBytes), numFloatsPerInst);
+  FixedString label;
+  label.Assign(name);
+  VBufferLabel(e.vertexBuffer, label.GetBaseName());
+  VLayoutLabel(e.layout, label.GetBaseName());
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Animated models (.md2)
+
+// Consecutive frames of one name form one animation.
+static int ModelAnimsBuild(const AnimModel& m, ModelAnim* anims) {
+  int count = 0;
+  for (int f = 0; f < m.m_frameCount; f++) {
+    if (f > 0 && ModelDB::IsSameAnimation(m.m_frameNames[f - 1], m.m_frameNames[f])) {
+      anims[count - 1].frameCount++;
+      continue;
+    }
+    ModelAnim& a = anims[count++];
+    memset(a.name, 0, sizeof a.name);
+    size_t len = strlen(m.m_frameNames[f]);
+    while (len > 0 && m.m_frameNames[f][len - 1] >= '0' && m.m_frameNames[f][len - 1] <= '9') len--;
+    memcpy(a.name, m.m_frameNames[f], len < 15 ? len : 15);
+    a.firstFrame = f;
+    a.frameCount = 1;
+  }
+  return count;
+}
+
+// Block f: per pair its position in frame f, in the frame after f within f's animation, and
+// its texture coordinates. z is lowered so that frame 0 rests on 0.
+static void ModelFramesWrite(const AnimModel& m, const ModelAnim* anims, int animCount,
+                             float* out) {
+  float lowest = m.m_box.min.z;
+  for (int a = 0; a < animCount; a++) {
+    for (int f = anims[a].firstFrame; f < anims[a].firstFrame + anims[a].frameCount; f++) {
+      int next = f + 1 < anims[a].firstFrame + anims[a].frameCount ? f + 1 : anims[a].firstFrame;
+      const float* here = m.m_framePositions + size_t(f) * m.m_vertsPerFrame * 3;
+      const float* there = m.m_framePositions + size_t(next) * m.m_vertsPerFrame * 3;
+      for (int p = 0; p < m.m_pairCount; p++, out += 8) {
+        int v = m.m_pairs[2 * p], st = m.m_pairs[2 * p + 1];
+        for (int k = 0; k < 3; k++) {
+          out[k] = here[3 * v + k] - (k == 2 ? lowest : 0.0f);
+          out[3 + k] = there[3 * v + k] - (k == 2 ? lowest : 0.0f);
+        }
+        out[6] = m.m_st[2 * st];
+        out[7] = m.m_st[2 * st + 1];
+      }
+    }
+  }
+}
+
+// The skin's texture: "<folder>/<skin name>" with its 4-character extension replaced by
+// ".dds"; 0 for a name too short to have one.
+static GraphicsId ModelSkinLoad(ModelDB* db, const char* skinName) {
+  size_t len = strnlen(skinName, c_md2SkinNameBytes);
+  if (len < 4) return 0;
+  FixedString path;
+  path.Format("%s/%.*s.dds", db->m_folder.text, int(len - 4), skinName);
+  return db->LoadTexture(path.text);
+}
+
+bool ModelDB::LoadMd2(const char* name, bool dynamic, int instanceCount, int slot) {
+  if (!ASSERT(slot >= 0 && slot < c_modelDBCapacity)) return false;
+  FileHandle f = FileOpenRead(name, false);
+  if (!f) {
+    LOGE("Cannot load animated geometry from file '%s'", name);
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  bool readWhole = ModelFileRead(f, &bytes);
+  FileClose(f);
+  AnimModel m;
+  if (!readWhole || !m.Load(bytes.data(), bytes.size(), c_md2LoadScale)) return false;
+  int vertCount = m.m_pairCount;
+  ASSERT(vertCount > 0);
+  uint64_t vertexBytes = uint64_t(c_md2VertexBytes) * m.m_pairCount * m.m_frameCount;
+  if (vertexBytes > c_modelMaxVertexBytes) {
+    LOGE("Animated model '%s' has too many frames", name);
+    m.Free();
+    return false;
+  }
+  uint64_t total = vertexBytes + ModelInstanceBytes(instanceCount, 16);
+
+  uint8_t* data = static_cast<uint8_t*>(calloc(total, 1));
+  ModelAnim* anims = static_cast<ModelAnim*>(calloc(size_t(m.m_frameCount), sizeof(ModelAnim)));
+  if (!data || !anims) {
+    LOGE("Out of memory for animated model '%s'", name);
+    free(data);
+    free(anims);
+    m.Free();
+    return false;
+  }
+  ModelEntry& e = m_models[slot];
+  e = ModelEntry{};
+  e.name.Assign(name);
+  e.indexCount = m.m_cornerCount;
+  e.triangleCount = m.m_cornerCount / 3;
+  e.vertCount = vertCount;
+  e.vertexDataSize = vertexBytes;
+  e.vertexData = data;
+  e.anims = anims;
+  e.animCount = ModelAnimsBuild(m, e.anims);
+  ModelFramesWrite(m, e.anims, e.animCount, reinterpret_cast<float*>(e.vertexData));
+
+  static const VLayoutAttrib attribs[3] = {VLAYOUT_FLOAT3, VLAYOUT_FLOAT3, VLAYOUT_FLOAT2};
+  e.vertexBuffer = VBufferCreate(total, e.vertexData, dynamic);
+  e.layout = VLayoutCreate(e.vertexBuffer, c_md2VertexBytes, 3, attribs, instanceCount,
+                           int(vertexBytes), 16);
+  // The element binding is part of the layout: bind it first, so the index buffer is the
+  // layout's own and no other layout's binding is disturbed.
+  VLayoutBind(e.layout);
+  e.indexBuffer = IBufferCreate(size_t(m.m_cornerCount) * 2, m.m_pairIdxArray, false);
+  VLayoutBind(0);
+  if (m.m_skinCount > 0) e.texture = ModelSkinLoad(this, m.m_skinNames[0]);
+  m.Free();
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Textures (.dds)
+
+static TextureFormat ModelTextureFormat(int ddsFormat) {
+  switch (ddsFormat) {
+    case DDS_DXT1: return TEXFMT_DXT1;
+    case DDS_DXT5: return TEXFMT_DXT5;
+    default: return TEXFMT_BGRA8;
+  }
+}
+
+GraphicsId ModelDB::LoadTexture(const char* fileName) {
+  FileHandle f = FileOpenRead(fileName, false);
+  if (!f) {
+    LOGE("Cannot open texture file '%s'", fileName);
+    return 0;
+  }
+  std::vector<uint8_t> bytes;
+  bool readWhole = ModelFileRead(f, &bytes);
+  FileClose(f);
+  DdsFile dds;
+  if (!readWhole || !dds.Parse(bytes.data(), bytes.size())) return 0;
+  TextureFormat format = ModelTextureFormat(dds.m_format);
+  int levels = dds.UploadLevelCount();
+  GraphicsId texture = TextureCreateEmpty(levels < 2 ? 1 : 2);
+  for (int i = 0; i < levels; i++) {
+    int w, h;
+    size_t size;
+    const uint8_t* level;
+    dds.GetLevel(i, &w, &h, &size, &level);
+    // The level lies in our own copy of the file, so the upload may reorder it in place.
+    uint8_t* pixels = const_cast<uint8_t*>(level);
+    if (dds.m_rgbaOrder) {
+      // The upload exchanges bytes 0 and 2; give it B, G, R, A so R, G, B, A arrive.
+      for (size_t p = 0; p + 3 < size; p += 4) std::swap(pixels[p], pixels[p + 2]);
+    }
+    TextureUpload(texture, format, m_sRGB != 0, i, w, h, size, pixels);
+  }
+  return texture;
+}

@@ -1,0 +1,80 @@
+// The table of every model the game draws: static models from .geo files and animated
+// models from .md2 files with their DDS skins. Each model is loaded once into a numbered
+// slot; its vertices go into a vertex buffer that also has room for the per-instance records
+// of one instanced draw. The slot number is the drawing code's handle and never changes.
+// Main thread only (OpenGL).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/fixedstring.h"
+#include "engine/graphics.h"
+
+constexpr int c_modelDBCapacity = 102;
+
+struct ModelAnim {
+  char name[16];  // the frame name without its trailing digits, NUL-terminated
+  int32_t firstFrame;
+  int32_t frameCount;
+};
+
+// One loaded model; the drawing code reads these fields directly.
+struct ModelEntry {
+  FixedString name;                 // our copy of the file name as given; empty when free
+  uint8_t* vertexData = nullptr;    // the vertex buffer's contents (vertices, instance room)
+  ModelAnim* anims = nullptr;       // .md2 only
+  int32_t animCount = 0;
+  int32_t indexCount = 0;           // .md2: 3 x triangles
+  int32_t triangleCount = 0;
+  int32_t lineCount = 0;            // .geo only
+  int32_t vertCount = 0;            // .geo: 3T + 2L; .md2: distinct (position, st) pairs
+  uint64_t vertexDataSize = 0;      // bytes of vertices: where the instance room starts
+  GraphicsId indexBuffer = 0;
+  GraphicsId vertexBuffer = 0;
+  GraphicsId layout = 0;
+  GraphicsId texture = 0;
+};
+
+class ModelDB {
+ public:
+  ModelDB();
+  ~ModelDB();
+  ModelDB(const ModelDB&) = delete;
+  ModelDB& operator=(const ModelDB&) = delete;
+
+  void SetFolder(const char* folder);  // where md2 skins are read from
+  void SetSRGB(uint8_t sRGB);          // before the first load
+
+  // The slot of the model, loading it when no slot holds that name; -1 with a log line on
+  // failure. numFloatsPerInst is the size of one instance record (a multiple of 4).
+  int Load(const char* name, bool dynamic, int instanceCount, int numFloatsPerInst);
+  // Reads a world's surface again into the slot that holds its name (or a new one), 16 floats
+  // per instance. A failed reload leaves its slot counted, empty and nameless and gives -1.
+  int Reload(const char* name, bool dynamic, int instanceCount);
+  void FreeAll();
+  void FreeSlot(int s);
+
+  bool LoadGeo(const char* name, bool dynamic, int instanceCount, int slot, int numFloatsPerInst);
+  bool LoadMd2(const char* name, bool dynamic, int instanceCount, int slot);
+  GraphicsId LoadTexture(const char* fileName);  // 0 on failure
+
+  // True when the frame names are equal once each has lost its trailing digits.
+  static bool IsSameAnimation(const char* a, const char* b);
+
+  FixedString m_folder;
+  uint8_t m_sRGB;
+  int32_t m_modelCount;
+  ModelEntry m_models[c_modelDBCapacity];
+
+ private:
+  int FindSlot(const char* name) const;
+};
+
+// The sRGB-encoded colour byte c as a linear byte (truncated): 255 stays 255, 128 gives 55.
+uint8_t ModelSRGBToLinear(uint8_t c);
+
+// Checks the 12 header bytes of a geometry file of fileSize bytes before anything is
+// allocated: the magic, counts not below 0, and every vertex record inside the file (in 64
+// bits). Logs "ERR Not a valid geometry file: '%s'" for a wrong magic; gives the counts.
+bool ModelGeoHeaderCheck(const uint8_t* header, size_t headerBytes, uint64_t fileSize,
+                         const char* name, int32_t* triangles, int32_t* lines);

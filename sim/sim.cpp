@@ -1,0 +1,81 @@
+#include "sim/sim.h"
+
+#include <cstring>
+
+#include "engine/fixedstring.h"
+#include "engine/log.h"
+#include "engine/packet.h"
+#include "sim/solarsys.h"
+
+// "leftclick": a control-click released without dragging raises the tile by one foundation
+// step. The visualisation sends every press and release, with tile -1 when no tile is under
+// the mouse; a tile number outside the grid, or none at all, is refused.
+static bool SimLeftClick(Packet*, World& w, const char* message) {
+  int32_t tile = MessageGetInt(message, "tile");
+  if (tile != -1 && !w.IsTile(tile)) return false;
+  int32_t down = MessageGetInt(message, "down");
+  int32_t moved = MessageGetInt(message, "moved");
+  int32_t modctl = MessageGetInt(message, "modctl");
+  if (down == 0 && moved == 0 && modctl == 1 && tile >= 0) w.m_globe.AddFoundation(tile);
+  return true;
+}
+
+static bool SimClearTile(Packet*, World& w, const char* message) {
+  int32_t tile = MessageGetInt(message, "tile");
+  if (!w.IsTile(tile)) return false;
+  if (w.ClearTile(tile, false) > 0) {
+    FixedString reply;
+    w.SendEvent(reply.Format("soundeffect name=destroy gain=0.7 tile=-1 globe=%d", w.m_index));
+  }
+  return true;
+}
+
+// The speed-up is the shell's, from the visualisation's own flags.
+static bool SimSpeed(Packet*, World&, const char*) { return true; }
+
+struct SimCommand {
+  const char* verb;  // matched against the start of the message over its own length
+  bool (*handle)(Packet* out, World& w, const char* message);
+};
+
+// In the order of matching. The train, route and depot commands ("buytrain", "setroute",
+// "trainorder", "routeclear", "routeremove") act on components that a World does not carry
+// yet; until it does they are not understood.
+static const SimCommand simCommands[] = {
+    {"leftclick ", SimLeftClick},
+    {"cleartile", SimClearTile},
+    {"simspeed", SimSpeed},
+};
+
+bool SimHandleMessage(Packet* out, const char* message, SolarSystem* solarsystem) {
+  int32_t g = MessageGetInt(message, "globe");
+  if (!ASSERT(g >= 0, "event is missing a globe field: %s", message)) return false;
+  World* w = solarsystem ? solarsystem->GetWorld(g) : nullptr;
+  if (!w) return false;
+  for (const SimCommand& c : simCommands) {
+    if (strncmp(message, c.verb, strlen(c.verb)) == 0) return c.handle(out, *w, message);
+  }
+  return false;
+}
+
+bool SimUpdate(Packet* out, int32_t steps, float dt, SolarSystem* solarsystem) {
+  Packet in;
+  if (PacketQueueReceive(PACKET_SIDE_SIM, &in)) {
+    char message[SIM_MESSAGE_CAPACITY];
+    while (in.m_readPos < in.m_size) {
+      in.Read(message, sizeof message, 0);
+      if (!SimHandleMessage(out, message, solarsystem)) LOGE("Unhandled message: %s", message);
+    }
+  }
+  if (solarsystem) solarsystem->Update(steps, dt);
+  PacketPost(PACKET_SIDE_SIM, out);
+  return true;
+}
+
+void SimSend(Packet* out, const char* text) { PacketSendMessage(PACKET_SIDE_SIM, out, text); }
+
+void SimSetEventQueue(Packet* out, SolarSystem* solarsystem) {
+  for (World* w : solarsystem->m_wlds) {
+    if (w) w->m_eventqueue = out;
+  }
+}

@@ -1,0 +1,22 @@
+// The simulation's half of a game frame and the dispatcher of the player's commands. Commands
+// arrive as text from the visualisation through the mailbox; every number a command carries
+// is checked against the addressed World before anything acts on it, and a command that is
+// not understood, names no World or carries a bad number changes nothing and is reported as
+// "ERR Unhandled message: ...".
+#pragma once
+#include <cstdint>
+
+struct Packet;
+struct SolarSystem;
+
+constexpr int SIM_MESSAGE_CAPACITY = 1024;  // a longer command is cut
+
+// One frame: handles the commands of at most one incoming packet, advances the solar system
+// by steps ticks of dt seconds and posts the outgoing packet (even when empty). Always true.
+bool SimUpdate(Packet* out, int32_t steps, float dt, SolarSystem* solarsystem);
+// Handles one command; false when it is not recognised, names no World or is refused.
+bool SimHandleMessage(Packet* out, const char* message, SolarSystem* solarsystem);
+// Appends one reply with the halves' sending rule ("WRN Sim send packet overflowed.").
+void SimSend(Packet* out, const char* text);
+// Points the event queue of every World of the solar system at the outgoing packet.
+void SimSetEventQueue(Packet* out, SolarSystem* solarsystem);

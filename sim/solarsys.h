@@ -1,0 +1,28 @@
+// SolarSystem: the whole simulated game. It owns the planet World (always) and the moon World
+// (absent in the tutorial), counts simulation ticks and advances its worlds once per frame.
+// The rockets and the economy join it as members beside the worlds when they are built; the
+// saved game is its record.
+#pragma once
+#include <cstdint>
+
+#include "engine/fixedstring.h"
+#include "sim/wld.h"
+
+constexpr int32_t SOLARSYSTEM_VERSION = 104;
+
+struct SolarSystem {
+  int32_t m_version;
+  FixedString m_name;  // "Sol" for a normal game, "Sandbox" for the tutorial
+  uint32_t m_ticks;    // simulation steps since creation or loading; not saved
+  World* m_wlds[WORLD_MAXINDEX];  // [WORLD_PLANET] always, [WORLD_MOON] or null; owned
+
+  SolarSystem(const char* name, bool withMoon);
+  ~SolarSystem();
+  SolarSystem(const SolarSystem&) = delete;
+  SolarSystem& operator=(const SolarSystem&) = delete;
+
+  void Update(int32_t steps, float dt);  // one frame of steps ticks of dt seconds
+  // The World a command or event names by its "globe" number; null for a number that names
+  // no world (negative, 2 or more, or the moon of a solar system without one).
+  World* GetWorld(int32_t globe) const;
+};

@@ -1,0 +1,141 @@
+#include "sim/wld.h"
+
+#include <cstring>
+
+#include "engine/log.h"
+#include "engine/noise.h"
+#include "engine/packet.h"
+#include "planet/record.h"
+
+static const char WORLD_MAGIC[4] = {'#', 'V', 'y', 'x'};
+
+World::World(int32_t index, const char* name, SolarSystem* solarsystem)
+    : m_version(WORLD_VERSION),
+      m_index(index),
+      m_age(0.0),
+      m_solarsystem(solarsystem),
+      m_globe(&m_parts),
+      m_items(&m_parts),
+      m_trees(&m_parts),
+      m_rocks(&m_parts),
+      m_billows(this),
+      m_cities(&m_parts),
+      m_minerals(&m_parts),
+      m_buildings(&m_parts),
+      m_textbubbles(this),
+      m_eventqueue(nullptr) {
+  m_parts.globe = &m_globe;
+  m_parts.items = &m_items;
+  m_parts.trees = &m_trees;
+  m_parts.rocks = &m_rocks;
+  m_parts.minerals = &m_minerals;
+  m_parts.buildings = &m_buildings;
+  m_parts.cities = &m_cities;
+  m_parts.name = m_name.text;
+  m_name.Assign(name);
+  m_trf.MakeIdentity();
+  // Rebuilt for every new world so that it can be generated; every World's destruction frees
+  // them, so nothing may draw noise between a solar system's end and the next World.
+  NoiseInit();
+}
+
+World::~World() {
+  LOGI("Destroying world '%s'", m_name.text);
+  m_name.Clear();
+  m_eventqueue = nullptr;
+  NoiseExit();
+  // The components go in reverse field order as the members are destroyed.
+}
+
+void World::Update(int32_t steps, float dt) {
+  for (int32_t i = 0; i < steps; i++) {
+    m_items.Update(dt);
+    m_billows.Update(dt);
+  }
+  // Once per frame, so every step of one frame sees the same age. The product is taken in
+  // single precision before it joins the double.
+  const float frame = (float)steps * dt;
+  m_age += frame;
+  m_textbubbles.Update(frame);
+}
+
+void World::SendEvent(const char* text) {
+  if (!m_eventqueue) {
+    LOGE("There is no event queue.");
+    return;
+  }
+  m_eventqueue->Append(text);
+}
+
+int32_t World::ClearTile(int32_t tile, bool all) {
+  if (!ASSERT(IsTile(tile), "tile %d outside [0,%d)", tile, m_globe.m_sz)) return 0;
+  int32_t count = 0;
+  if ((TileAttrib(tile) & TA_CITY) && m_cities.RemoveAt(tile)) {
+    count++;
+    if (!all) return count;
+  }
+  return count;
+}
+
+int32_t World::LoadTopology(const char* path) { return m_globe.LoadTopology(path); }
+
+// The header: magic, version, name, age and placement. A read fills the fields only when the
+// whole header is sound, so a refused record leaves a World whose name can still be printed.
+static bool WorldHeaderSerialize(World& w, RecordIo& io) {
+  char magic[4];
+  memcpy(magic, WORLD_MAGIC, sizeof magic);
+  int32_t version = w.m_version;
+  FixedString name = w.m_name;
+  double age = w.m_age;
+  Matrix44 trf = w.m_trf;
+  io.Raw(magic, sizeof magic, "written == 4*sizeof(magic[0])");
+  io.Value(version, "written == sizeof(m_version)");
+  io.Value(name, "written == sizeof(m_name)");
+  io.Value(age, "written == sizeof(m_age)");
+  io.Value(trf, "written == sizeof(m_trf)");
+  if (io.writing || io.failed) return !io.failed;
+  if (memcmp(magic, WORLD_MAGIC, sizeof magic) != 0) {
+    LOGE("Invalid or corrupt saved game.");
+    return false;
+  }
+  if (version != WORLD_VERSION) {
+    LOGE("Incompatible saved game. Expected version %d, got version %d", WORLD_VERSION, version);
+    return false;
+  }
+  if (!io.Check(name.length <= FixedString::MAXLEN && name.text[name.length] == 0,
+                "the world name is not terminated")) {
+    return false;
+  }
+  name.Repair();
+  w.m_version = version;
+  w.m_name = name;
+  w.m_age = age;
+  w.m_trf = trf;
+  return true;
+}
+
+size_t World::Serialize(FileHandle file, bool writing) {
+  RecordIo io(file, writing, "world");
+  if (!WorldHeaderSerialize(*this, io)) return 0;
+  size_t total = io.bytes;
+  // A component that refuses its record reads 0 bytes, and every later record would then be
+  // read from the wrong place: the first refusal ends the read.
+  auto moved = [&](size_t n) {
+    total += n;
+    return writing || n != 0;
+  };
+  // The saved order is neither the field nor the construction order. Rails and trains go
+  // after the rocks, stations and depots after the billows.
+  bool ok = moved(m_buildings.Serialize(file, writing)) && moved(m_items.Serialize(file, writing)) &&
+            moved(m_globe.Serialize(file, writing)) && moved(m_rocks.Serialize(file, writing)) &&
+            moved(m_billows.Serialize(file, writing)) &&
+            moved(m_cities.Serialize(file, writing)) && moved(m_trees.Serialize(file, writing)) &&
+            moved(m_minerals.Serialize(file, writing));
+  if (!ok) {
+    LOGE("Refused saved world '%s'.", m_name.text);
+    return 0;
+  }
+  LOGI("Serialized world '%s' version %d %s disk as %zu bytes.", m_name.text, m_version,
+       writing ? "to" : "from", total);
+  return total;
+}

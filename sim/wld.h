@@ -1,0 +1,74 @@
+// World: one globe with everything on it. The World owns its components as plain records
+// inside itself (one heap block per world), builds them in field order, destroys them in
+// reverse, advances them in fixed steps, forwards their events to the simulation's outgoing
+// packet and is their part of the saved game.
+//
+// Component order (construction, update and the saved record below all follow it): globe,
+// items, trees, rocks, rails, trains, billows, stations, depots, cities, minerals, buildings,
+// text bubbles. Rails, trains, stations and depots take their places in this order as they
+// are built; until then a World carries none of them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/files.h"
+#include "engine/fixedstring.h"
+#include "engine/matrix44.h"
+#include "planet/buildings.h"
+#include "planet/cities.h"
+#include "planet/globe.h"
+#include "planet/items.h"
+#include "planet/minerals.h"
+#include "planet/rocks.h"
+#include "planet/trees.h"
+#include "planet/worldparts.h"
+#include "sim/billows.h"
+#include "sim/textbubbles.h"
+
+struct Packet;
+struct SolarSystem;
+
+constexpr int32_t WORLD_VERSION = 104;
+constexpr int32_t WORLD_PLANET = 0;  // world index of the planet: the "globe" of commands
+constexpr int32_t WORLD_MOON = 1;
+constexpr int32_t WORLD_MAXINDEX = 2;
+constexpr size_t WORLD_HEADER_BYTES = 336;  // magic, version, name, age, placement
+
+struct World {
+  int32_t m_version;
+  int32_t m_index;
+  FixedString m_name;  // "plntx" or "moonx"
+  double m_age;        // simulated seconds since generation
+  Matrix44 m_trf;      // placement in the solar system (the moon: scale 0.5 at (4.5, 0, 0))
+  SolarSystem* m_solarsystem;
+  // The directory through which the planet components reach one another; filled once.
+  WorldParts m_parts;
+  Globe m_globe;
+  Items m_items;
+  Trees m_trees;
+  Rocks m_rocks;
+  Billows m_billows;
+  Cities m_cities;
+  Minerals m_minerals;
+  Buildings m_buildings;
+  TextBubbles m_textbubbles;
+  Packet* m_eventqueue;  // the simulation's outgoing packet once linked; not owned
+
+  World(int32_t index, const char* name, SolarSystem* solarsystem);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  void Update(int32_t steps, float dt);  // steps ticks of dt seconds
+  void SendEvent(const char* text);      // dropped, with an error line, until linked
+  // Removes what stands on a tile: with all false only the first kind found (city, then
+  // track). Returns how many things went; 0 for a tile off the globe.
+  int32_t ClearTile(int32_t tile, bool all);
+  int32_t LoadTopology(const char* path);  // the globe's loader: m_sz, or -1
+  // Writes or reads the World record; returns the bytes moved. A read returns 0 when the
+  // header or any component's record is refused or cut short.
+  size_t Serialize(FileHandle file, bool writing);
+
+  bool IsTile(int32_t tile) const { return m_globe.IsTile(tile); }
+  uint64_t TileAttrib(int32_t tile) const { return m_globe.m_nodes[tile].attrib; }
+};

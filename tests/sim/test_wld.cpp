@@ -1,0 +1,180 @@
+#include "sim/wld.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "sim_fixture.h"
+#include "tests/engine/log_capture.h"
+
+namespace {
+
+struct WorldTest : testing::Test {
+  Packet out;
+  std::unique_ptr<SolarSystem> ss = SolarSystemPlanet4(&out);
+  World& w = *ss->m_wlds[WORLD_PLANET];
+
+  int32_t CityTile() const {
+    return w.m_cities.m_cnt > 0 ? w.m_cities.m_loc[0] : -1;
+  }
+};
+
+TEST_F(WorldTest, UpdateAddsTheFrameTimeInSinglePrecisionOnceAfterTheSteps) {
+  FixedString t;
+  t.Assign("x");
+  w.m_textbubbles.Add(t, {0, 0, 0}, 1.0f);
+  w.m_billows.Add({0, 0, 0}, {1, 0, 0});
+  const float dt = 1.0f / 240.0f;
+  const float frame = 12.0f * dt;  // 0.050000004f, one float step above 0.05f
+  w.Update(12, dt);
+  EXPECT_EQ(w.m_age, (double)frame);
+  EXPECT_NE(w.m_age, 12.0 * (double)dt);
+  EXPECT_EQ(w.m_textbubbles.m_age[0], frame);
+  EXPECT_FLOAT_EQ(w.m_billows.m_age[0], 0.05f);
+
+  // No steps: nothing ages, but the bubbles still see their update (with 0 seconds).
+  w.m_textbubbles.m_life[0] = 0.0f;
+  w.Update(0, dt);
+  EXPECT_EQ(w.m_age, (double)frame);
+  EXPECT_FLOAT_EQ(w.m_billows.m_age[0], 0.05f);
+  EXPECT_EQ(w.m_textbubbles.m_cnt, 0);
+}
+
+TEST_F(WorldTest, EventsBeforeTheLinkAreLoggedAndDropped) {
+  World lone(WORLD_MOON, "moonx", nullptr);
+  LogCapture log;
+  lone.SendEvent("soundeffect name=destroy");
+  EXPECT_TRUE(log.Saw("There is no event queue."));
+
+  out.Reset();
+  w.SendEvent("intstat name=s_tracks delta=1");
+  EXPECT_EQ(PacketMessages(out), std::vector<std::string>{"intstat name=s_tracks delta=1"});
+}
+
+TEST_F(WorldTest, ClearTileRemovesTheCityAndRefusesTilesOffTheGrid) {
+  int32_t city = CityTile();
+  ASSERT_GE(city, 0) << "the cover should hold a city";
+  int32_t cities = w.m_cities.m_cnt;
+  EXPECT_EQ(w.ClearTile(city, false), 1);
+  EXPECT_EQ(w.m_cities.m_cnt, cities - 1);
+  EXPECT_EQ(w.TileAttrib(city) & (TA_CITY | TA_URBAN), 0u);
+  EXPECT_EQ(w.ClearTile(city, true), 0);
+
+  LogCapture log;
+  EXPECT_EQ(w.ClearTile(w.m_globe.m_sz, true), 0);
+  EXPECT_EQ(w.ClearTile(-1, true), 0);
+  EXPECT_EQ(log.asserts.size(), 2u);
+}
+
+TEST_F(WorldTest, DestructionLogsTheNameThenCleansUpInReverseOrder) {
+  LogCapture log;
+  ss.reset();
+  ASSERT_FALSE(log.lines.empty());
+  EXPECT_EQ(log.lines[0], "Destroying solarsystem 'Sol'");
+  EXPECT_EQ(log.lines[1], "Destroying world 'plntx'");
+  EXPECT_TRUE(log.Saw("Cleaned up 0 billows."));
+}
+
+// Record layout: the header, then each component's record in the saved order.
+struct RecordLayout {
+  std::vector<size_t> ends;  // end offset of the header and of each component record
+};
+
+static RecordLayout WorldRecordLayout(World& w) {
+  RecordLayout l;
+  size_t at = WORLD_HEADER_BYTES;
+  l.ends.push_back(at);
+  auto add = [&](auto& part) {
+    at += RecordBytes([&](FileHandle f) { part.Serialize(f, true); }).size();
+    l.ends.push_back(at);
+  };
+  add(w.m_buildings);
+  add(w.m_items);
+  add(w.m_globe);
+  add(w.m_rocks);
+  add(w.m_billows);
+  add(w.m_cities);
+  add(w.m_trees);
+  add(w.m_minerals);
+  return l;
+}
+
+TEST_F(WorldTest, RecordRoundTripsByteForByte) {
+  w.m_age = 1234.5;
+  w.m_trf = Matrix44::MakeScale({0.5f, 0.5f, 0.5f});
+  w.m_billows.Add({1, 2, 3}, {0, 0.5f, 0});
+  w.Update(3, 1.0f / 240.0f);
+  std::vector<uint8_t> bytes = WorldBytes(w);
+  ASSERT_EQ(bytes.size(), WorldRecordLayout(w).ends.back());
+  ASSERT_EQ(memcmp(bytes.data(), "#Vyx", 4), 0);
+
+  World fresh(WORLD_PLANET, "", nullptr);
+  MemFile m;
+  m.Set(bytes);
+  EXPECT_EQ(fresh.Serialize(m.Handle(), false), bytes.size());
+  EXPECT_STREQ(fresh.m_name.text, "plntx");
+  EXPECT_EQ(fresh.m_age, w.m_age);
+  EXPECT_EQ(fresh.m_billows.Count(), 1);
+  EXPECT_EQ(fresh.m_cities.m_cnt, w.m_cities.m_cnt);
+  EXPECT_EQ(WorldBytes(fresh), bytes);
+}
+
+TEST_F(WorldTest, RefusesCorruptRecords) {
+  const std::vector<uint8_t> good = WorldBytes(w);
+  const RecordLayout layout = WorldRecordLayout(w);
+  const size_t billows = layout.ends[4];
+  struct Case {
+    std::string what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases;
+  auto patched = [&](const char* what, size_t at, const void* v, size_t n) {
+    std::vector<uint8_t> b = good;
+    memcpy(b.data() + at, v, n);
+    cases.push_back({what, b});
+  };
+  patched("bad magic", 0, "#Vyz", 4);
+  int32_t v103 = 103;
+  patched("version 103", 4, &v103, 4);
+  std::vector<uint8_t> noNul(255, 'a');
+  patched("a name without NUL", 9, noNul.data(), noNul.size());
+  uint8_t len255 = 255;
+  patched("a name length of 255", 8, &len255, 1);
+  int32_t head2048 = 2048;
+  patched("billows head 2048", billows, &head2048, 4);
+  cases.push_back({"empty file", {}});
+  for (size_t i = 0; i + 1 < layout.ends.size(); i++) {
+    cases.push_back({"cut after record " + std::to_string(i),
+                     std::vector<uint8_t>(good.begin(), good.begin() + (long)layout.ends[i])});
+  }
+  cases.push_back({"cut inside the header",
+                   std::vector<uint8_t>(good.begin(), good.begin() + 100)});
+
+  for (const Case& c : cases) {
+    auto fresh = std::make_unique<World>(WORLD_PLANET, "plntx", nullptr);
+    MemFile m;
+    m.Set(c.bytes);
+    LogCapture log;
+    EXPECT_EQ(fresh->Serialize(m.Handle(), false), 0u) << c.what;
+    EXPECT_FALSE(log.lines.empty()) << c.what;
+    EXPECT_STREQ(fresh->m_name.text, "plntx") << c.what;
+  }
+}
+
+TEST_F(WorldTest, HeaderRefusalsNameTheirReason) {
+  std::vector<uint8_t> bytes = WorldBytes(w);
+  int32_t v103 = 103;
+  memcpy(bytes.data() + 4, &v103, 4);
+  MemFile m;
+  m.Set(bytes);
+  LogCapture log;
+  EXPECT_EQ(w.Serialize(m.Handle(), false), 0u);
+  EXPECT_TRUE(log.Saw("Incompatible saved game. Expected version 104, got version 103"));
+
+  bytes[0] = 'x';
+  m.Set(bytes);
+  EXPECT_EQ(w.Serialize(m.Handle(), false), 0u);
+  EXPECT_TRUE(log.Saw("Invalid or corrupt saved game."));
+}
+
+}  // namespace
