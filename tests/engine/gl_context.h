@@ -7,8 +7,12 @@
 
 #include <SDL.h>
 
+struct GLContext {
+  bool open = false;
+};
+
 // False when no window or context can be had (the window module logs why).
-inline bool GLContextCreate(int width = 1920, int height = 1080) {
+inline bool GLContextCreate(GLContext* gl, int width = 1920, int height = 1080) {
   // Debian's GLEW is a GLX build. An X server now and then resets a new connection that
   // follows closely on a closed one (SDL then reports "x11 not available"), so try again.
   bool video = false;
@@ -17,14 +21,16 @@ inline bool GLContextCreate(int width = 1920, int height = 1080) {
     video = WindowInit(WindowVideoDriverFind("x11"), 0, 3, 3, "Quellmoor test");
   }
   if (!video) return false;
-  if (WindowCreate(width, height, 0) && GraphicsInit()) return true;
-  WindowExit();
-  return false;
+  gl->open = WindowCreate(width, height, 0) && GraphicsInit();
+  if (!gl->open) WindowExit();
+  return gl->open;
 }
 
-inline void GLContextDestroy() {
+inline void GLContextDestroy(GLContext* gl) {
+  if (!gl->open) return;
   GraphicsResetState();
   WindowExit();
+  gl->open = false;
 }
 
 // A program that draws 2-D clip-space positions (attribute 0) in the colour held by the

@@ -9,11 +9,12 @@ namespace {
 
 class DepthRead : public ::testing::Test {
  protected:
+  GLContext gl;
   void SetUp() override {
-    ASSERT_TRUE(GLContextCreate());
+    ASSERT_TRUE(GLContextCreate(&gl));
     glViewport(0, 0, 1920, 1080);
   }
-  void TearDown() override { GLContextDestroy(); }
+  void TearDown() override { GLContextDestroy(&gl); }
 };
 
 // Clears the frame to depth `rest`, and the pixel (x, y) alone to `at`.

@@ -69,7 +69,8 @@ TEST(FrameTimes, GraphSkipsTheOldestSampleAndRunsRightToLeft) {
 }
 
 TEST(FrameTimes, DrawPutsTheNewestFramesAtTheRightEdge) {
-  ASSERT_TRUE(GLContextCreate());
+  GLContext gl;
+  ASSERT_TRUE(GLContextCreate(&gl));
   glViewport(0, 0, 1920, 1080);
   GraphicsId program = GLColourProgramCreate();
   const float white[4] = {1, 1, 1, 1};
@@ -93,7 +94,7 @@ TEST(FrameTimes, DrawPutsTheNewestFramesAtTheRightEdge) {
 
   CBufferDelete(colour);
   ProgramDelete(program);
-  GLContextDestroy();
+  GLContextDestroy(&gl);
 }
 
 }  // namespace

@@ -12,8 +12,9 @@ namespace {
 
 class Graphics : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(GLContextCreate()); }
-  void TearDown() override { GLContextDestroy(); }
+  GLContext gl;
+  void SetUp() override { ASSERT_TRUE(GLContextCreate(&gl)); }
+  void TearDown() override { GLContextDestroy(&gl); }
 };
 
 GLint Integer(GLenum name) {
@@ -395,12 +396,13 @@ TEST(GraphicsInit, LogsDriverAndFramebufferEncodingOrFailsWithoutContext) {
   EXPECT_TRUE(log.Saw("glewInit failed: "));
 
   log.Clear();
-  ASSERT_TRUE(GLContextCreate());
+  GLContext gl;
+  ASSERT_TRUE(GLContextCreate(&gl));
   for (const char* line :
        {"GL_VENDOR   ", "GL_RENDERER ", "GL_VERSION  ", "GL_SHADING_LANGUAGE_VERSION "})
     EXPECT_TRUE(log.Saw(line)) << line;
   EXPECT_TRUE(log.Saw("Framebuffer attachment color encoding is"));
-  GLContextDestroy();
+  GLContextDestroy(&gl);
 }
 
 TEST(GraphicsDebugCallback, LogsMessagesNamedByTablesButDropsUsageHints) {
