@@ -24,30 +24,9 @@
 #include "planet/rocks.h"
 #include "planet/tileframes.h"
 #include "planet/trees.h"
+#include "planet_world.h"
 
-struct TestWorld {
-  WorldParts parts;
-  Globe globe{&parts};
-  Items items{&parts};
-  Trees trees{&parts};
-  Rocks rocks{&parts};
-  Minerals minerals{&parts};
-  Buildings buildings{&parts};
-  Cities cities{&parts};
-
-  TestWorld() {
-    NoiseInit();
-    parts.globe = &globe;
-    parts.items = &items;
-    parts.trees = &trees;
-    parts.rocks = &rocks;
-    parts.minerals = &minerals;
-    parts.buildings = &buildings;
-    parts.cities = &cities;
-    parts.name = "testworld";
-  }
-  ~TestWorld() { NoiseExit(); }
-};
+using TestWorld = PlanetWorld;
 
 inline std::unique_ptr<TestWorld> TestWorldMake() { return std::make_unique<TestWorld>(); }
 

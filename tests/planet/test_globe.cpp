@@ -656,3 +656,97 @@ TEST(GlobeBuiltPinned, NeighbourOrderOfEveryShippedGrid) {
     EXPECT_EQ(NeighbourChecksum(w->globe), p.checksum) << "planet" << p.dump;
   }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Every world the menu can make stays within the fixed capacities once its cover is laid.
+
+#include "planet/patches.h"
+
+namespace {
+// The spaceport search's test of a tile near the equator: below sea level, and a straight
+// line of sea through it between two hexagons, with the tiles beyond them at sea level too.
+bool SpaceportFits(const Globe& g, int t) {
+  const TileNode& n = g.m_nodes[t];
+  if (n.height >= 1 || fabsf(n.pos.y) >= 1.3f * g.m_hexw) return false;
+  int a = n.neighbours[3], b = n.neighbours[0];
+  if (!g.IsCounterClockwise(a, b)) std::swap(a, b);
+  for (int side : {a, b}) {
+    int beyond = g.GetOppositeNeighbour(t, side);
+    if (g.m_nodes[side].cardinality != 6 || g.m_nodes[side].height > 0 || beyond < 0 ||
+        g.m_nodes[beyond].height > 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SpaceportCandidateExists(const Globe& g) {
+  for (int t = 12; t < g.m_sz; t++) {
+    if (SpaceportFits(g, t)) return true;
+  }
+  return false;
+}
+
+struct LimitCase {
+  int dump;
+  bool moon;
+};
+}  // namespace
+
+class GlobeWorldLimits : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(GlobeWorldLimits, EveryVariantFitsTheTables) {
+  const LimitCase c = GetParam();
+  const PlanetDump dump = ShippedDump(c.dump);
+  ASSERT_GT(dump.numtiles, 0);
+  const int size = c.dump - 2;
+  std::vector<uint8_t> map(dump.numtiles);
+  int32_t sizes[250];
+  int most[4] = {};  // continents, patches, trees of a type, rocks of a type
+  for (int variant = 0; variant < c_terraformVariants; variant++) {
+    SCOPED_TRACE(variant);
+    TerraformWorld planet = TerraformPlanetWorld(c.moon ? size + 1 : size, 0, c.moon ? (variant + 23) % 24 : variant, 1, 2);
+    TerraformWorld use = c.moon ? TerraformMoonWorld(planet) : planet;
+    ASSERT_EQ(use.variant, variant);
+    auto w = TestWorldMake();
+    ASSERT_TRUE(BuiltWorldLoad(*w, dump, use, "limits"));  // at most 250 continents
+    most[0] = std::max(most[0], w->globe.m_numcontinents);
+    std::vector<int> patches;
+    if (c.moon) {
+      MoonCoverLay(w->parts, variant);
+    } else {
+      ASSERT_TRUE(PlanetCoverLay(w->parts, variant)) << "a deposit or city loop never ends";
+      for (int type = TREE_PINE; type <= TREE_APPLE; type++) {
+        patches.push_back(w->trees.FindPatches(type, map.data(), sizes, 250));
+        most[2] = std::max(most[2], w->trees.m_count[type]);
+      }
+      for (int k = 0; k < NUMMINERALS; k++) {
+        patches.push_back(w->minerals.FindPatches(k, map.data(), sizes, 250));
+        EXPECT_LT(w->minerals.m_counts[k], MAXDEPOSITS);
+      }
+      patches.push_back(w->cities.FindRegions(map.data(), sizes, 250));
+    }
+    patches.push_back(w->rocks.FindPatches(map.data(), sizes, 250));
+    for (int p : patches) {
+      EXPECT_LT(p, 255);
+      most[1] = std::max(most[1], p);
+    }
+    for (int t = 0; t < NUMROCKTYPES; t++) most[3] = std::max(most[3], w->rocks.m_counts[t]);
+    EXPECT_TRUE(SpaceportCandidateExists(w->globe));
+  }
+  EXPECT_LE(most[2], 2048);
+  EXPECT_LE(most[3], 512);
+  RecordProperty("most_continents", most[0]);
+  RecordProperty("most_patches", most[1]);
+  RecordProperty("most_trees_of_a_type", most[2]);
+  RecordProperty("most_rocks_of_a_type", most[3]);
+}
+
+INSTANTIATE_TEST_SUITE_P(MenuWorlds, GlobeWorldLimits,
+                         testing::Values(LimitCase{5, false}, LimitCase{6, false},
+                                         LimitCase{7, false}, LimitCase{4, true},
+                                         LimitCase{5, true}, LimitCase{6, true}),
+                         [](const testing::TestParamInfo<LimitCase>& i) {
+                           return std::string(i.param.moon ? "moon" : "planet") +
+                                  std::to_string(i.param.dump);
+                         });
