@@ -611,6 +611,7 @@ const BuiltCase builtCases[] = {
     {"grid4", [] { return GridDump(4); }, TerraformPlanetWorld(3, 0, 11, 1, 2)},
     {"grid4moon", [] { return GridDump(4); }, TerraformMoonWorld(TerraformPlanetWorld(3, 0, 11, 1, 2))},
     {"sandb", [] { return ShippedDump(4); }, TerraformSandboxWorld()},
+    {"planet7", [] { return ShippedDump(7); }, TerraformPlanetWorld(5, 0, 7, 1, 2)},
 };
 }  // namespace
 
@@ -631,8 +632,85 @@ TEST_P(GlobeBuilt, LoadsASoundGrid) {
   }
 }
 
+// A new game's planet with its whole cover: every component's record, written in the saved
+// world's order, reads back into a fresh world and writes the same bytes again.
+TEST_P(GlobeBuilt, WholeCoverRoundTripsInTheSavedOrder) {
+  const BuiltCase& c = GetParam();
+  auto w = TestWorldMake();
+  ASSERT_TRUE(BuiltWorldLoad(*w, c.dump(), c.use, c.name));
+  if (c.use.moon) {
+    MoonCoverLay(w->parts, c.use.variant);
+  } else {
+    ASSERT_TRUE(PlanetCoverLay(w->parts, c.use.variant));
+  }
+  w->globe.AddFoundation(w->cities.m_cnt > 0 ? w->cities.m_loc[0] : 20);
+  auto all = [](TestWorld& x, FileHandle f, bool writing) {
+    size_t n = x.buildings.Serialize(f, writing);
+    n += x.items.Serialize(f, writing);
+    n += x.globe.Serialize(f, writing);
+    n += x.rocks.Serialize(f, writing);
+    n += x.cities.Serialize(f, writing);
+    n += x.trees.Serialize(f, writing);
+    n += x.minerals.Serialize(f, writing);
+    return n;
+  };
+  std::vector<uint8_t> rec = RecordBytes([&](FileHandle f) { all(*w, f, true); });
+  auto [back, got] = RecordRead(TestWorldMake(), rec, [&](TestWorld& r, FileHandle f) {
+    return all(r, f, false);
+  });
+  EXPECT_EQ(got, rec.size());
+  EXPECT_EQ(back->globe.m_sz, w->globe.m_sz);
+  EXPECT_EQ(back->cities.m_cnt, w->cities.m_cnt);
+  EXPECT_EQ(back->rocks.Total(), w->rocks.Total());
+  EXPECT_EQ(RecordBytes([&](FileHandle f) { all(*back, f, true); }), rec);
+}
+
 INSTANTIATE_TEST_SUITE_P(Worlds, GlobeBuilt, testing::ValuesIn(builtCases),
                          [](const testing::TestParamInfo<BuiltCase>& i) { return i.param.name; });
+
+// The tutorial's world: raising, clearing and the neighbourhood queries on a generated grid.
+TEST(GlobeBuiltTutorial, RaisingClearingAndQueries) {
+  auto w = TestWorldMake();
+  ASSERT_TRUE(BuiltWorldLoad(*w, ShippedDump(4), TerraformSandboxWorld(), "tutorial"));
+  ASSERT_TRUE(PlanetCoverLay(w->parts, 1));
+  Globe& g = w->globe;
+  std::vector<int> land = TilesWhere(g, [&](const TileNode& n) {
+    return (n.attrib & TA_BUILDABLE) && !(n.attrib & TA_URBAN) && w->trees.CountOnTile(n.nr, -1) > 0;
+  });
+  ASSERT_FALSE(land.empty());
+  int t = land[0], h = g.m_nodes[t].height;
+  // Clearing fells the trees into stumps and takes the rocks.
+  int trees = w->trees.CountOnTile(t, -1);
+  EXPECT_EQ(w->trees.ClearTile(t), trees);
+  w->rocks.ClearTile(t);
+  EXPECT_FALSE(g.m_nodes[t].attrib & (TA_WOODY | TA_ROCKY));
+  EXPECT_GE(w->trees.CountAll(t), trees);
+  // Foundations: +1, +2, +3, then refused.
+  for (int i = 1; i <= 3; i++) {
+    EXPECT_GE(g.AddFoundation(t), 0);
+    EXPECT_EQ(g.m_nodes[t].height, h + i);
+  }
+  EXPECT_EQ(g.AddFoundation(t), -1);
+  EXPECT_EQ(g.m_nodes[t].height, h + 3);
+  EXPECT_NEAR(g.m_heights[t], g.m_nodes[t].pos.Length(), 1e-6f);
+  // Straight on through a hexagon, and the edge both ways.
+  const TileNode& n = g.m_nodes[t];
+  for (int e = 0; e < 6; e++) {
+    EXPECT_EQ(g.GetOppositeNeighbour(n.neighbours[e], t), n.neighbours[(e + 3) % 6]);
+    int fr, md, to;
+    EXPECT_TRUE(g.JoinEdges(n.neighbours[e], t, t, n.neighbours[(e + 3) % 6], &fr, &md, &to));
+    EXPECT_EQ(md, t);
+  }
+  // Cities never stand on pentagons, flat sea level or track.
+  for (int i = 0; i < w->cities.m_cnt; i++) {
+    const TileNode& c = g.m_nodes[w->cities.m_loc[i]];
+    EXPECT_EQ(c.cardinality, 6);
+    EXPECT_GE(c.height, 1);
+  }
+  int counts[8], landmasses = 0;
+  for (int c = 0; c < g.m_numcontinents; c++) landmasses += g.CountContinent(c, counts);
+  EXPECT_GT(landmasses, 0);
+}
 
 // The sorted neighbour slots are saved and the tutorial names tiles by their slots: the order
 // of every shipped grid is pinned. It depends on the stored tile centres only.
