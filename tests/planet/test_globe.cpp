@@ -148,16 +148,27 @@ TEST(GlobeTopology, FailedLoadEmptiesALoadedGlobe) {
   EXPECT_TRUE(IsEmpty(w->globe));
 }
 
+// A locale that writes 0.5 as "0,5": the installed German one, or one compiled for this test.
+bool CommaLocaleUse() {
+  if (setlocale(LC_NUMERIC, "de_DE.UTF-8")) return true;
+  std::string dir = TempPath("locales");
+  std::string cmd = "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" + dir +
+                    "/de_DE.UTF-8' >/dev/null 2>&1";
+  if (system(cmd.c_str()) < 0) return false;
+  setenv("LOCPATH", dir.c_str(), 1);
+  return setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+}
+
 // The header is read under the C numeric locale whatever the process's locale says.
 TEST(GlobeTopology, ReadsTheHeaderWhateverTheLocale) {
-  const char* old = setlocale(LC_NUMERIC, nullptr);
-  std::string saved = old ? old : "C";
-  bool switched = setlocale(LC_NUMERIC, "de_DE.UTF-8") || setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+  if (!CommaLocaleUse()) GTEST_SKIP() << "no comma locale can be made here";
+  char text[16];
+  snprintf(text, sizeof text, "%.1f", 0.5);
+  EXPECT_STREQ(text, "0,5");
   auto w = TestWorldMake();
   EXPECT_EQ(w->globe.LoadTopology(BytesWrite(DodecahedronTopology(), "c.top").c_str()), 12);
   EXPECT_FLOAT_EQ(w->globe.m_hexw, 0.5f);
-  setlocale(LC_NUMERIC, saved.c_str());
-  if (!switched) GTEST_SKIP() << "no comma locale installed";
+  setlocale(LC_NUMERIC, "C");
 }
 
 // ---------------------------------------------------------------------------------------------
