@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <set>
 #include <vector>
 
 #include "sim/rails.h"
+#include "sim/wld.h"
 #include "tests/engine/log_capture.h"
 #include "tests/sim/rails_fixture.h"
+#include "tests/sim/world_build.h"
 
 namespace {
 
@@ -657,4 +661,61 @@ TEST(RailsRecord, RefusesCorruptRecords) {
     EXPECT_EQ(r.Serialize(m.Handle(), false), 0u) << "cut at " << cut;
     EXPECT_EQ(r.m_cnt, 0) << "cut at " << cut;
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// On a generated world: land, sea, heights, trees and cities as a new game has them.
+
+TEST(RailsGeneratedWorld, KeyboardTrackRunsOverLandAndSea) {
+  World w(WORLD_PLANET, "plntx", nullptr);
+  ASSERT_TRUE(WorldBuildGlobe(w, 4, 0));
+  WorldBuildCover(w, 7);
+  Rails& r = w.m_rails;
+  std::vector<std::string> events;
+  r.m_links.sendEvent = [](void* o, const char* text) {
+    ((std::vector<std::string>*)o)->push_back(text);
+  };
+  r.m_links.eventOwner = &events;
+  const Globe& g = w.m_globe;
+  int md = 12;
+  while (g.m_nodes[md].cardinality != 6 || g.m_nodes[md].height < 1) md++;
+  r.m_lastcreated = r.AddPiece(g.m_nodes[md].neighbours[0], md, g.GetRotatedNeighbour(md, g.m_nodes[md].neighbours[0], 3));
+  ASSERT_GE(r.m_lastcreated, 0);
+  std::mt19937 rng(5);
+  int trees = w.m_trees.Total();
+  for (int step = 0; step < 600 && r.m_cnt < 400; step++) {
+    int k = (int)(rng() % 10);
+    int res = r.Extend(k == 7, k >= 8, k < 7, 0);
+    if (res < 0) res = r.Extend(0, 0, 0, 1);
+    if (res >= 0) r.m_lastcreated = res;
+    if (r.m_lastcreated < 0) r.m_lastcreated = r.Find(-1, -1, -1);
+  }
+  ASSERT_GT(r.m_cnt, 100);
+  int sea = 0;
+  for (int i = 0; i < r.m_cnt; i++) {
+    if (!r.IsPiece(i)) continue;
+    bool low = g.m_nodes[r.m_mdtile[i]].height < 1;
+    sea += low;
+    EXPECT_EQ(RA_TEST(r.m_attrib[i], RA_BRIDGE), low) << i;
+    for (const RailFrame* fr : {&r.m_entryframes[i], &r.m_exitframes[i]}) {
+      EXPECT_TRUE(std::isfinite(fr->pos.x + fr->pos.y + fr->pos.z + fr->orient.w)) << i;
+      EXPECT_NEAR(fr->pos.Length(), 1.0f, 0.1f) << i;
+    }
+  }
+  EXPECT_GT(sea, 0) << "the track crossed water";
+  int felled = 0;
+  for (const std::string& e : events) {
+    ASSERT_EQ(e.rfind("intstat name=s_trees delta=", 0), 0u) << e;
+    felled += atoi(e.c_str() + strlen("intstat name=s_trees delta="));
+  }
+  EXPECT_GT(felled, 0);
+  EXPECT_EQ(w.m_trees.Total(), trees) << "felled trees leave stumps";
+
+  std::vector<uint8_t> saved = RecordBytes([&](FileHandle h) { r.Serialize(h, true); });
+  MemFile m;
+  m.Set(saved);
+  Rails back(&w.m_parts);
+  EXPECT_EQ(back.Serialize(m.Handle(), false), saved.size());
+  EXPECT_EQ(RecordBytes([&](FileHandle h) { back.Serialize(h, true); }), saved);
+  EXPECT_EQ(memcmp(back.m_exitframes, r.m_exitframes, sizeof(RailFrame) * r.m_cnt), 0);
 }
