@@ -38,8 +38,10 @@ void NetworkCheck(RailsWorld& f, const std::vector<int>& tiles) {
       ASSERT_TRUE(Has(r.m_attrib[i], RA_DELETED)) << i;
       continue;
     }
-    if (Live(r, i)) top = i;
-    else ASSERT_EQ(r.m_mdtile[i], -1) << i;
+    if (Live(r, i))
+      top = i;
+    else
+      ASSERT_EQ(r.m_mdtile[i], -1) << i;
   }
   ASSERT_EQ(r.m_cnt, top + 1);
   for (int n = 0; n < r.m_cnt; n++) {
@@ -178,13 +180,16 @@ TEST(Rails, RefusesImpossiblePiecesBeforeTouchingAnything) {
   f.r().AddPiece(n0, md, n3);
   struct Row {
     int fr, md, to;
-  } rows[] = {{-1, md, n3},       {n0, md, f.globe().m_sz}, {n0, INT_MIN, n3}, {n0, md, n0},
-              {md, md, n3},       {n0, md, md},             {far, md, n0},     {n0, md, far},
+  } rows[] = {{-1, md, n3},      {n0, md, f.globe().m_sz},
+              {n0, INT_MIN, n3}, {n0, md, n0},
+              {md, md, n3},      {n0, md, md},
+              {far, md, n0},     {n0, md, far},
               {INT_MAX, md, n3}};
   std::vector<uint64_t> before = TileBits(f);
   for (const Row& row : rows) {
     LogCapture log;
-    EXPECT_EQ(f.r().AddPiece(row.fr, row.md, row.to), -1) << row.fr << " " << row.md << " " << row.to;
+    EXPECT_EQ(f.r().AddPiece(row.fr, row.md, row.to), -1)
+        << row.fr << " " << row.md << " " << row.to;
     EXPECT_EQ(log.asserts.size(), 1u);
     EXPECT_EQ(f.r().m_cnt, 1);
     EXPECT_EQ(f.r().m_changes, 1u);
@@ -391,7 +396,10 @@ TEST(RailsExtend, LaysLeftRightAndForwardFromTheLastPiece) {
     EXPECT_EQ(f.r().m_frtile[p], f.line[1]);
     EXPECT_EQ(f.r().m_mdtile[p], f.line[2]);
     EXPECT_TRUE(Has(f.r().m_attrib[p], row.kind | RA_ONEWAY));
-    EXPECT_EQ(f.r().m_follow[f.start][row.kind == RA_LEFTTURN ? 0 : row.kind == RA_STRAIGHT ? 1 : 2], p);
+    EXPECT_EQ(f.r().m_follow[f.start][row.kind == RA_LEFTTURN   ? 0
+                                      : row.kind == RA_STRAIGHT ? 1
+                                                                : 2],
+              p);
   }
 }
 
@@ -401,8 +409,11 @@ TEST(RailsExtend, RefusesBlockedTilesPentagonsAndBadKeys) {
   struct Row {
     const char* what;
     int l, rt, fw, bk;
-  } keys[] = {{"none", 0, 0, 0, 0},       {"two", 1, 0, 1, 0},         {"missing", INT_MIN, 0, 1, 0},
-              {"overflowing", INT_MIN, INT_MIN, 1, 1}, {"two", 0, 2, 0, 0}};
+  } keys[] = {{"none", 0, 0, 0, 0},
+              {"two", 1, 0, 1, 0},
+              {"missing", INT_MIN, 0, 1, 0},
+              {"overflowing", INT_MIN, INT_MIN, 1, 1},
+              {"two", 0, 2, 0, 0}};
   for (const Row& row : keys) {
     LogCapture log;
     EXPECT_EQ(f.r().Extend(row.l, row.rt, row.fw, row.bk), -1) << row.what;
@@ -679,7 +690,8 @@ TEST(RailsGeneratedWorld, KeyboardTrackRunsOverLandAndSea) {
   const Globe& g = w.m_globe;
   int md = 12;
   while (g.m_nodes[md].cardinality != 6 || g.m_nodes[md].height < 1) md++;
-  r.m_lastcreated = r.AddPiece(g.m_nodes[md].neighbours[0], md, g.GetRotatedNeighbour(md, g.m_nodes[md].neighbours[0], 3));
+  r.m_lastcreated = r.AddPiece(g.m_nodes[md].neighbours[0], md,
+                               g.GetRotatedNeighbour(md, g.m_nodes[md].neighbours[0], 3));
   ASSERT_GE(r.m_lastcreated, 0);
   std::mt19937 rng(5);
   int trees = w.m_trees.Total();
