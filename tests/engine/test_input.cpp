@@ -1,6 +1,7 @@
 #include "engine/input.h"
 
 #include "engine/window.h"
+#include "tests/engine/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +230,23 @@ TEST_F(Input, FocusLostClearsStateAndIsTakenOnce) {
   memset(&zero, 0, sizeof zero);
   EXPECT_EQ(memcmp(&s, &zero, sizeof s), 0);
   EXPECT_TRUE(InputTakeFocusLost());
+  EXPECT_FALSE(InputTakeFocusLost());
+}
+
+TEST_F(Input, ResizeIsLoggedAndOtherWindowEventsPassQuietly) {
+  LogCapture log;
+  SDL_Event ev = {};
+  ev.type = SDL_WINDOWEVENT;
+  ev.window.event = SDL_WINDOWEVENT_RESIZED;
+  ev.window.data1 = 800;
+  ev.window.data2 = 600;
+  SDL_PushEvent(&ev);
+  ev.window.event = SDL_WINDOWEVENT_MOVED;
+  SDL_PushEvent(&ev);
+  EXPECT_TRUE(InputPump());
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0], "Window resized to 800x600 points.");
+  EXPECT_TRUE(Drain().empty());
   EXPECT_FALSE(InputTakeFocusLost());
 }
 

@@ -68,6 +68,10 @@ TEST_F(Window, SecondCreateKeepsOrResizesTheSameWindow) {
   WindowGetSize(w, h);
   EXPECT_EQ(w, 1024);
   EXPECT_EQ(h, 700);
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(Handle(), &x, &y);
+  EXPECT_EQ(x, (1920 - 1024) / 2);  // centred again on the 1920 x 1080 screen
+  EXPECT_EQ(y, (1080 - 700) / 2);
 }
 
 TEST_F(Window, ToggleGoesToDesktopFullScreenAndBack) {
@@ -79,8 +83,9 @@ TEST_F(Window, ToggleGoesToDesktopFullScreenAndBack) {
   WindowToggleFullscreen();
   EXPECT_EQ(SDL_GetWindowFlags(Handle()) & fullMask, 0u);
 
-  // From exclusive full screen the toggle goes to desktop full screen.
-  ASSERT_TRUE(WindowCreate(1280, 720, 1));
+  // From exclusive full screen the toggle goes to desktop full screen. The screen's own size,
+  // so that the X server, which other tests share, keeps its mode.
+  ASSERT_TRUE(WindowCreate(1920, 1080, 1));
   EXPECT_EQ(SDL_GetWindowFlags(Handle()) & fullMask, uint32_t(SDL_WINDOW_FULLSCREEN));
   WindowToggleFullscreen();
   EXPECT_EQ(SDL_GetWindowFlags(Handle()) & fullMask, fullMask);
@@ -139,6 +144,17 @@ TEST(WindowStart, DriverIndexIsClampedAndFailedCreateLeavesNothing) {
         << c.index;
     WindowExit();
   }
+
+  // Display -3 is display 0; without video the desktop query gives 0 x 0.
+  ASSERT_TRUE(WindowInit(0, -3, 3, 3, "t"));
+  int w = -1, h = -1;
+  WindowGetDesktopSize(w, h);
+  EXPECT_EQ(w, 1920);
+  EXPECT_EQ(h, 1080);
+  WindowExit();
+  WindowGetDesktopSize(w, h);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(h, 0);
 
   // A context version no driver offers: neither the window nor a context may stay behind.
   ASSERT_TRUE(WindowInit(WindowVideoDriverFind("x11"), 0, 9, 9, "t"));
