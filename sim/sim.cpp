@@ -20,6 +20,52 @@ static bool SimLeftClick(Packet*, World& w, const char* message) {
   return true;
 }
 
+// "addrails": one directed piece (fr, md, to) on md, unless md is a station tile. The tile
+// is cleared for the track only once the piece is in, so a refused piece fells nothing.
+static bool SimAddRails(Packet*, World& w, const char* message) {
+  int32_t fr = MessageGetInt(message, "fr");
+  int32_t md = MessageGetInt(message, "md");
+  int32_t to = MessageGetInt(message, "to");
+  if (!w.IsTile(fr) || !w.IsTile(md) || !w.IsTile(to)) return false;
+  if (fr == md || fr == to || md == to) return false;
+  if (w.m_globe.FindEdge(md, fr) < 0 || w.m_globe.FindEdge(md, to) < 0) return false;
+  if (w.TileAttrib(md) & TA_STATION) return true;
+  int32_t nr = w.m_rails.AddPiece(fr, md, to);
+  if (nr < 0) return true;
+  w.m_rails.ClearTileForTrack(md);
+  w.m_rails.UpdateConflictFlag(nr);
+  w.m_rails.m_lastcreated = nr;
+  FixedString reply;
+  w.SendEvent(reply.Format("soundeffect name=newtrack gain=0.7 globe=%d tile=%d", w.m_index, -1));
+  w.SendEvent("intstat name=s_tracks delta=1");
+  return true;
+}
+
+// "extendrails": keyboard track laying from the last piece, exactly one key set to 1. The
+// reply tells the player that track was laid or taken up, so it goes only when the rail
+// table really changed.
+static bool SimExtendRails(Packet*, World& w, const char* message) {
+  const int32_t keys[4] = {MessageGetInt(message, "left"), MessageGetInt(message, "right"),
+                           MessageGetInt(message, "forward"), MessageGetInt(message, "back")};
+  int32_t ones = 0;
+  for (int32_t k : keys) {
+    if (k != 0 && k != 1) return false;
+    ones += k;
+  }
+  if (ones != 1) return false;
+  Rails& rails = w.m_rails;
+  const uint32_t changes = rails.m_changes;
+  int32_t r = rails.Extend(keys[0], keys[1], keys[2], keys[3]);
+  if (rails.m_changes != changes) {
+    FixedString reply;
+    w.SendEvent(reply.Format("soundeffect name=%s gain=0.7 globe=%d tile=-1",
+                             keys[3] ? "destroy" : "newtrack", w.m_index));
+    w.SendEvent("intstat name=s_tracks delta=1");
+  }
+  if (r >= 0) rails.m_lastcreated = r;
+  return true;
+}
+
 static bool SimClearTile(Packet*, World& w, const char* message) {
   int32_t tile = MessageGetInt(message, "tile");
   if (!w.IsTile(tile)) return false;
@@ -43,6 +89,8 @@ struct SimCommand {
 // yet; until it does they are not understood.
 static const SimCommand simCommands[] = {
     {"leftclick ", SimLeftClick},
+    {"addrails", SimAddRails},
+    {"extendrails", SimExtendRails},
     {"cleartile", SimClearTile},
     {"simspeed", SimSpeed},
 };

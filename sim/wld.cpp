@@ -8,6 +8,9 @@
 #include "planet/record.h"
 
 static const char WORLD_MAGIC[4] = {'#', 'V', 'y', 'x'};
+static_assert(sizeof WORLD_MAGIC + sizeof(int32_t) + sizeof(FixedString) + sizeof(double) +
+                      sizeof(Matrix44) == WORLD_HEADER_BYTES,
+              "the saved World header is 336 bytes");
 
 World::World(int32_t index, const char* name, SolarSystem* solarsystem)
     : m_version(WORLD_VERSION),
@@ -18,6 +21,7 @@ World::World(int32_t index, const char* name, SolarSystem* solarsystem)
       m_items(&m_parts),
       m_trees(&m_parts),
       m_rocks(&m_parts),
+      m_rails(&m_parts),
       m_billows(this),
       m_cities(&m_parts),
       m_minerals(&m_parts),
@@ -32,6 +36,10 @@ World::World(int32_t index, const char* name, SolarSystem* solarsystem)
   m_parts.buildings = &m_buildings;
   m_parts.cities = &m_cities;
   m_parts.name = m_name.text;
+  m_rails.m_links.sendEvent = [](void* owner, const char* text) {
+    ((World*)owner)->SendEvent(text);
+  };
+  m_rails.m_links.eventOwner = this;
   m_name.Assign(name);
   m_trf.MakeIdentity();
   // Rebuilt for every new world so that it can be generated; every World's destruction frees
@@ -51,6 +59,7 @@ void World::Update(int32_t steps, float dt) {
   for (int32_t i = 0; i < steps; i++) {
     m_items.Update(dt);
     m_billows.Update(dt);
+    m_rails.Update();  // after the trains moved
   }
   // Once per frame, so every step of one frame sees the same age. The product is taken in
   // single precision before it joins the double.
@@ -74,6 +83,7 @@ int32_t World::ClearTile(int32_t tile, bool all) {
     count++;
     if (!all) return count;
   }
+  if (TileAttrib(tile) & TA_RAILS) count += m_rails.RemoveAtTile(tile);
   return count;
 }
 
@@ -124,12 +134,16 @@ size_t World::Serialize(FileHandle file, bool writing) {
     total += n;
     return writing || n != 0;
   };
-  // The saved order is neither the field nor the construction order. Rails and trains go
-  // after the rocks, stations and depots after the billows.
-  bool ok = moved(m_buildings.Serialize(file, writing)) && moved(m_items.Serialize(file, writing)) &&
-            moved(m_globe.Serialize(file, writing)) && moved(m_rocks.Serialize(file, writing)) &&
+  // The saved order is neither the field nor the construction order. Trains go after the
+  // rails, stations and depots after the billows.
+  bool ok = moved(m_buildings.Serialize(file, writing)) &&
+            moved(m_items.Serialize(file, writing)) &&
+            moved(m_globe.Serialize(file, writing)) &&
+            moved(m_rocks.Serialize(file, writing)) &&
+            moved(m_rails.Serialize(file, writing)) &&
             moved(m_billows.Serialize(file, writing)) &&
-            moved(m_cities.Serialize(file, writing)) && moved(m_trees.Serialize(file, writing)) &&
+            moved(m_cities.Serialize(file, writing)) &&
+            moved(m_trees.Serialize(file, writing)) &&
             moved(m_minerals.Serialize(file, writing));
   if (!ok) {
     LOGE("Refused saved world '%s'.", m_name.text);

@@ -5,8 +5,8 @@
 //
 // Component order (construction, update and the saved record below all follow it): globe,
 // items, trees, rocks, rails, trains, billows, stations, depots, cities, minerals, buildings,
-// text bubbles. Rails, trains, stations and depots take their places in this order as they
-// are built; until then a World carries none of them.
+// text bubbles. Trains, stations and depots take their places in this order as they are
+// built; until then a World carries none of them.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +23,7 @@
 #include "planet/trees.h"
 #include "planet/worldparts.h"
 #include "sim/billows.h"
+#include "sim/rails.h"
 #include "sim/textbubbles.h"
 
 struct Packet;
@@ -47,6 +48,7 @@ struct World {
   Items m_items;
   Trees m_trees;
   Rocks m_rocks;
+  Rails m_rails;  // installs the globe's tile-raise hook in m_parts
   Billows m_billows;
   Cities m_cities;
   Minerals m_minerals;
@@ -62,7 +64,7 @@ struct World {
   void Update(int32_t steps, float dt);  // steps ticks of dt seconds
   void SendEvent(const char* text);      // dropped, with an error line, until linked
   // Removes what stands on a tile: with all false only the first kind found (city, then
-  // track). Returns how many things went; 0 for a tile off the globe.
+  // the track pieces, which count one each). Returns how many things went; 0 for a tile off the globe.
   int32_t ClearTile(int32_t tile, bool all);
   int32_t LoadTopology(const char* path);  // the globe's loader: m_sz, or -1
   // Writes or reads the World record; returns the bytes moved. A read returns 0 when the

@@ -14,6 +14,18 @@ struct WorldTest : testing::Test {
   std::unique_ptr<SolarSystem> ss = SolarSystemPlanet4(&out);
   World& w = *ss->m_wlds[WORLD_PLANET];
 
+  // Lays two-way track along a straight run of n tiles over hexagons from tile a towards its
+  // slot-0 neighbour; returns the tiles.
+  std::vector<int32_t> LayLine(int32_t a, int n) {
+    std::vector<int32_t> t{a, w.m_globe.m_nodes[a].neighbours[0]};
+    while ((int)t.size() < n) t.push_back(w.m_globe.GetRotatedNeighbour(t.back(), t[t.size() - 2], 3));
+    for (size_t k = 1; k + 1 < t.size(); k++) {
+      EXPECT_GE(w.m_rails.AddPiece(t[k - 1], t[k], t[k + 1]), 0);
+      EXPECT_GE(w.m_rails.AddPiece(t[k + 1], t[k], t[k - 1]), 0);
+    }
+    return t;
+  }
+
   int32_t CityTile() const {
     return w.m_cities.m_cnt > 0 ? w.m_cities.m_loc[0] : -1;
   }
@@ -92,6 +104,7 @@ static RecordLayout WorldRecordLayout(World& w) {
   add(w.m_items);
   add(w.m_globe);
   add(w.m_rocks);
+  add(w.m_rails);
   add(w.m_billows);
   add(w.m_cities);
   add(w.m_trees);
@@ -103,6 +116,8 @@ TEST_F(WorldTest, RecordRoundTripsByteForByte) {
   w.m_age = 1234.5;
   w.m_trf = Matrix44::MakeScale({0.5f, 0.5f, 0.5f});
   w.m_billows.Add({1, 2, 3}, {0, 0.5f, 0});
+  LayLine(300, 6);
+  w.m_rails.Remove(2);  // a freed slot below the count is saved as it is
   w.Update(3, 1.0f / 240.0f);
   std::vector<uint8_t> bytes = WorldBytes(w);
   ASSERT_EQ(bytes.size(), WorldRecordLayout(w).ends.back());
@@ -116,13 +131,21 @@ TEST_F(WorldTest, RecordRoundTripsByteForByte) {
   EXPECT_EQ(fresh.m_age, w.m_age);
   EXPECT_EQ(fresh.m_billows.Count(), 1);
   EXPECT_EQ(fresh.m_cities.m_cnt, w.m_cities.m_cnt);
+  EXPECT_EQ(fresh.m_rails.m_cnt, 8);
+  EXPECT_TRUE(RA_TEST(fresh.m_rails.m_attrib[2], RA_DELETED));
+  // End frames are not saved: they are recomputed from the globe read before the rails.
+  EXPECT_EQ(memcmp(&fresh.m_rails.m_entryframes[5], &w.m_rails.m_entryframes[5],
+                   sizeof(RailFrame)), 0);
   EXPECT_EQ(WorldBytes(fresh), bytes);
 }
 
 TEST_F(WorldTest, RefusesCorruptRecords) {
+  const std::vector<int32_t> line = LayLine(300, 6);
+  const int32_t cnt = w.m_rails.m_cnt;
+  ASSERT_EQ(cnt, 8);
   const std::vector<uint8_t> good = WorldBytes(w);
   const RecordLayout layout = WorldRecordLayout(w);
-  const size_t billows = layout.ends[4];
+  const size_t rails = layout.ends[4], billows = layout.ends[5];
   struct Case {
     std::string what;
     std::vector<uint8_t> bytes;
@@ -140,6 +163,14 @@ TEST_F(WorldTest, RefusesCorruptRecords) {
   patched("a name without NUL", 9, noNul.data(), noNul.size());
   uint8_t len255 = 255;
   patched("a name length of 255", 8, &len255, 1);
+  const int32_t sz = w.m_globe.m_sz, minus1 = -1, over = MAXRAILS + 1, far = line[0];
+  patched("rails count -1", rails, &minus1, 4);
+  patched("rails count 3001", rails, &over, 4);
+  patched("last created piece past the count", rails + 4, &cnt, 4);
+  patched("a live piece entering from tile m_sz", rails + 12 + 4 * cnt, &sz, 4);
+  patched("a live piece leaving to a tile that is no neighbour", rails + 12 + 16 * cnt - 4, &far, 4);
+  int32_t link3000 = MAXRAILS;
+  patched("a follow link of 3000", rails + 12 + 16 * cnt + 4, &link3000, 4);
   int32_t head2048 = 2048;
   patched("billows head 2048", billows, &head2048, 4);
   cases.push_back({"empty file", {}});
