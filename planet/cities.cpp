@@ -24,9 +24,11 @@ Cities::Cities(WorldParts* parts) : world(parts) {
   memset(m_loc, 0, sizeof m_loc);
 }
 
+// The World destroys its buildings before its cities, so the houses are not removed one by
+// one here: they go with the World.
 Cities::~Cities() {
   LOGI("Cleaned up %d cities.", m_cnt);
-  RemoveAll();
+  m_cnt = 0;
 }
 
 int32_t Cities::Generate(int32_t seed, float threshold) {

@@ -100,7 +100,10 @@ struct Globe {
   // Continents, attributes, raising and the queries.
   int32_t FindContinents();  // the number of landmasses, or -1 past MAXCONTINENTS
   void ComputeAttrib(bool woody, bool rocky, bool deposits);
+  // One more foundation step, up to three: the foundation building, or -1 with nothing changed.
   int32_t AddFoundation(int32_t tile);
+  // Raises by deltah steps on a "foundationunit" block: the block, or -1 when the building
+  // table is full (the tile is raised all the same).
   int32_t RaiseTile(int32_t tile, int32_t deltah);
   // Counts of a landmass: pine, maple, apple, rocks, coal, iron, copper, grain. 0 for a sea.
   int32_t CountContinent(int32_t cont, int32_t counts[8]) const;

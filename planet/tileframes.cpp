@@ -1,6 +1,7 @@
 #include "planet/tileframes.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,7 +12,9 @@
 
 // Tile tops come first in a generated world's model: 3 triangles (9 vertices) for each of the
 // 12 pentagons, then 4 (12 vertices) per hexagon.
-static int64_t TileFirstVertex(int32_t t) { return t < 12 ? 9 * (int64_t)t : 108 + 12 * (int64_t)(t - 12); }
+static int64_t TileFirstVertex(int32_t t) {
+  return t < 12 ? 9 * (int64_t)t : 108 + 12 * (int64_t)(t - 12);
+}
 
 int TileFramesCompute(const Globe& globe, const void* vertices, int64_t triangles,
                       Matrix44* frames) {
@@ -61,15 +64,16 @@ int TileFramesLoad(const Globe& globe, const char* path, Matrix44* frames) {
       counts[0] < 0 || counts[1] < 0) {
     LOGE("Surface model '%s' is not a geometry file.", path);
   } else {
-    // Only the tile tops are needed: the first 3 vertices of as many triangles as tiles need.
-    int64_t triangles = globe.m_sz < 12 ? 0 : 36 + 4 * (int64_t)(globe.m_sz - 12);
-    if (triangles > counts[0]) triangles = counts[0];
-    uint8_t* vertices = new uint8_t[(size_t)(48 * triangles) + 1];
-    if (!ReadAll(fd, vertices, (size_t)(48 * triangles))) {
+    // Only the tile tops are read: the first triangles, as many as the globe's tiles need.
+    int64_t tops = globe.m_sz < 12 ? 0 : 36 + 4 * (int64_t)(globe.m_sz - 12);
+    if (tops > counts[0]) tops = counts[0];
+    struct stat st;
+    bool whole = fstat(fd, &st) == 0 && st.st_size >= 12 + 48 * tops;
+    uint8_t* vertices = whole ? new uint8_t[(size_t)(48 * tops) + 1] : nullptr;
+    if (!whole || !ReadAll(fd, vertices, (size_t)(48 * tops))) {
       LOGE("Surface model '%s' ends before its tile tops.", path);
     } else {
-      result = TileFramesCompute(globe, vertices, counts[0] < triangles ? counts[0] : triangles,
-                                 frames);
+      result = TileFramesCompute(globe, vertices, tops, frames);
     }
     delete[] vertices;
   }

@@ -127,26 +127,27 @@ int32_t Rails::Find(int32_t fr, int32_t md, int32_t to) const {
   return -1;
 }
 
-int32_t Rails::GetSuccessors(int32_t nr, int32_t* out, int32_t max) const {
-  if (nr < 0 || nr >= MAXRAILS || !out) return 0;
-  int32_t md = m_mdtile[nr], to = m_totile[nr], n = 0;
-  for (int32_t s = 0; s < m_cnt && n < max; s++) {
-    if (!RA_TEST(m_attrib[s], RA_DELETED) && m_frtile[s] == md && m_mdtile[s] == to) {
-      out[n++] = s;
+// The pieces, in slot order and at most max, whose tile in `side` is sideTile and whose
+// middle tile is mdTile.
+static int32_t PiecesLinked(const Rails& r, const int32_t* side, int32_t sideTile, int32_t mdTile,
+                            int32_t* out, int32_t max) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < r.m_cnt && n < max; i++) {
+    if (!RA_TEST(r.m_attrib[i], RA_DELETED) && side[i] == sideTile && r.m_mdtile[i] == mdTile) {
+      out[n++] = i;
     }
   }
   return n;
 }
 
+int32_t Rails::GetSuccessors(int32_t nr, int32_t* out, int32_t max) const {
+  if (nr < 0 || nr >= MAXRAILS || !out) return 0;
+  return PiecesLinked(*this, m_frtile, m_mdtile[nr], m_totile[nr], out, max);
+}
+
 int32_t Rails::GetPredecessors(int32_t nr, int32_t* out, int32_t max) const {
   if (nr < 0 || nr >= MAXRAILS || !out) return 0;
-  int32_t fr = m_frtile[nr], md = m_mdtile[nr], n = 0;
-  for (int32_t p = 0; p < m_cnt && n < max; p++) {
-    if (!RA_TEST(m_attrib[p], RA_DELETED) && m_totile[p] == md && m_mdtile[p] == fr) {
-      out[n++] = p;
-    }
-  }
-  return n;
+  return PiecesLinked(*this, m_totile, m_mdtile[nr], m_frtile[nr], out, max);
 }
 
 int32_t Rails::GetOpposingPieces(int32_t nr, int32_t* out, int32_t max) const {
@@ -187,27 +188,20 @@ int32_t Rails::GetPiecesOnTile(int32_t tile, int32_t* out, int32_t max, bool str
   return n;
 }
 
-bool Rails::HasOneWayFrom(int32_t a, int32_t b) const {
-  for (int32_t i = 0; i < m_cnt; i++) {
-    uint32_t at = m_attrib[i];
-    if (!RA_TEST(at, RA_DELETED) && RA_TEST(at, RA_ONEWAY) && m_mdtile[i] == a &&
-        m_frtile[i] == b) {
+// Some one-way piece lies on tile a with its fr or to tile (as `side` says) b.
+static bool OneWayOnTile(const Rails& r, int32_t a, const int32_t* side, int32_t b) {
+  for (int32_t i = 0; i < r.m_cnt; i++) {
+    uint32_t at = r.m_attrib[i];
+    if (!RA_TEST(at, RA_DELETED) && RA_TEST(at, RA_ONEWAY) && r.m_mdtile[i] == a && side[i] == b) {
       return true;
     }
   }
   return false;
 }
 
-bool Rails::HasOneWayTo(int32_t a, int32_t b) const {
-  for (int32_t i = 0; i < m_cnt; i++) {
-    uint32_t at = m_attrib[i];
-    if (!RA_TEST(at, RA_DELETED) && RA_TEST(at, RA_ONEWAY) && m_mdtile[i] == a &&
-        m_totile[i] == b) {
-      return true;
-    }
-  }
-  return false;
-}
+bool Rails::HasOneWayFrom(int32_t a, int32_t b) const { return OneWayOnTile(*this, a, m_frtile, b); }
+
+bool Rails::HasOneWayTo(int32_t a, int32_t b) const { return OneWayOnTile(*this, a, m_totile, b); }
 
 int32_t Rails::CountByAttrib(uint32_t mask, uint32_t value) const {
   int32_t n = 0;

@@ -147,12 +147,17 @@ struct Rails {
  private:
   // Pieces ordered by middle tile, then slot: the tile index a block flood walks.
   struct FloodScratch {
-    int32_t order[MAXRAILS];
+    int64_t keys[MAXRAILS];
+    int32_t order[MAXRAILS];   // the pieces by middle tile, then slot
     int32_t count;
+    int32_t listed[MAXRAILS];  // per tile the pieces a flood lists there, in slot order
+    int32_t tileBegin[MAXRAILS];  // per piece: its middle tile's run in `listed`
+    int32_t tileEnd[MAXRAILS];
     struct Frame {
       int32_t nr;
-      int32_t at;      // next position in `order` of the same-tile scan
-      int32_t listed;  // same-tile pieces listed so far (at most c_railTileLimit)
+      int32_t at;     // next position in `listed` of the same-tile scan
+      int32_t end;
+      bool disjoint;  // the middle tile is "disjoint"
     } stack[MAXRAILS];
   };
   FloodScratch m_flood;
@@ -169,7 +174,7 @@ struct Rails {
   void SendEvent(const char* text);
   int32_t TrainPlacesGet(RailTrainPlace* out) const;
   void FloodIndexBuild();
-  int32_t FloodRange(int32_t tile, int32_t* end) const;
+  void FloodFramePush(int32_t depth, int32_t nr);
   int32_t FloodFirstSuccessor(int32_t nr) const;
   int32_t FloodSpread(int32_t nr, uint16_t block);
 };

@@ -16,34 +16,46 @@
 
 void Rails::FloodIndexBuild() {
   FloodScratch& f = m_flood;
-  f.count = 0;
+  // Sorting plain keys (tile, then slot) keeps the sort in cache.
+  int64_t* keys = f.keys;
+  int32_t n = 0;
   for (int32_t i = 0; i < m_cnt; i++) {
-    if (!RA_TEST(m_attrib[i], RA_DELETED)) f.order[f.count++] = i;
+    if (!RA_TEST(m_attrib[i], RA_DELETED)) keys[n++] = (int64_t)m_mdtile[i] * MAXRAILS + i;
   }
-  std::sort(f.order, f.order + f.count, [this](int32_t a, int32_t b) {
-    return m_mdtile[a] != m_mdtile[b] ? m_mdtile[a] < m_mdtile[b] : a < b;
-  });
-}
-
-// The first position in the index of a piece on the tile; *end one past the last.
-int32_t Rails::FloodRange(int32_t tile, int32_t* end) const {
-  const FloodScratch& f = m_flood;
-  auto below = [this](int32_t piece, int32_t t) { return m_mdtile[piece] < t; };
-  auto above = [this](int32_t t, int32_t piece) { return t < m_mdtile[piece]; };
-  const int32_t* lo = std::lower_bound(f.order, f.order + f.count, tile, below);
-  const int32_t* hi = std::upper_bound(lo, f.order + f.count, tile, above);
-  *end = (int32_t)(hi - f.order);
-  return (int32_t)(lo - f.order);
+  std::sort(keys, keys + n);
+  f.count = n;
+  for (int32_t k = 0; k < n; k++) f.order[k] = (int32_t)(keys[k] % MAXRAILS);
+  // Per tile the pieces a flood lists: the first c_railTileLimit that are not tower pieces.
+  int32_t listed = 0;
+  for (int32_t k = 0; k < n;) {
+    int32_t md = m_mdtile[f.order[k]], begin = listed, end = k;
+    for (; end < n && m_mdtile[f.order[end]] == md; end++) {
+      int32_t p = f.order[end];
+      if (!RA_TEST(m_attrib[p], RA_TOWER) && listed - begin < c_railTileLimit) f.listed[listed++] = p;
+    }
+    for (int32_t j = k; j < end; j++) {
+      f.tileBegin[f.order[j]] = begin;
+      f.tileEnd[f.order[j]] = listed;
+    }
+    k = end;
+  }
 }
 
 // The lowest-numbered successor of nr, or -1.
 int32_t Rails::FloodFirstSuccessor(int32_t nr) const {
-  int32_t end = 0;
-  for (int32_t k = FloodRange(m_totile[nr], &end); k < end; k++) {
-    int32_t s = m_flood.order[k];
-    if (m_frtile[s] == m_mdtile[nr]) return s;
+  const FloodScratch& f = m_flood;
+  int32_t to = m_totile[nr];
+  auto below = [this](int32_t piece, int32_t t) { return m_mdtile[piece] < t; };
+  for (const int32_t* k = std::lower_bound(f.order, f.order + f.count, to, below);
+       k < f.order + f.count && m_mdtile[*k] == to; k++) {
+    if (m_frtile[*k] == m_mdtile[nr]) return *k;
   }
   return -1;
+}
+
+void Rails::FloodFramePush(int32_t depth, int32_t nr) {
+  FloodScratch& f = m_flood;
+  f.stack[depth] = {nr, f.tileBegin[nr], f.tileEnd[nr], TileIs(m_mdtile[nr], TA_DISJOINT)};
 }
 
 // Gives nr and everything it reaches the block; nr already carries it. Returns the pieces
@@ -51,40 +63,33 @@ int32_t Rails::FloodFirstSuccessor(int32_t nr) const {
 int32_t Rails::FloodSpread(int32_t nr, uint16_t block) {
   FloodScratch& f = m_flood;
   int32_t depth = 0, numbered = 1;
-  int32_t end = 0;
-  f.stack[0] = {nr, FloodRange(m_mdtile[nr], &end), 0};
+  FloodFramePush(0, nr);
   while (depth >= 0) {
     FloodScratch::Frame& fr = f.stack[depth];
-    int32_t n = fr.nr, md = m_mdtile[n];
-    bool disjoint = TileIs(md, TA_DISJOINT);
-    int32_t child = -1;
-    FloodRange(md, &end);
-    while (fr.at < end && fr.listed < c_railTileLimit) {
-      int32_t p = f.order[fr.at++];
-      if (RA_TEST(m_attrib[p], RA_TOWER)) continue;
-      fr.listed++;
+    int32_t n = fr.nr, child = -1;
+    while (fr.at < fr.end) {
+      int32_t p = f.listed[fr.at++];
       if (p == n || m_blocks[p] != RA_NOBLOCK) continue;
-      if (disjoint && m_totile[p] != m_frtile[n]) continue;
+      if (fr.disjoint && m_totile[p] != m_frtile[n]) continue;
       child = p;
       break;
     }
-    if (child < 0) {
-      // The same-tile pieces are done: the last step of this piece is its first successor,
-      // and nothing of this frame is needed afterwards, so the successor takes its place.
-      int32_t s = RA_TEST(m_attrib[n], RA_SIGNAL) ? -1 : FloodFirstSuccessor(n);
-      if (s >= 0 && m_blocks[s] == RA_NOBLOCK) {
-        m_blocks[s] = block;
-        numbered++;
-        f.stack[depth] = {s, FloodRange(m_mdtile[s], &end), 0};
-      } else {
-        depth--;
-      }
+    if (child >= 0) {
+      m_blocks[child] = block;
+      numbered++;
+      FloodFramePush(++depth, child);
       continue;
     }
-    m_blocks[child] = block;
-    numbered++;
-    depth++;
-    f.stack[depth] = {child, FloodRange(m_mdtile[child], &end), 0};
+    // The same-tile pieces are done: the last step of this piece is its first successor,
+    // and nothing of this frame is needed afterwards, so the successor takes its place.
+    int32_t s = RA_TEST(m_attrib[n], RA_SIGNAL) ? -1 : FloodFirstSuccessor(n);
+    if (s >= 0 && m_blocks[s] == RA_NOBLOCK) {
+      m_blocks[s] = block;
+      numbered++;
+      FloodFramePush(depth, s);
+    } else {
+      depth--;
+    }
   }
   return numbered;
 }

@@ -66,7 +66,8 @@ struct World {
   void Update(int32_t steps, float dt);  // steps ticks of dt seconds
   void SendEvent(const char* text);      // dropped, with an error line, until linked
   // Removes what stands on a tile: with all false only the first kind found (city, then
-  // the track pieces, which count one each). Returns how many things went; 0 for a tile off the globe.
+  // the track pieces, which count one each). Returns how many things went; 0 for a tile off
+  // the globe. Stations and depots come first once a World carries them.
   int32_t ClearTile(int32_t tile, bool all);
   int32_t LoadTopology(const char* path);  // the globe's loader: m_sz, or -1
   // Writes or reads the World record; returns the bytes moved. A read returns 0 when the
@@ -74,5 +75,6 @@ struct World {
   size_t Serialize(FileHandle file, bool writing);
 
   bool IsTile(int32_t tile) const { return m_globe.IsTile(tile); }
+  // The tile's TA_* bits; the tile must be on the globe (IsTile).
   uint64_t TileAttrib(int32_t tile) const { return m_globe.m_nodes[tile].attrib; }
 };

@@ -4,6 +4,7 @@
 #include "tools/genfile.h"
 #include "tools/wavwrite.h"
 
+#include <algorithm>
 #include <cmath>
 
 const char* const c_soundNames[c_soundCount] = {
@@ -71,6 +72,18 @@ void AddStruck(Wave* w, int channels, int channel, int at, double hz, double gai
   }
 }
 
+// A held tone for the chords: slow swell and fade, the fundamental with a soft octave,
+// added round the loop (the tail wraps).
+void AddPad(Wave* w, int channels, int channel, int at, double hz, double gain, double length) {
+  int n = Samples(length), frames = int(w->size()) / channels, edge = Samples(0.35);
+  for (int i = 0; i < n; i++) {
+    double env = gain * std::min(1.0, double(i) / edge) * std::min(1.0, double(n - i) / edge);
+    double t = Seconds(i);
+    double v = std::sin(c_twoPi * hz * t) + 0.3 * std::sin(c_twoPi * 2 * hz * t);
+    (*w)[size_t((at + i) % frames) * channels + channel] += float(env * v);
+  }
+}
+
 // Gentle ends for one-shot sounds: a 2 ms rise and a 15 ms fall to exactly zero.
 void FadeEnds(Wave* w) {
   int n = int(w->size()), in = Samples(0.002), out = Samples(0.015);
@@ -111,8 +124,8 @@ GenSound Finish(const Wave& w, int channels, float peak) {
   return s;
 }
 
-// A short tune of eight bars in C major at 100 beats a minute: plucked bass, an arpeggio
-// on the chords, a soft lead and a shaker. Rendered round a circle, so notes that ring past
+// A short tune of eight bars in C major at 100 beats a minute: plucked bass, held chords,
+// an arpeggio on them, a soft lead and a shaker. Rendered round a circle, so notes that ring past
 // the end sound at the start and the loop has no seam.
 GenSound TownTheme() {
   const int beat = Samples(0.6), bars = 8, frames = bars * 4 * beat;
@@ -135,6 +148,12 @@ GenSound TownTheme() {
       int root = chords[bar][0] - (chords[bar][0] - 24 < 36 ? 12 : 24) + (b == 2 ? 7 : 0);
       for (int c = 0; c < 2; c++)
         AddStruck(&w, 2, c, at + b * beat, NoteHz(root), 0.55, bass, 3, 1.2, true);
+    }
+    // The chord held under the bar, a little sharp on the right and flat on the left.
+    for (int k = 0; k < 3; k++) {
+      double hz = NoteHz(chords[bar][k]);
+      AddPad(&w, 2, 0, at, hz * 0.998, 0.045, 4 * 0.6 + 0.35);
+      AddPad(&w, 2, 1, at, hz * 1.002, 0.045, 4 * 0.6 + 0.35);
     }
     for (int e = 0; e < 8; e++) {
       static const int pattern[8] = {0, 1, 2, 1, 0, 1, 2, 1};

@@ -166,7 +166,7 @@ TEST(AnimModel, NamesFillingTheirFieldsStayBounded) {
   m.Free();
 }
 
-TEST(AnimModel, RefusesMorePairsThanSixteenBitIndicesReach) {
+TEST(AnimModel, RefusesMoreVerticesOrPairsThanSixteenBitIndicesReach) {
   // 40000 vertices, each used with both of two coordinates: 80000 distinct pairs.
   Md2Mesh mesh;
   mesh.skinWidth = mesh.skinHeight = 8;
@@ -189,6 +189,17 @@ TEST(AnimModel, RefusesMorePairsThanSixteenBitIndicesReach) {
   AnimModel m;
   EXPECT_FALSE(m.Load(file.data(), file.size(), 0.01f));
   EXPECT_TRUE(NothingAllocated(m));
+
+  // 65536 vertices in a frame: one more than a 16-bit index names.
+  Md2Mesh wide = SquareMesh();
+  wide.frames.resize(1);
+  wide.frames[0].verts.assign(4 * 65536, 1);
+  file = Md2Write(wide);
+  EXPECT_FALSE(m.Load(file.data(), file.size(), 0.01f));
+  wide.frames[0].verts.resize(4 * 65535);
+  file = Md2Write(wide);
+  EXPECT_TRUE(m.Load(file.data(), file.size(), 0.01f));
+  m.Free();
 }
 
 }  // namespace

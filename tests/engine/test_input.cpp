@@ -1,5 +1,8 @@
 #include "engine/input.h"
 
+#include "engine/window.h"
+#include "tests/engine/log_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -230,6 +233,23 @@ TEST_F(Input, FocusLostClearsStateAndIsTakenOnce) {
   EXPECT_FALSE(InputTakeFocusLost());
 }
 
+TEST_F(Input, ResizeIsLoggedAndOtherWindowEventsPassQuietly) {
+  LogCapture log;
+  SDL_Event ev = {};
+  ev.type = SDL_WINDOWEVENT;
+  ev.window.event = SDL_WINDOWEVENT_RESIZED;
+  ev.window.data1 = 800;
+  ev.window.data2 = 600;
+  SDL_PushEvent(&ev);
+  ev.window.event = SDL_WINDOWEVENT_MOVED;
+  SDL_PushEvent(&ev);
+  EXPECT_TRUE(InputPump());
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0], "Window resized to 800x600 points.");
+  EXPECT_TRUE(Drain().empty());
+  EXPECT_FALSE(InputTakeFocusLost());
+}
+
 TEST_F(Input, QuitIsReportedAndPollingGoesOn) {
   PushType(SDL_QUIT);
   PushKey(SDL_SCANCODE_Q, true);
@@ -337,6 +357,50 @@ TEST_F(InputControllers, FifthPadIsNotOpenedAndAFreedSlotIsReused) {
   int device = Attach();
   PumpAll();
   EXPECT_EQ(InputControllerId(2), int(SDL_JoystickGetDeviceInstanceID(device)));
+}
+
+}  // namespace
+
+namespace {
+
+// Grabbing needs a real window on the X server (Xvfb).
+TEST(InputGrab, ReleaseAfterTwoGrabsReturnsThePointerWhereTheFirstBegan) {
+  ASSERT_EQ(SDL_Init(0), 0);
+  ASSERT_TRUE(WindowInit(WindowVideoDriverFind("x11"), 0, 3, 3, "grab"));
+  ASSERT_TRUE(WindowCreate(640, 480, 0));
+  ASSERT_TRUE(InputInit());
+  SDL_Window* window = SDL_GL_GetCurrentWindow();
+  SDL_RaiseWindow(window);
+  SDL_WarpMouseInWindow(window, 100, 120);
+  for (int i = 0; i < 20 && SDL_GetMouseFocus() != window; i++) {
+    SDL_Delay(10);
+    InputPump();
+  }
+  int x = 0, y = 0;
+  SDL_GetMouseState(&x, &y);
+  ASSERT_EQ(x, 100);
+  ASSERT_EQ(y, 120);
+
+  InputGrabMouse(true);
+  EXPECT_TRUE(SDL_GetRelativeMouseMode());
+  SDL_WarpMouseInWindow(window, 300, 200);  // the pointer wanders while grabbed
+  InputPump();
+  InputGrabMouse(true);  // a second grab must not move the spot to return to
+  InputGrabMouse(false);
+  EXPECT_FALSE(SDL_GetRelativeMouseMode());
+  for (int i = 0; i < 5; i++) {
+    SDL_Delay(10);
+    InputPump();
+  }
+  int wx = 0, wy = 0, gx = 0, gy = 0;
+  SDL_GetWindowPosition(window, &wx, &wy);
+  SDL_GetGlobalMouseState(&gx, &gy);
+  EXPECT_EQ(gx - wx, 100);
+  EXPECT_EQ(gy - wy, 120);
+
+  InputExit();
+  WindowExit();
+  SDL_Quit();
 }
 
 }  // namespace

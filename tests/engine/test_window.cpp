@@ -68,6 +68,10 @@ TEST_F(Window, SecondCreateKeepsOrResizesTheSameWindow) {
   WindowGetSize(w, h);
   EXPECT_EQ(w, 1024);
   EXPECT_EQ(h, 700);
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(Handle(), &x, &y);
+  EXPECT_EQ(x, (1920 - 1024) / 2);  // centred again on the 1920 x 1080 screen
+  EXPECT_EQ(y, (1080 - 700) / 2);
 }
 
 TEST_F(Window, ToggleGoesToDesktopFullScreenAndBack) {
@@ -79,8 +83,9 @@ TEST_F(Window, ToggleGoesToDesktopFullScreenAndBack) {
   WindowToggleFullscreen();
   EXPECT_EQ(SDL_GetWindowFlags(Handle()) & fullMask, 0u);
 
-  // From exclusive full screen the toggle goes to desktop full screen.
-  ASSERT_TRUE(WindowCreate(1280, 720, 1));
+  // From exclusive full screen the toggle goes to desktop full screen. The screen's own size,
+  // so that the X server, which other tests share, keeps its mode.
+  ASSERT_TRUE(WindowCreate(1920, 1080, 1));
   EXPECT_EQ(SDL_GetWindowFlags(Handle()) & fullMask, uint32_t(SDL_WINDOW_FULLSCREEN));
   WindowToggleFullscreen();
   EXPECT_EQ(SDL_GetWindowFlags(Handle()) & fullMask, fullMask);

@@ -24,30 +24,9 @@
 #include "planet/rocks.h"
 #include "planet/tileframes.h"
 #include "planet/trees.h"
+#include "planet_world.h"
 
-struct TestWorld {
-  WorldParts parts;
-  Globe globe{&parts};
-  Items items{&parts};
-  Trees trees{&parts};
-  Rocks rocks{&parts};
-  Minerals minerals{&parts};
-  Buildings buildings{&parts};
-  Cities cities{&parts};
-
-  TestWorld() {
-    NoiseInit();
-    parts.globe = &globe;
-    parts.items = &items;
-    parts.trees = &trees;
-    parts.rocks = &rocks;
-    parts.minerals = &minerals;
-    parts.buildings = &buildings;
-    parts.cities = &cities;
-    parts.name = "testworld";
-  }
-  ~TestWorld() { NoiseExit(); }
-};
+using TestWorld = PlanetWorld;
 
 inline std::unique_ptr<TestWorld> TestWorldMake() { return std::make_unique<TestWorld>(); }
 
@@ -226,4 +205,83 @@ std::vector<int> TilesWhere(const Globe& g, P pred) {
     if (pred(g.m_nodes[t])) out.push_back(t);
   }
   return out;
+}
+
+// Reads bytes as the record of one component of world w (pick returns its Serialize result
+// for a file); returns the world and the bytes the read reported.
+template <class Pick>
+std::pair<std::unique_ptr<TestWorld>, size_t> RecordRead(std::unique_ptr<TestWorld> w,
+                                                         const std::vector<uint8_t>& bytes,
+                                                         Pick pick) {
+  MemFile m;
+  m.Set(bytes);
+  size_t got = pick(*w, m.Handle());
+  return {std::move(w), got};
+}
+
+// The record's bytes with one change made.
+inline std::vector<uint8_t> BytesEdit(std::vector<uint8_t> b,
+                                      const std::function<void(std::vector<uint8_t>&)>& f) {
+  f(b);
+  return b;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Worlds made the way the game makes them: a grid through the planet-mesh builder, its
+// topology loaded by the Globe and its frames taken from the surface model.
+
+#include "planet/extrude.h"
+#include "planet/terraform.h"
+#include "tools/gen_planets.h"
+
+inline PlanetDump ShippedDump(int d) {
+  PlanetDump dump;
+  FILE* f = fopen(DataPath("planets/planet" + std::to_string(d) + ".dump").c_str(), "rb");
+  if (!f) return dump;
+  std::string text;
+  char buf[65536];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+  fclose(f);
+  const char* reason = nullptr;
+  if (!PlanetDumpParse(text.data(), text.size(), &dump, &reason)) dump = PlanetDump();
+  return dump;
+}
+
+inline PlanetDump GridDump(int m) {
+  PlanetDump dump;
+  PlanetGridBuild(m, &dump);
+  return dump;
+}
+
+// Builds the world with the settings of `use` (the builder keeps settings between calls, so
+// all six are passed every time) and loads it into w. False when any step fails.
+inline bool BuiltWorldLoad(TestWorld& w, const PlanetDump& dump, const TerraformWorld& use,
+                           const std::string& name) {
+  TerraformJob job;
+  if (!TerraformJobMake("/tmp", "/tmp", use, &job)) return false;
+  ExtrudeSettingsApply(job.settings);
+  ExtrudeResult r;
+  if (!ExtrudeBuild(dump, &r)) return false;
+  std::string path = TempPath(name + ".top");
+  FILE* f = fopen(path.c_str(), "wb");
+  fwrite(r.top.data(), 1, r.top.size(), f);
+  fclose(f);
+  if (w.globe.LoadTopology(path.c_str()) != dump.numtiles) return false;
+  std::vector<Matrix44> frames(dump.numtiles);
+  if (TileFramesCompute(w.globe, r.geo.data(), r.triangles, frames.data()) != 1) return false;
+  w.globe.SetTileTransforms(frames.data());
+  return true;
+}
+
+// FNV-1a over every tile's six neighbour slots: pins the sorted order that saved games and
+// the tutorial's slot numbers rely on.
+inline uint64_t NeighbourChecksum(const Globe& g) {
+  uint64_t h = 1469598103934665603ull;
+  for (int t = 0; t < g.m_sz; t++) {
+    for (int k = 0; k < 6; k++) {
+      uint32_t v = (uint32_t)g.m_nodes[t].neighbours[k];
+      for (int b = 0; b < 4; b++) h = (h ^ ((v >> (8 * b)) & 0xff)) * 1099511628211ull;
+    }
+  }
+  return h;
 }

@@ -65,22 +65,14 @@ TEST(Buildings, RecordRoundTripsAndRefusesCorruption) {
   std::vector<uint8_t> rec = RecordBytes([&](FileHandle f) { w->buildings.Serialize(f, true); });
   EXPECT_EQ(rec.size(), 4 + 5 * (256 + 4 + 64u));
   auto reread = [](const std::vector<uint8_t>& bytes) {
-    auto r = TestWorldMake();
-    MemFile m;
-    m.Set(bytes);
-    size_t got = r->buildings.Serialize(m.Handle(), false);
-    return std::make_pair(std::move(r), got);
+    return RecordRead(TestWorldMake(), bytes, [](TestWorld& r, FileHandle f) { return r.buildings.Serialize(f, false); });
   };
   auto [back, got] = reread(rec);
   EXPECT_EQ(got, rec.size());
   EXPECT_EQ(back->buildings.m_loca[1], -1);
   EXPECT_EQ(RecordBytes([&](FileHandle f) { back->buildings.Serialize(f, true); }), rec);
 
-  auto edit = [&](const std::function<void(std::vector<uint8_t>&)>& f) {
-    std::vector<uint8_t> b = rec;
-    f(b);
-    return b;
-  };
+  auto edit = [&](const std::function<void(std::vector<uint8_t>&)>& f) { return BytesEdit(rec, f); };
   const size_t loca = 4 + 5 * 256;
   const std::pair<const char*, std::vector<uint8_t>> cases[] = {
       {"1001 buildings", edit([](auto& b) { b[0] = 0xe9; b[1] = 0x03; })},

@@ -148,20 +148,76 @@ TEST(GlobeTopology, FailedLoadEmptiesALoadedGlobe) {
   EXPECT_TRUE(IsEmpty(w->globe));
 }
 
+// A locale that writes 0.5 as "0,5": the installed German one, or one compiled for this test.
+bool CommaLocaleUse() {
+  if (setlocale(LC_NUMERIC, "de_DE.UTF-8")) return true;
+  std::string dir = TempPath("locales");
+  std::string cmd = "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" + dir +
+                    "/de_DE.UTF-8' >/dev/null 2>&1";
+  if (system(cmd.c_str()) < 0) return false;
+  setenv("LOCPATH", dir.c_str(), 1);
+  return setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+}
+
 // The header is read under the C numeric locale whatever the process's locale says.
 TEST(GlobeTopology, ReadsTheHeaderWhateverTheLocale) {
-  const char* old = setlocale(LC_NUMERIC, nullptr);
-  std::string saved = old ? old : "C";
-  bool switched = setlocale(LC_NUMERIC, "de_DE.UTF-8") || setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+  if (!CommaLocaleUse()) GTEST_SKIP() << "no comma locale can be made here";
+  char text[16];
+  snprintf(text, sizeof text, "%.1f", 0.5);
+  EXPECT_STREQ(text, "0,5");
   auto w = TestWorldMake();
   EXPECT_EQ(w->globe.LoadTopology(BytesWrite(DodecahedronTopology(), "c.top").c_str()), 12);
   EXPECT_FLOAT_EQ(w->globe.m_hexw, 0.5f);
-  setlocale(LC_NUMERIC, saved.c_str());
-  if (!switched) GTEST_SKIP() << "no comma locale installed";
+  setlocale(LC_NUMERIC, "C");
 }
 
 // ---------------------------------------------------------------------------------------------
 // A generated grid: planet2 (642 tiles).
+
+// What every loaded grid must give: neighbours counter-clockwise about the normal, one edge
+// seen alike from both sides, rotation by slots, hexagon slot e + 3 opposite e, a pentagon's
+// empty sixth slot, and edge costs by the height step.
+void GridExpectSound(const Globe& g) {
+  static const int table[11] = {25, 20, 12, 6, 2, 2, 4, 8, 14, 22, 28};
+  int pentagons = 0;
+  for (int t = 0; t < g.m_sz; t++) {
+    const TileNode& n = g.m_nodes[t];
+    int c = n.cardinality;
+    ASSERT_EQ(c, t < 12 ? 5 : 6);
+    pentagons += c == 5;
+    Vec3 up = Normalize(n.pos);
+    for (int e = 0; e < c; e++) {
+      int a = n.neighbours[e], b = n.neighbours[(e + 1) % c];
+      Vec3 da = Normalize(g.m_nodes[a].pos) - up, db = Normalize(g.m_nodes[b].pos) - up;
+      ASSERT_GT(Dot(Cross(da, db), up), 0.0f) << "tile " << t << " slot " << e;
+      int back = g.FindEdge(a, t);
+      ASSERT_GE(back, 0);
+      ASSERT_EQ(g.m_nodes[a].neighbours[back], t);
+      ASSERT_EQ(g.GetRotatedNeighbour(t, a, 0), a);
+      ASSERT_EQ(g.GetRotatedNeighbour(t, a, 1), b);
+      ASSERT_EQ(g.GetRotatedNeighbour(t, b, -1), a);
+      const TileNode& to = g.m_nodes[a];
+      int d = to.height - n.height;
+      int cost = to.terrain == TERRAIN_WATER ? -1 : (d < -5 || d > 5 ? 1000 : table[d + 5]);
+      ASSERT_EQ(n.edgecost[e], cost) << "tile " << t << " slot " << e;
+    }
+    if (c == 6) {  // slot e + 3 points farthest away from slot e
+      Vec3 d[6];
+      for (int k = 0; k < 6; k++) d[k] = Normalize(Normalize(g.m_nodes[n.neighbours[k]].pos) - up);
+      for (int e = 0; e < 6; e++) {
+        for (int k = 0; k < 6; k++) {
+          ASSERT_GE(Dot(d[e], d[k]), Dot(d[e], d[(e + 3) % 6]) - 1e-6f) << "tile " << t;
+        }
+      }
+    } else {
+      ASSERT_EQ(n.neighbours[5], -1);
+      ASSERT_EQ(n.edgecost[5], 0);
+      ASSERT_EQ(g.GetRotatedNeighbour(t, n.neighbours[4], 1), n.neighbours[0]);
+    }
+    ASSERT_EQ(g.FindEdge(t, t), -1);
+  }
+  EXPECT_EQ(pentagons, 12);
+}
 
 class GlobeGrid : public testing::Test {
  protected:
@@ -179,58 +235,22 @@ TEST_F(GlobeGrid, NeighboursRunCounterClockwiseAndEdgesAgree) {
   ASSERT_EQ(grid->Size(), 642);
   auto w = TestWorldMake();
   ASSERT_TRUE(WorldLoad(*w, *grid, CapHeights(), "grid"));
-  const Globe& g = w->globe;
-  for (int t = 0; t < g.m_sz; t++) {
-    const TileNode& n = g.m_nodes[t];
-    int c = n.cardinality;
-    ASSERT_EQ(c, t < 12 ? 5 : 6);
-    Vec3 up = Normalize(n.pos);
-    for (int e = 0; e < c; e++) {
-      int a = n.neighbours[e], b = n.neighbours[(e + 1) % c];
-      Vec3 da = Normalize(g.m_nodes[a].pos) - up, db = Normalize(g.m_nodes[b].pos) - up;
-      EXPECT_GT(Dot(Cross(da, db), up), 0.0f) << "tile " << t << " slot " << e;
-      // The edge seen from both sides.
-      int back = g.FindEdge(a, t);
-      ASSERT_GE(back, 0);
-      EXPECT_EQ(g.m_nodes[a].neighbours[back], t);
-      EXPECT_EQ(g.GetRotatedNeighbour(t, a, 0), a);
-      EXPECT_EQ(g.GetRotatedNeighbour(t, a, 1), b);
-      EXPECT_EQ(g.GetRotatedNeighbour(t, b, -1), a);
-    }
-    if (c == 6) {
-      for (int e = 0; e < 3; e++) {  // slot e + 3 lies opposite slot e
-        Vec3 d0 = Normalize(g.m_nodes[n.neighbours[e]].pos) - up;
-        Vec3 d3 = Normalize(g.m_nodes[n.neighbours[e + 3]].pos) - up;
-        EXPECT_LT(Dot(Normalize(d0), Normalize(d3)), -0.9f);
-      }
-    } else {
-      EXPECT_EQ(n.neighbours[5], -1);
-      EXPECT_EQ(n.edgecost[5], 0);
-      EXPECT_EQ(g.GetRotatedNeighbour(t, n.neighbours[4], 1), n.neighbours[0]);
-    }
-    EXPECT_EQ(g.FindEdge(t, t), -1);
-  }
-  EXPECT_EQ(g.GetRotatedNeighbour(12, 12, 0), -1);
+  GridExpectSound(w->globe);
+  EXPECT_EQ(w->globe.GetRotatedNeighbour(12, 12, 0), -1);
 }
 
 TEST_F(GlobeGrid, EdgeCostsFollowTheStep) {
-  // Heights spread over -1..9 so steps of every size up to 6 and more occur.
-  std::vector<int> h = HeightsFrom(*grid, [](Vec3 c) { return (int)floorf(c.y * 5.0f + 4.0f); });
+  // Heights steep enough towards the poles that neighbours differ by 6 steps and more.
+  std::vector<int> h = HeightsFrom(*grid, [](Vec3 c) { return (int)floorf(c.y * 60.0f + 30.0f); });
   auto w = TestWorldMake();
   ASSERT_TRUE(WorldLoad(*w, *grid, h, "costs"));
-  const int table[11] = {25, 20, 12, 6, 2, 2, 4, 8, 14, 22, 28};
+  GridExpectSound(w->globe);
   std::set<int> seen;
   for (int t = 0; t < w->globe.m_sz; t++) {
-    const TileNode& n = w->globe.m_nodes[t];
-    for (int e = 0; e < n.cardinality; e++) {
-      const TileNode& to = w->globe.m_nodes[n.neighbours[e]];
-      int d = to.height - n.height;
-      int want = to.terrain == TERRAIN_WATER ? -1 : (d < -5 || d > 5 ? 1000 : table[d + 5]);
-      EXPECT_EQ(n.edgecost[e], want);
-      seen.insert(want);
-    }
+    for (int e = 0; e < 6; e++) seen.insert(w->globe.m_nodes[t].edgecost[e]);
   }
-  EXPECT_TRUE(seen.count(-1) && seen.count(2) && seen.count(4));
+  for (int cost : {-1, 2, 4, 1000}) EXPECT_TRUE(seen.count(cost)) << cost;
+  const int table[11] = {25, 20, 12, 6, 2, 2, 4, 8, 14, 22, 28};
   for (int d : {-6, -5, -3, -1, 0, 1, 3, 5, 6, 40}) {
     EXPECT_EQ(EdgeCostForStep(d), d < -5 || d > 5 ? 1000 : table[d + 5]) << d;
   }
@@ -477,3 +497,345 @@ TEST(GlobeAttrib, FormatJoinsNamesAndCuts) {
   EXPECT_EQ(Globe::FormatAttrib(1ull << 40 | TA_LAUNCHTOWER, buf, sizeof buf), 11);
   EXPECT_STREQ(buf, "launchtower");
 }
+
+// ---------------------------------------------------------------------------------------------
+// Saved record
+
+namespace {
+// A globe of 60 tiles in continents of 10, 20 and 30, made in memory.
+void Globe60Fill(Globe& g) {
+  g.m_sz = 60;
+  g.m_hexw = 0.1f;
+  g.m_nodes = new TileNode[60]();
+  g.m_trfs = new Matrix44[60]();
+  g.m_heights = new float[60]();
+  g.m_numcontinents = 3;
+  const int sizes[3] = {10, 20, 30};
+  int first = 0;
+  for (int c = 0; c < 3; c++) {
+    g.m_contsizes[c] = sizes[c];
+    g.m_continents[c] = new int32_t[sizes[c]];
+    for (int i = 0; i < sizes[c]; i++) {
+      int t = first + i;
+      g.m_continents[c][i] = t;
+      TileNode& n = g.m_nodes[t];
+      n.nr = t;
+      n.cardinality = 6;
+      n.continent = (uint8_t)c;
+      for (int k = 0; k < 6; k++) n.neighbours[k] = (t + 1 + k) % 60;
+      g.m_trfs[t].MakeIdentity();
+      g.m_heights[t] = 1.0f + t;
+    }
+    first += sizes[c];
+  }
+}
+}  // namespace
+
+TEST(GlobeRecord, RoundTripsWithItsExactLength) {
+  auto w = TestWorldMake();
+  Globe60Fill(w->globe);
+  std::vector<uint8_t> rec = RecordBytes([&](FileHandle f) { w->globe.Serialize(f, true); });
+  EXPECT_EQ(rec.size(), 16 + 12 + 156 * 60 + 240u);
+  auto [back, got] = RecordRead(TestWorldMake(), rec, [](TestWorld& r, FileHandle f) {
+    return r.globe.Serialize(f, false);
+  });
+  EXPECT_EQ(got, rec.size());
+  EXPECT_EQ(back->globe.m_sz, 60);
+  EXPECT_EQ(RecordBytes([&](FileHandle f) { back->globe.Serialize(f, true); }), rec);
+}
+
+TEST_F(GlobeGrid, LoadedGridRoundTrips) {
+  auto w = TestWorldMake();
+  ASSERT_TRUE(WorldLoad(*w, *grid, RollingHeights(*grid), "globe_rec"));
+  w->globe.m_radius = 0.5f;
+  std::vector<uint8_t> rec = RecordBytes([&](FileHandle f) { w->globe.Serialize(f, true); });
+  EXPECT_EQ(rec.size(), 16 + 4 * (size_t)w->globe.m_numcontinents + (156 + 4) * 642u);
+  auto [back, got] = RecordRead(TestWorldMake(), rec, [](TestWorld& r, FileHandle f) {
+    return r.globe.Serialize(f, false);
+  });
+  EXPECT_EQ(got, rec.size());
+  EXPECT_EQ(back->globe.m_radius, 0.5f);
+  EXPECT_EQ(back->items.m_cnt, 0);  // the markers come with the saved items
+  EXPECT_EQ(RecordBytes([&](FileHandle f) { back->globe.Serialize(f, true); }), rec);
+}
+
+TEST(GlobeRecord, RefusesCorruptionAndStaysEmpty) {
+  auto w = TestWorldMake();
+  Globe60Fill(w->globe);
+  std::vector<uint8_t> rec = RecordBytes([&](FileHandle f) { w->globe.Serialize(f, true); });
+  auto edit = [&](const std::function<void(std::vector<uint8_t>&)>& f) { return BytesEdit(rec, f); };
+  auto i32 = [](std::vector<uint8_t>& b, size_t at, int32_t v) { memcpy(b.data() + at, &v, 4); };
+  const size_t nodes = 28;  // after the header and three continent sizes
+  auto node = [&](int t, size_t field) { return nodes + 88 * (size_t)t + field; };
+  const size_t lists = nodes + 156 * 60;
+  const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+      {"251 continents", edit([&](auto& b) { i32(b, 12, 251); })},
+      {"no continent", edit([&](auto& b) { i32(b, 12, 0); })},
+      {"no tiles", edit([&](auto& b) { i32(b, 0, 0); })},
+      {"negative tiles", edit([&](auto& b) { i32(b, 0, -60); })},
+      {"more tiles than the file holds", edit([&](auto& b) { i32(b, 0, 600000); i32(b, 24, 599970); })},
+      {"tile width 0", edit([&](auto& b) { i32(b, 8, 0); })},
+      {"an empty continent", edit([&](auto& b) { i32(b, 16, 0); i32(b, 20, 30); })},
+      {"sizes short of the tiles", edit([&](auto& b) { i32(b, 16, 9); })},
+      {"a neighbour off the grid", edit([&](auto& b) { i32(b, node(7, 40 + 8), 60); })},
+      {"a neighbour -1 on a hexagon", edit([&](auto& b) { i32(b, node(7, 60), -1); })},
+      {"cardinality 7", edit([&](auto& b) { b[node(8, 38)] = 7; })},
+      {"a tile out of place", edit([&](auto& b) { i32(b, node(9, 16), 10); })},
+      {"a tile in continent 3", edit([&](auto& b) { b[node(9, 39)] = 3; })},
+      {"a list with a tile off the grid", edit([&](auto& b) { i32(b, lists + 4 * 59, 60); })},
+      {"a list with another's tile", edit([&](auto& b) { i32(b, lists, 15); })},
+      {"cut mid-record", std::vector<uint8_t>(rec.begin(), rec.end() - 1)},
+      {"cut in the nodes", std::vector<uint8_t>(rec.begin(), rec.begin() + 1000)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    LogCapture log;
+    auto [r, n] = RecordRead(TestWorldMake(), bytes, [](TestWorld& g, FileHandle f) {
+      return g.globe.Serialize(f, false);
+    });
+    EXPECT_EQ(n, 0u);
+    EXPECT_TRUE(IsEmpty(r->globe));
+    EXPECT_TRUE(log.Saw("globe record"));
+  }
+  // Items and buildings come before the globe in a saved world: their tiles are checked here.
+  auto r = TestWorldMake();
+  r->items.Add("buoy", 60, 0);
+  LogCapture log;
+  MemFile m;
+  m.Set(rec);
+  EXPECT_EQ(r->globe.Serialize(m.Handle(), false), 0u);
+  EXPECT_TRUE(log.Saw("an item stands off the grid"));
+  EXPECT_TRUE(IsEmpty(r->globe));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Worlds from the planet-mesh builder
+
+namespace {
+struct BuiltCase {
+  const char* name;
+  PlanetDump (*dump)();
+  TerraformWorld use;
+};
+const BuiltCase builtCases[] = {
+    {"grid2", [] { return GridDump(2); }, TerraformPlanetWorld(3, 0, 5, 1, 2)},
+    {"grid4", [] { return GridDump(4); }, TerraformPlanetWorld(3, 0, 11, 1, 2)},
+    {"grid4moon", [] { return GridDump(4); }, TerraformMoonWorld(TerraformPlanetWorld(3, 0, 11, 1, 2))},
+    {"sandb", [] { return ShippedDump(4); }, TerraformSandboxWorld()},
+    {"planet7", [] { return ShippedDump(7); }, TerraformPlanetWorld(5, 0, 7, 1, 2)},
+};
+}  // namespace
+
+class GlobeBuilt : public testing::TestWithParam<BuiltCase> {};
+
+TEST_P(GlobeBuilt, LoadsASoundGrid) {
+  const BuiltCase& c = GetParam();
+  PlanetDump dump = c.dump();
+  auto w = TestWorldMake();
+  ASSERT_TRUE(BuiltWorldLoad(*w, dump, c.use, c.name));
+  EXPECT_EQ(w->globe.m_sz, dump.numtiles);
+  GridExpectSound(w->globe);
+  // Every sea carries its buoy and every landmass its summit marker.
+  int markers = std::min(w->globe.m_numcontinents, MAXITEMS);
+  EXPECT_EQ(w->items.m_cnt, markers);
+  for (int t = 0; t < w->globe.m_sz; t++) {
+    ASSERT_FLOAT_EQ(w->globe.m_heights[t], w->globe.m_nodes[t].pos.Length());
+  }
+}
+
+// A new game's planet with its whole cover: every component's record, written in the saved
+// world's order, reads back into a fresh world and writes the same bytes again.
+TEST_P(GlobeBuilt, WholeCoverRoundTripsInTheSavedOrder) {
+  const BuiltCase& c = GetParam();
+  auto w = TestWorldMake();
+  ASSERT_TRUE(BuiltWorldLoad(*w, c.dump(), c.use, c.name));
+  if (c.use.moon) {
+    MoonCoverLay(w->parts, c.use.variant);
+  } else {
+    ASSERT_TRUE(PlanetCoverLay(w->parts, c.use.variant));
+  }
+  w->globe.AddFoundation(w->cities.m_cnt > 0 ? w->cities.m_loc[0] : 20);
+  auto all = [](TestWorld& x, FileHandle f, bool writing) {
+    size_t n = x.buildings.Serialize(f, writing);
+    n += x.items.Serialize(f, writing);
+    n += x.globe.Serialize(f, writing);
+    n += x.rocks.Serialize(f, writing);
+    n += x.cities.Serialize(f, writing);
+    n += x.trees.Serialize(f, writing);
+    n += x.minerals.Serialize(f, writing);
+    return n;
+  };
+  std::vector<uint8_t> rec = RecordBytes([&](FileHandle f) { all(*w, f, true); });
+  auto [back, got] = RecordRead(TestWorldMake(), rec, [&](TestWorld& r, FileHandle f) {
+    return all(r, f, false);
+  });
+  EXPECT_EQ(got, rec.size());
+  EXPECT_EQ(back->globe.m_sz, w->globe.m_sz);
+  EXPECT_EQ(back->cities.m_cnt, w->cities.m_cnt);
+  EXPECT_EQ(back->rocks.Total(), w->rocks.Total());
+  EXPECT_EQ(RecordBytes([&](FileHandle f) { all(*back, f, true); }), rec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Worlds, GlobeBuilt, testing::ValuesIn(builtCases),
+                         [](const testing::TestParamInfo<BuiltCase>& i) { return i.param.name; });
+
+// The tutorial's world: raising, clearing and the neighbourhood queries on a generated grid.
+TEST(GlobeBuiltTutorial, RaisingClearingAndQueries) {
+  auto w = TestWorldMake();
+  ASSERT_TRUE(BuiltWorldLoad(*w, ShippedDump(4), TerraformSandboxWorld(), "tutorial"));
+  ASSERT_TRUE(PlanetCoverLay(w->parts, 1));
+  Globe& g = w->globe;
+  std::vector<int> land = TilesWhere(g, [&](const TileNode& n) {
+    return (n.attrib & TA_BUILDABLE) && !(n.attrib & TA_URBAN) && w->trees.CountOnTile(n.nr, -1) > 0;
+  });
+  ASSERT_FALSE(land.empty());
+  int t = land[0], h = g.m_nodes[t].height;
+  // Clearing fells the trees into stumps and takes the rocks.
+  int trees = w->trees.CountOnTile(t, -1);
+  EXPECT_EQ(w->trees.ClearTile(t), trees);
+  w->rocks.ClearTile(t);
+  EXPECT_FALSE(g.m_nodes[t].attrib & (TA_WOODY | TA_ROCKY));
+  EXPECT_GE(w->trees.CountAll(t), trees);
+  // Foundations: +1, +2, +3, then refused.
+  for (int i = 1; i <= 3; i++) {
+    EXPECT_GE(g.AddFoundation(t), 0);
+    EXPECT_EQ(g.m_nodes[t].height, h + i);
+  }
+  EXPECT_EQ(g.AddFoundation(t), -1);
+  EXPECT_EQ(g.m_nodes[t].height, h + 3);
+  EXPECT_NEAR(g.m_heights[t], g.m_nodes[t].pos.Length(), 1e-6f);
+  // Straight on through a hexagon, and the edge both ways.
+  const TileNode& n = g.m_nodes[t];
+  for (int e = 0; e < 6; e++) {
+    EXPECT_EQ(g.GetOppositeNeighbour(n.neighbours[e], t), n.neighbours[(e + 3) % 6]);
+    int fr, md, to;
+    EXPECT_TRUE(g.JoinEdges(n.neighbours[e], t, t, n.neighbours[(e + 3) % 6], &fr, &md, &to));
+    EXPECT_EQ(md, t);
+  }
+  // Cities never stand on pentagons, flat sea level or track.
+  for (int i = 0; i < w->cities.m_cnt; i++) {
+    const TileNode& c = g.m_nodes[w->cities.m_loc[i]];
+    EXPECT_EQ(c.cardinality, 6);
+    EXPECT_GE(c.height, 1);
+  }
+  int counts[8], landmasses = 0;
+  for (int c = 0; c < g.m_numcontinents; c++) landmasses += g.CountContinent(c, counts);
+  EXPECT_GT(landmasses, 0);
+}
+
+// The sorted neighbour slots are saved and the tutorial names tiles by their slots: the order
+// of every shipped grid is pinned. It depends on the stored tile centres only.
+TEST(GlobeBuiltPinned, NeighbourOrderOfEveryShippedGrid) {
+  struct Pin {
+    int dump;
+    TerraformWorld use;
+    uint64_t checksum;
+  };
+  const Pin pins[] = {
+      {2, TerraformPlanetWorld(0, 0, 0, 1, 2), 14670991547621261511ull},
+      {3, TerraformPlanetWorld(1, 0, 0, 1, 2), 12853258040290376703ull},
+      {4, TerraformSandboxWorld(), 17604828282641522363ull},
+      {5, TerraformPlanetWorld(3, 0, 0, 1, 2), 15016823307341468255ull},
+      {6, TerraformPlanetWorld(4, 0, 0, 1, 2), 9911517495809434823ull},
+      {7, TerraformPlanetWorld(5, 0, 0, 1, 2), 14256397199288213287ull},
+  };
+  for (const Pin& p : pins) {
+    auto w = TestWorldMake();
+    ASSERT_TRUE(BuiltWorldLoad(*w, ShippedDump(p.dump), p.use, "pinned"));
+    EXPECT_EQ(NeighbourChecksum(w->globe), p.checksum) << "planet" << p.dump;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every world the menu can make stays within the fixed capacities once its cover is laid.
+
+#include "planet/patches.h"
+
+namespace {
+// The spaceport search's test of a tile near the equator: below sea level, and a straight
+// line of sea through it between two hexagons, with the tiles beyond them at sea level too.
+bool SpaceportFits(const Globe& g, int t) {
+  const TileNode& n = g.m_nodes[t];
+  if (n.height >= 1 || fabsf(n.pos.y) >= 1.3f * g.m_hexw) return false;
+  int a = n.neighbours[3], b = n.neighbours[0];
+  if (!g.IsCounterClockwise(a, b)) std::swap(a, b);
+  for (int side : {a, b}) {
+    int beyond = g.GetOppositeNeighbour(t, side);
+    if (g.m_nodes[side].cardinality != 6 || g.m_nodes[side].height > 0 || beyond < 0 ||
+        g.m_nodes[beyond].height > 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SpaceportCandidateExists(const Globe& g) {
+  for (int t = 12; t < g.m_sz; t++) {
+    if (SpaceportFits(g, t)) return true;
+  }
+  return false;
+}
+
+struct LimitCase {
+  int dump;
+  bool moon;
+};
+}  // namespace
+
+class GlobeWorldLimits : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(GlobeWorldLimits, EveryVariantFitsTheTables) {
+  const LimitCase c = GetParam();
+  const PlanetDump dump = ShippedDump(c.dump);
+  ASSERT_GT(dump.numtiles, 0);
+  const int size = c.dump - 2;
+  std::vector<uint8_t> map(dump.numtiles);
+  int32_t sizes[250];
+  int most[4] = {};  // continents, patches, trees of a type, rocks of a type
+  for (int variant = 0; variant < c_terraformVariants; variant++) {
+    SCOPED_TRACE(variant);
+    TerraformWorld planet = TerraformPlanetWorld(c.moon ? size + 1 : size, 0, c.moon ? (variant + 23) % 24 : variant, 1, 2);
+    TerraformWorld use = c.moon ? TerraformMoonWorld(planet) : planet;
+    ASSERT_EQ(use.variant, variant);
+    auto w = TestWorldMake();
+    ASSERT_TRUE(BuiltWorldLoad(*w, dump, use, "limits"));  // at most 250 continents
+    most[0] = std::max(most[0], w->globe.m_numcontinents);
+    std::vector<int> patches;
+    if (c.moon) {
+      MoonCoverLay(w->parts, variant);
+    } else {
+      ASSERT_TRUE(PlanetCoverLay(w->parts, variant)) << "a deposit or city loop never ends";
+      for (int type = TREE_PINE; type <= TREE_APPLE; type++) {
+        patches.push_back(w->trees.FindPatches(type, map.data(), sizes, 250));
+        most[2] = std::max(most[2], w->trees.m_count[type]);
+      }
+      for (int k = 0; k < NUMMINERALS; k++) {
+        patches.push_back(w->minerals.FindPatches(k, map.data(), sizes, 250));
+        EXPECT_LT(w->minerals.m_counts[k], MAXDEPOSITS);
+      }
+      patches.push_back(w->cities.FindRegions(map.data(), sizes, 250));
+    }
+    patches.push_back(w->rocks.FindPatches(map.data(), sizes, 250));
+    for (int p : patches) {
+      EXPECT_LT(p, 255);
+      most[1] = std::max(most[1], p);
+    }
+    for (int t = 0; t < NUMROCKTYPES; t++) most[3] = std::max(most[3], w->rocks.m_counts[t]);
+    EXPECT_TRUE(SpaceportCandidateExists(w->globe));
+  }
+  EXPECT_LE(most[2], 2048);
+  EXPECT_LE(most[3], 512);
+  RecordProperty("most_continents", most[0]);
+  RecordProperty("most_patches", most[1]);
+  RecordProperty("most_trees_of_a_type", most[2]);
+  RecordProperty("most_rocks_of_a_type", most[3]);
+}
+
+INSTANTIATE_TEST_SUITE_P(MenuWorlds, GlobeWorldLimits,
+                         testing::Values(LimitCase{5, false}, LimitCase{6, false},
+                                         LimitCase{7, false}, LimitCase{4, true},
+                                         LimitCase{5, true}, LimitCase{6, true}),
+                         [](const testing::TestParamInfo<LimitCase>& i) {
+                           return std::string(i.param.moon ? "moon" : "planet") +
+                                  std::to_string(i.param.dump);
+                         });

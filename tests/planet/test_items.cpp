@@ -48,22 +48,14 @@ TEST(Items, RecordRoundTripsAndRefusesCorruption) {
   std::vector<uint8_t> rec = RecordBytes([&](FileHandle f) { w->items.Serialize(f, true); });
   EXPECT_EQ(rec.size(), 4 + 7 * (4 + 256 + 4 + 4 + 4 + 4u));
   auto reread = [](const std::vector<uint8_t>& bytes) {
-    auto r = TestWorldMake();
-    MemFile m;
-    m.Set(bytes);
-    size_t got = r->items.Serialize(m.Handle(), false);
-    return std::make_pair(std::move(r), got);
+    return RecordRead(TestWorldMake(), bytes, [](TestWorld& r, FileHandle f) { return r.items.Serialize(f, false); });
   };
   auto [back, got] = reread(rec);
   EXPECT_EQ(got, rec.size());
   EXPECT_EQ(back->items.m_cnt, 7);
   EXPECT_EQ(RecordBytes([&](FileHandle f) { back->items.Serialize(f, true); }), rec);
 
-  auto edit = [&](const std::function<void(std::vector<uint8_t>&)>& f) {
-    std::vector<uint8_t> b = rec;
-    f(b);
-    return b;
-  };
+  auto edit = [&](const std::function<void(std::vector<uint8_t>&)>& f) { return BytesEdit(rec, f); };
   const size_t names = 4 + 7 * 4, types = names + 7 * 256;
   const std::pair<const char*, std::vector<uint8_t>> cases[] = {
       {"91 items", edit([](auto& b) { b[0] = 91; })},

@@ -64,22 +64,14 @@ TEST(Minerals, RecordRoundTripsAndRefusesCorruption) {
   std::vector<uint8_t> rec = RecordBytes([&](FileHandle f) { w->minerals.Serialize(f, true); });
   EXPECT_EQ(rec.size(), 16 + 2 * 642 + 64 * (size_t)(coal + grain));
   auto reread = [](const std::vector<uint8_t>& bytes) {
-    auto r = RollingWorldMake("min_rec2");
-    MemFile m;
-    m.Set(bytes);
-    size_t got = r->minerals.Serialize(m.Handle(), false);
-    return std::make_pair(std::move(r), got);
+    return RecordRead(RollingWorldMake("min_rec2"), bytes, [](TestWorld& r, FileHandle f) { return r.minerals.Serialize(f, false); });
   };
   auto [back, got] = reread(rec);
   EXPECT_EQ(got, rec.size());
   EXPECT_EQ(back->minerals.m_deposits[MINERAL_IRON], nullptr);  // a kind without deposits
   EXPECT_EQ(RecordBytes([&](FileHandle f) { back->minerals.Serialize(f, true); }), rec);
 
-  auto edit = [&](const std::function<void(std::vector<uint8_t>&)>& f) {
-    std::vector<uint8_t> b = rec;
-    f(b);
-    return b;
-  };
+  auto edit = [&](const std::function<void(std::vector<uint8_t>&)>& f) { return BytesEdit(rec, f); };
   int firstCoal = 0;
   while (!w->minerals.m_deposits[0][firstCoal]) firstCoal++;
   const std::pair<const char*, std::vector<uint8_t>> cases[] = {

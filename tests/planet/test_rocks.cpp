@@ -147,22 +147,14 @@ TEST(Rocks, RecordRoundTripsAndRefusesCorruption) {
   w->rocks.Generate(11);
   std::vector<uint8_t> rec = RecordBytes([&](FileHandle f) { w->rocks.Serialize(f, true); });
   EXPECT_EQ(rec.size(), 40 + 24 * (size_t)w->globe.m_sz + 64 * (size_t)w->rocks.Total());
-  auto reread = [&](const std::vector<uint8_t>& bytes) {
-    auto r = RollingWorldMake("rocks_rec2");
-    MemFile m;
-    m.Set(bytes);
-    size_t got = r->rocks.Serialize(m.Handle(), false);
-    return std::make_pair(std::move(r), got);
+  auto reread = [](const std::vector<uint8_t>& bytes) {
+    return RecordRead(RollingWorldMake("rocks_rec2"), bytes, [](TestWorld& r, FileHandle f) { return r.rocks.Serialize(f, false); });
   };
   auto [back, got] = reread(rec);
   EXPECT_EQ(got, rec.size());
   EXPECT_EQ(RecordBytes([&](FileHandle f) { back->rocks.Serialize(f, true); }), rec);
 
-  auto edit = [&](const std::function<void(std::vector<uint8_t>&)>& f) {
-    std::vector<uint8_t> b = rec;
-    f(b);
-    return b;
-  };
+  auto edit = [&](const std::function<void(std::vector<uint8_t>&)>& f) { return BytesEdit(rec, f); };
   int firstRock = 0;
   while (w->rocks.m_formations[firstRock] < 0) firstRock++;
   const std::pair<const char*, std::vector<uint8_t>> cases[] = {

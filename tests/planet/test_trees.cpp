@@ -163,12 +163,8 @@ TEST(Trees, RecordRoundTripsAndRefusesCorruption) {
   for (int t = 0; t < NUMTREETYPES; t++) stored += w->trees.m_count[t] != 0;
   EXPECT_EQ(rec.size(), 20 + 4 * sz * stored + sz + 4 * sz);
 
-  auto reread = [&](const std::vector<uint8_t>& bytes) {
-    auto r = RollingWorldMake("trees_rec2");
-    MemFile m;
-    m.Set(bytes);
-    size_t got = r->trees.Serialize(m.Handle(), false);
-    return std::make_pair(std::move(r), got);
+  auto reread = [](const std::vector<uint8_t>& bytes) {
+    return RecordRead(RollingWorldMake("trees_rec2"), bytes, [](TestWorld& r, FileHandle f) { return r.trees.Serialize(f, false); });
   };
   auto [back, got] = reread(rec);
   EXPECT_EQ(got, rec.size());

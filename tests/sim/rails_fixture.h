@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,21 @@ struct RailsWorld {
         }
       }
     }
+  }
+  // Three straight pieces crossing on md: a junction.
+  void Star(int md) {
+    for (int e = 0; e < 3; e++) r().AddPiece(Nb(md, e), md, Nb(md, e + 3));
+  }
+  // The tiles within `rings` steps of centre.
+  std::vector<int> Region(int centre, int rings) {
+    std::set<int> region{centre};
+    for (int ring = 0; ring < rings; ring++) {
+      std::set<int> next = region;
+      for (int t : region)
+        for (int e = 0; e < Card(t); e++) next.insert(Nb(t, e));
+      region = next;
+    }
+    return std::vector<int>(region.begin(), region.end());
   }
   // A hexagon far from every pentagon, with all its neighbours hexagons too.
   int Hexagon(int from = 12) {

@@ -323,9 +323,7 @@ TEST(Rails, CountsTrainsOnAPieceAndItsNeighbourSlot) {
 TEST(Rails, RemovesTheTrackOfATileExceptUnderATrain) {
   RailsWorld f;
   int md = f.Hexagon();
-  f.r().AddPiece(f.Nb(md, 0), md, f.Nb(md, 3));
-  f.r().AddPiece(f.Nb(md, 1), md, f.Nb(md, 4));
-  f.r().AddPiece(f.Nb(md, 2), md, f.Nb(md, 5));
+  f.Star(md);
   int other = f.Nb(md, 3);
   f.r().AddPiece(md, other, f.Ahead(md, other));
   ASSERT_TRUE(f.Attrib(md) & TA_JUNCTION);
@@ -342,9 +340,7 @@ TEST(Rails, RemovesTheTrackOfATileExceptUnderATrain) {
 TEST(Rails, RemovingAllClearsTheTileFlags) {
   RailsWorld f;
   int md = f.Hexagon();
-  f.r().AddPiece(f.Nb(md, 0), md, f.Nb(md, 3));
-  f.r().AddPiece(f.Nb(md, 1), md, f.Nb(md, 4));
-  f.r().AddPiece(f.Nb(md, 2), md, f.Nb(md, 0));
+  f.Star(md);
   f.LayLine(f.Line(f.Nb(f.Hexagon(300), 0), f.Hexagon(300), 6), true);
   int n = f.r().m_cnt;
   uint32_t changes = f.r().m_changes;
@@ -501,15 +497,7 @@ TEST(RailsProperty, AgreesWithARecomputationAfterRandomWork) {
   for (unsigned seed : {1u, 2u, 3u}) {
     RailsWorld f;
     std::mt19937 rng(seed);
-    int centre = f.Hexagon();
-    std::set<int> region{centre};
-    for (int ring = 0; ring < 2; ring++) {
-      std::set<int> next = region;
-      for (int t : region)
-        for (int e = 0; e < f.Card(t); e++) next.insert(f.Nb(t, e));
-      region = next;
-    }
-    std::vector<int> tiles(region.begin(), region.end());
+    std::vector<int> tiles = f.Region(f.Hexagon(), 2);
     std::vector<int> checked = tiles;
     for (int t : tiles)
       for (int e = 0; e < f.Card(t); e++) checked.push_back(f.Nb(t, e));

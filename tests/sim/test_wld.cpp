@@ -81,10 +81,20 @@ TEST_F(WorldTest, ClearTileRemovesTheCityAndRefusesTilesOffTheGrid) {
 TEST_F(WorldTest, DestructionLogsTheNameThenCleansUpInReverseOrder) {
   LogCapture log;
   ss.reset();
-  ASSERT_FALSE(log.lines.empty());
+  ASSERT_GE(log.lines.size(), 2u);
   EXPECT_EQ(log.lines[0], "Destroying solarsystem 'Sol'");
   EXPECT_EQ(log.lines[1], "Destroying world 'plntx'");
-  EXPECT_TRUE(log.Saw("Cleaned up 0 billows."));
+  // Each component's clean-up line, in the reverse of the construction order.
+  const char* const order[] = {"buildings.", "cities.", "billows.", "rails.",
+                               "rocks.",     "trees.",  "items.",   "globe"};
+  size_t at = 2;
+  for (const char* part : order) {
+    while (at < log.lines.size() && !(log.lines[at].rfind("Cleaned up ", 0) == 0 &&
+                                      log.lines[at].find(part) != std::string::npos)) {
+      at++;
+    }
+    EXPECT_LT(at, log.lines.size()) << part << " missing or out of order";
+  }
 }
 
 // Record layout: the header, then each component's record in the saved order.

@@ -13,6 +13,7 @@
 #include "engine/log.h"
 #include "planet/extrude.h"
 #include "planet/tileframes.h"
+#include "tests/planet/planet_world.h"
 #include "sim/wld.h"
 
 inline bool WorldBuildTextRead(const std::string& path, std::string* text) {
@@ -56,14 +57,11 @@ inline bool WorldBuildGlobe(World& w, int planet, int variant) {
   return ok;
 }
 
-// Trees, rocks, deposits and cities as world generation lays them.
-inline void WorldBuildCover(World& w, int32_t seed) {
-  w.m_globe.ComputeAttrib(true, true, true);
-  w.m_trees.Generate(seed);
-  w.m_rocks.Generate(seed);
-  for (int k = 0; k < NUMMINERALS; k++) w.m_minerals.Generate(k, seed, 0.6f);
+// Trees, rocks, deposits and cities as world generation lays them; the cities' generator
+// restarts so every build gets the same city models.
+inline bool WorldBuildCover(World& w, int32_t seed) {
   CitiesRngReset();
-  w.m_cities.Generate(seed, 0.3f);
+  return PlanetCoverLay(w.m_parts, seed);
 }
 
 // A full rail table: two-way pairs over every pair of edges of tile after tile from tile 12 on,

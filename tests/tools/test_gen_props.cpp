@@ -45,6 +45,14 @@ TEST(GenProps, CharactersParseWithOutwardTrianglesAndGroupedAnimations) {
   for (int c = 0; c < c_characterCount; c++) {
     std::string stem = std::string(QM_TEST_DATA_DIR) + "/props/" + c_characterNames[c];
     std::vector<uint8_t> file = ReadFile(stem + ".md2");
+    // Packed frames and no GL commands: both trailing offsets are the file's end.
+    Md2Header h;
+    ASSERT_GE(file.size(), sizeof h);
+    memcpy(&h, file.data(), sizeof h);
+    EXPECT_EQ(h.frameSize, c_md2FrameHeaderBytes + 4 * h.vertCount);
+    EXPECT_EQ(h.glCmdCount, 0);
+    EXPECT_EQ(size_t(h.ofsGlCmds), file.size());
+    EXPECT_EQ(size_t(h.ofsEnd), file.size());
     AnimModel m;
     ASSERT_TRUE(m.Load(file.data(), file.size(), 0.01f)) << stem;
     ASSERT_EQ(m.m_skinCount, 1);

@@ -1,0 +1,150 @@
+// The real game executable under Xvfb: it must open its window, keep running frames, and end
+// with exit code 0 when the window is closed the way a window manager closes it.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// Windows come and go while the tree is walked (SDL probes visuals with windows of its own);
+// Xlib's default handler would end the test on the first BadWindow.
+int XErrorIgnore(Display*, XErrorEvent*) { return 0; }
+
+long WindowPid(Display* display, Window window) {
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False,
+                     XA_CARDINAL, &type, &format, &count, &after, &data);
+  long pid = (data && count == 1) ? *reinterpret_cast<long*>(data) : -1;
+  if (data) XFree(data);
+  return pid;
+}
+
+// The window of that process with that title, searched through the whole tree.
+Window WindowFind(Display* display, Window parent, const char* title, pid_t pid) {
+  Window root, up, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; i++) {
+    char* name = nullptr;
+    if (XFetchName(display, children[i], &name) && name) {
+      if (strcmp(name, title) == 0 && WindowPid(display, children[i]) == pid) found = children[i];
+      XFree(name);
+    }
+    if (!found) found = WindowFind(display, children[i], title, pid);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// What a window manager sends when the player clicks the close button.
+void WindowSendClose(Display* display, Window window) {
+  XEvent ev;
+  memset(&ev, 0, sizeof ev);
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = window;
+  ev.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &ev);
+  XFlush(display);
+}
+
+long IconItemCount(Display* display, Window window) {
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 20,
+                     False, XA_CARDINAL, &type, &format, &count, &after, &data);
+  if (data) XFree(data);
+  return long(count);
+}
+
+// Waits up to `seconds` for the child to end; its exit code, or -1 when it did not end.
+int ChildWait(pid_t child, int seconds) {
+  for (int i = 0;; i++) {
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (i >= seconds * 20) return -1;
+    usleep(50000);
+  }
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(GameExecutable, OpensItsWindowAndQuitsWithCodeZeroWhenClosed) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr) << "needs an X server (Xvfb) in DISPLAY";
+  XSetErrorHandler(XErrorIgnore);
+  char home[] = "/tmp/qm-main-XXXXXX";
+  ASSERT_NE(mkdtemp(home), nullptr);
+  std::string out = std::string(home) + "/stdout.txt";
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that failed half-way
+    setenv("XDG_DATA_HOME", home, 1);  // the user data folder goes to the scratch directory
+    if (!freopen(out.c_str(), "w", stdout)) _exit(120);
+    dup2(fileno(stdout), 2);
+    execl(QM_GAME_EXE, QM_GAME_EXE, (char*)nullptr);
+    _exit(121);
+  }
+
+  Window window = 0;
+  for (int i = 0; i < 600 && !window; i++) {  // up to 30 s: sanitizer builds start slowly
+    window = WindowFind(display, DefaultRootWindow(display), "Quellmoor v111", child);
+    if (!window) usleep(50000);
+  }
+  if (!window) kill(child, SIGKILL);
+  ASSERT_NE(window, 0u) << FileText(out);
+
+  // Let it run frames, full screen and with its icon, before closing it.
+  XWindowAttributes attributes;
+  for (int i = 0; i < 100; i++) {
+    usleep(50000);
+    XGetWindowAttributes(display, window, &attributes);
+    if (FileText(out).find("GL_VERSION") != std::string::npos && IconItemCount(display, window) > 0)
+      break;
+  }
+  EXPECT_EQ(attributes.width, 1920);
+  EXPECT_EQ(attributes.height, 1080);
+  EXPECT_EQ(IconItemCount(display, window), 2 + 128 * 128);
+  EXPECT_EQ(ChildWait(child, 0), -1) << "the game ended before it was closed";
+
+  WindowSendClose(display, window);
+  int code = ChildWait(child, 30);
+  if (code == -1) kill(child, SIGKILL), waitpid(child, nullptr, 0);
+  EXPECT_EQ(code, 0);
+  std::string log = FileText(out);
+  EXPECT_NE(log.find("SDL_Init(x11) succeeded"), std::string::npos) << log;
+  EXPECT_NE(log.find("Core Profile"), std::string::npos) << log;
+  XCloseDisplay(display);
+  std::string cleanup = std::string("rm -rf ") + home;
+  EXPECT_EQ(system(cleanup.c_str()), 0);
+}
+
+}  // namespace
