@@ -1,25 +1,16 @@
 // The Trains record reader. The record is read against the track of its World, so every input
-// is read into one generated world with a line of two-way track: first byte even, the rest is
-// read as it is; odd, the input edits the saved record of three trains on that track: a
-// 4-byte length to cut it to, then 5-byte (offset, value) pokes.
-#include <sys/mman.h>
-#include <unistd.h>
-
+// is read into one generated world with a line of two-way track; edited inputs change the
+// saved record of three trains on that track (fuzz_record_input.h). A record that is accepted
+// is then driven for two ticks.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "fuzz_record_input.h"
 #include "sim/wld.h"
 #include "tests/sim/world_build.h"
 
 static int fuzzFd = memfd_create("trains", 0);
-
-static void FuzzFileSet(const uint8_t* bytes, size_t size) {
-  if (ftruncate(fuzzFd, 0) != 0) return;
-  if (size > 0 && pwrite(fuzzFd, bytes, size, 0) != (ssize_t)size) return;
-  lseek(fuzzFd, 0, SEEK_SET);
-}
 
 static World* FuzzWorld() {
   static World* w = [] {
@@ -51,12 +42,10 @@ static const std::vector<uint8_t>& FuzzGoodRecord() {
       t.m_pathlen[nr] = 3;
       t.m_pathgoal[nr].tile = w->m_rails.m_mdtile[p + 4];
     }
-    FuzzFileSet(nullptr, 0);
+    FuzzFileSet(fuzzFd, nullptr, 0);
     t.Serialize(FileHandle{fuzzFd}, true);
-    std::vector<uint8_t> b((size_t)lseek(fuzzFd, 0, SEEK_END));
-    if (pread(fuzzFd, b.data(), b.size(), 0) != (ssize_t)b.size()) b.clear();
     t.Reset();
-    return b;
+    return FuzzFileBytes(fuzzFd);
   }();
   return good;
 }
@@ -64,25 +53,7 @@ static const std::vector<uint8_t>& FuzzGoodRecord() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   World* w = FuzzWorld();
   const std::vector<uint8_t>& good = FuzzGoodRecord();
-  if (size == 0) return 0;
-  if ((data[0] & 1) == 0) {
-    FuzzFileSet(data + 1, size - 1);
-  } else {
-    std::vector<uint8_t> edited = good;
-    size_t at = 1;
-    if (size >= at + 4) {
-      uint32_t cut;
-      memcpy(&cut, data + at, 4);
-      if (cut < edited.size()) edited.resize(cut);
-      at += 4;
-    }
-    for (; at + 5 <= size && !edited.empty(); at += 5) {
-      uint32_t offset;
-      memcpy(&offset, data + at, 4);
-      edited[offset % edited.size()] = data[at + 4];
-    }
-    FuzzFileSet(edited.data(), edited.size());
-  }
+  if (!FuzzRecordInputApply(fuzzFd, data, size, good)) return 0;
   // What was read must bear a tick: every piece, path entry and index a train holds is used.
   if (w->m_trains.Serialize(FileHandle{fuzzFd}, false) > 0) {
     for (int32_t nr = 0; nr < w->m_trains.m_cnt; nr++) {

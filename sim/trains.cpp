@@ -52,6 +52,8 @@ void Trains::Reset() {
   memset(t.m_followingPath, 0, sizeof t.m_followingPath);
   memset(t.m_pathCosts, 0, sizeof t.m_pathCosts);
   memset(t.m_coolOffPeriod, 0, sizeof t.m_coolOffPeriod);
+  memset(t.m_deadEndPiece, 0xFF, sizeof t.m_deadEndPiece);
+  memset(t.m_deadEndChanges, 0, sizeof t.m_deadEndChanges);
 }
 
 Trains::Trains(World* w) : world(w), m_requestInFlight(0), m_planFor(-1), m_planCancelled(0) {

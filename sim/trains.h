@@ -129,6 +129,11 @@ struct Trains {
   int32_t m_planFor;
   uint8_t m_planCancelled;
   TrainsPlanResult m_plan;
+  // Main thread only, not saved: the piece each train last found to be a dead end and the
+  // rails' change count then. A train held there looks for a way on only after the track
+  // changed, instead of scanning the whole table in every tick.
+  int32_t m_deadEndPiece[MAXTRAINS];
+  uint32_t m_deadEndChanges[MAXTRAINS];
 
   explicit Trains(World* w);
   ~Trains();

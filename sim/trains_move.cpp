@@ -84,8 +84,7 @@ void Trains::Move(int32_t nr, float dt) {
     m_progress[nr] = p;
     return;
   }
-  // The train reached the middle of m_dst. m_progress still holds where it came from this
-  // tick, so the next piece can tell a train that just arrived from one held there.
+  // The train reached the middle of m_dst.
   if (RA_TEST(a, RA_TOWER)) {
     if (TrainBoard(*this, nr)) return;  // aboard; the stage entry put p to 0
     p = 1.0f;
@@ -165,11 +164,14 @@ int32_t Trains::JunctionPick(int32_t nr, const int32_t* succ, int32_t count) {
 bool Trains::PickNextRail(int32_t nr) {
   Rails& rails = world->m_rails;
   if (m_stage[nr] == TS_ARRIVE) return false;
+  if (m_deadEndPiece[nr] == m_dst[nr] && m_deadEndChanges[nr] == rails.m_changes) return false;
   int32_t succ[c_railLinkLimit];
   int32_t count = rails.GetSuccessors(m_dst[nr], succ, c_railLinkLimit);
   if (count == 0) {
-    // Once per arrival: a train held at the end would otherwise say it in every tick.
-    if (m_progress[nr] < 1.0f) LOGI("Train %d hit a dead end.", nr);
+    // Said once: the train is held here until the track changes.
+    LOGI("Train %d hit a dead end.", nr);
+    m_deadEndPiece[nr] = m_dst[nr];
+    m_deadEndChanges[nr] = rails.m_changes;
     return false;
   }
   if (RA_TEST(rails.m_attrib[m_dst[nr]], RA_LOOPING)) {

@@ -180,11 +180,12 @@ TEST_F(TrainsMoveTest, BrakesNoFasterThanTheDecelerationLimit) {
   EXPECT_GE(ticks, (int)(2.2f / 2.9f * 240.0f));
 }
 
-// A dead end holds the train at the middle of its last piece, said once per arrival, however
-// long the train stands there.
-TEST_F(TrainsMoveTest, DeadEndHoldsTheTrainAndIsReportedOnce) {
+// A dead end holds the train at the middle of its last piece, said once however long the
+// train stands there; track laid on from there lets it go on.
+TEST_F(TrainsMoveTest, DeadEndHoldsTheTrainUntilTrackIsLaidOn) {
   int32_t c = OpenTile();
-  std::vector<int32_t> p = LayLine(Line(Nb(c, 0), c, 4));
+  std::vector<int32_t> line = Line(Nb(c, 0), c, 5);
+  std::vector<int32_t> p = LayLine(std::vector<int32_t>(line.begin(), line.end() - 1));
   int32_t nr = Place(p[0], p[1]);
   tr.m_attrib[nr] &= ~TA_PARKED;
   tr.m_stage[nr] = TS_DRIVE;
@@ -193,9 +194,14 @@ TEST_F(TrainsMoveTest, DeadEndHoldsTheTrainAndIsReportedOnce) {
   Tick(2400);
   EXPECT_EQ(tr.m_dst[nr], p[1]);
   EXPECT_EQ(tr.m_progress[nr], 1.0f);
+  EXPECT_EQ(tr.m_speed[nr], 2.2f);
   int said = 0;
   for (const std::string& l : log.lines) said += l == "Train 0 hit a dead end.";
   EXPECT_EQ(said, 1);
+  int32_t next = Lay(line[1], line[2], line[3]);
+  ASSERT_GE(next, 0);
+  Tick(1);
+  EXPECT_EQ(tr.m_dst[nr], next);
 }
 
 // A train that leaves the middle of a looping piece lying on a pentagon posts both rides;
