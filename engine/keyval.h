@@ -19,7 +19,8 @@ class KeyVal {
   int GetInt(const char* key, int defaultValue) const;        // atoi of the value
   float GetFloat(const char* key, float defaultValue) const;  // atof of the value
 
-  // Removes the key's pair, then appends the new one at the end. An empty or null value only
+  // Removes every pair of the key, then appends the new one at the end (dropping a trailing
+  // key that has no value, which would otherwise pair up with it). An empty or null value only
   // removes. A pair that does not fit the buffer is refused with a log line, and the key is
   // then absent. A key or value holding a backslash is refused with a log line and changes
   // nothing.

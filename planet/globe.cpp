@@ -43,6 +43,7 @@ void Globe::Clear() {
   m_heights = nullptr;
   m_sz = 0;
   m_hexw = 0.0f;
+  m_raisecount++;
 }
 
 int32_t EdgeCostForStep(int32_t d) {

@@ -76,6 +76,9 @@ struct Globe {
   int32_t m_numcontinents = 0;
   int32_t m_contsizes[MAXCONTINENTS] = {};
   int32_t* m_continents[MAXCONTINENTS] = {};  // each continent's tiles in ascending order
+  // Moves whenever tile centres may have changed (a tile raised, the grid emptied or
+  // replaced), so a copy of the centres knows when to refresh itself. Not saved.
+  uint32_t m_raisecount = 0;
 
   explicit Globe(WorldParts* parts);
   ~Globe();

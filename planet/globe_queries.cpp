@@ -113,6 +113,7 @@ void Globe::MoveTileOut(int32_t tile, int32_t steps, int32_t building) {
   }
   node.pos += off;
   m_heights[tile] = m_trfs[tile].GetTranslation().Length();
+  m_raisecount++;
   if (world && world->tileRaised) world->tileRaised(world->owner, tile);
 }
 

@@ -1,6 +1,6 @@
 // The track network: adding, extending and removing pieces, their follow links, one-way and
-// conflict bits, the tile flags of track ("rails", "junction", "disjoint"), the occupancy
-// query and the saved record.
+// conflict bits, the tile flags of track ("rails", "junction", "disjoint") and the occupancy
+// query.
 #include "sim/rails.h"
 
 #include <cstdio>
@@ -9,7 +9,6 @@
 #include "engine/log.h"
 #include "planet/cities.h"
 #include "planet/globe.h"
-#include "planet/record.h"
 #include "planet/rocks.h"
 #include "planet/trees.h"
 
@@ -199,7 +198,9 @@ static bool OneWayOnTile(const Rails& r, int32_t a, const int32_t* side, int32_t
   return false;
 }
 
-bool Rails::HasOneWayFrom(int32_t a, int32_t b) const { return OneWayOnTile(*this, a, m_frtile, b); }
+bool Rails::HasOneWayFrom(int32_t a, int32_t b) const {
+  return OneWayOnTile(*this, a, m_frtile, b);
+}
 
 bool Rails::HasOneWayTo(int32_t a, int32_t b) const { return OneWayOnTile(*this, a, m_totile, b); }
 
@@ -326,8 +327,8 @@ static bool ExtendKeysValid(int32_t left, int32_t right, int32_t forward, int32_
 }
 
 int32_t Rails::Extend(int32_t left, int32_t right, int32_t forward, int32_t back) {
-  if (!ASSERT(ExtendKeysValid(left, right, forward, back), "left+right+forward+back == 1: %d %d %d %d",
-              left, right, forward, back)) {
+  if (!ASSERT(ExtendKeysValid(left, right, forward, back),
+              "left+right+forward+back == 1: %d %d %d %d", left, right, forward, back)) {
     return -1;
   }
   int32_t cur = m_lastcreated;
@@ -500,64 +501,4 @@ void Rails::UpdateTile(int32_t tile) {
     listed++;
     if (TileIs(m_totile[i], TA_TUNNELIN)) m_attrib[i] |= RA_SIGNAL;
   }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Saved record
-
-// A record read from a file is used only when it describes a table AddPiece could have built.
-static const char* RailsRecordFault(const Rails& r, const Globe* g) {
-  if (r.m_lastcreated < -1 || r.m_lastcreated >= r.m_cnt) return "last created piece out of range";
-  if (r.m_lastremoved < -1 || r.m_lastremoved >= r.m_cnt) return "last removed piece out of range";
-  int32_t sz = g ? g->m_sz : 0;
-  for (int32_t i = 0; i < r.m_cnt; i++) {
-    int32_t fr = r.m_frtile[i], md = r.m_mdtile[i], to = r.m_totile[i];
-    for (int k = 0; k < 3; k++) {
-      if (r.m_follow[i][k] < -1 || r.m_follow[i][k] >= r.m_cnt) return "follow link out of range";
-    }
-    if (i == r.m_cnt - 1 && RA_TEST(r.m_attrib[i], RA_DELETED)) return "highest slot is free";
-    if (fr == -1 && md == -1 && to == -1) {
-      if (!RA_TEST(r.m_attrib[i], RA_DELETED)) return "free slot not marked deleted";
-      continue;
-    }
-    if (RA_TEST(r.m_attrib[i], RA_DELETED)) return "deleted slot keeps its tiles";
-    bool inGrid = fr >= 0 && fr < sz && md >= 0 && md < sz && to >= 0 && to < sz;
-    if (!inGrid || fr == md || fr == to || md == to) return "piece tiles outside the grid";
-    if (g->FindEdge(md, fr) < 0 || g->FindEdge(md, to) < 0) return "piece tiles not neighbours";
-  }
-  return nullptr;
-}
-
-size_t Rails::Serialize(FileHandle file, bool writing) {
-  RecordIo io(file, writing, "rails");
-  io.Value(m_cnt, "written == sizeof(m_cnt)");
-  io.Value(m_lastcreated, "written == sizeof(m_lastcreated)");
-  io.Value(m_lastremoved, "written == sizeof(m_lastremoved)");
-  if (io.Check(m_cnt >= 0 && m_cnt <= MAXRAILS, "piece count outside 0..3000") &&
-      io.Expect((size_t)m_cnt * 28)) {
-    size_t n = (size_t)m_cnt;
-    io.Raw(m_attrib, n * sizeof m_attrib[0], "written == m_cnt*sizeof(m_attrib[0])");
-    io.Raw(m_frtile, n * sizeof m_frtile[0], "written == m_cnt*sizeof(m_frtile[0])");
-    io.Raw(m_mdtile, n * sizeof m_mdtile[0], "written == m_cnt*sizeof(m_mdtile[0])");
-    io.Raw(m_totile, n * sizeof m_totile[0], "written == m_cnt*sizeof(m_totile[0])");
-    io.Raw(m_follow, n * sizeof m_follow[0], "written == m_cnt*sizeof(m_follow[0])");
-  }
-  if (!writing) {
-    const char* fault = io.failed ? nullptr : RailsRecordFault(*this, world ? world->globe : nullptr);
-    io.Check(fault == nullptr, fault);
-    m_blocksdirty = 1;
-    m_changes++;
-    if (io.failed) {
-      m_cnt = 0;
-      m_lastcreated = m_lastremoved = -1;
-      SlotsFree(0);
-      return 0;
-    }
-    SlotsFree(m_cnt);
-    for (int32_t i = 0; i < m_cnt; i++) {
-      if (!RA_TEST(m_attrib[i], RA_DELETED)) ComputeEndFrames(i);
-    }
-  }
-  LOGI("Serialized %zu bytes for %d rails %s disk.", io.bytes, m_cnt, writing ? "to" : "from");
-  return io.bytes;
 }

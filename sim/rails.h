@@ -4,8 +4,8 @@
 // Every direction of travel is its own piece; a piece and its reverse (to, md, fr) make
 // two-way track. Every query is a linear scan of the slots below m_cnt.
 //
-// The network itself is rails.cpp; the end frames and points along a piece are
-// rails_geometry.cpp; blocks and signals are rails_blocks.cpp.
+// The network itself is rails.cpp, its saved record rails_record.cpp; the end frames and
+// points along a piece are rails_geometry.cpp; blocks and signals are rails_blocks.cpp.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include "planet/worldparts.h"
 
 constexpr int MAXRAILS = 3000;
-constexpr int MAXNUMBLOCKS = 800;     // the blocks the signals were planned for; more still work
+constexpr int MAXNUMBLOCKS = 800;  // the blocks the signals were planned for; more still work
 constexpr uint16_t RA_NOBLOCK = 0xFFFF;
 constexpr int c_railTrainLimit = 40;  // a World's trains
 constexpr int c_railTileLimit = 18;   // pieces listed per tile
@@ -24,19 +24,19 @@ constexpr int c_railLinkLimit = 4;    // successors or predecessors listed per p
 constexpr int c_railOpposingLimit = 8;
 
 // Attribute bits of a piece (m_attrib).
-constexpr uint32_t RA_DELETED = 0x1;      // the slot is free
-constexpr uint32_t RA_STRAIGHT = 0x2;     // exit edge = entry edge + 3 (mod cardinality)
-constexpr uint32_t RA_LEFTTURN = 0x4;     // exit edge = entry edge + 4
-constexpr uint32_t RA_RIGHTTURN = 0x8;    // exit edge = entry edge + 2
-constexpr uint32_t RA_ONEWAY = 0x10;      // the reverse piece is absent
+constexpr uint32_t RA_DELETED = 0x1;    // the slot is free
+constexpr uint32_t RA_STRAIGHT = 0x2;   // exit edge = entry edge + 3 (mod cardinality)
+constexpr uint32_t RA_LEFTTURN = 0x4;   // exit edge = entry edge + 4
+constexpr uint32_t RA_RIGHTTURN = 0x8;  // exit edge = entry edge + 2
+constexpr uint32_t RA_ONEWAY = 0x10;    // the reverse piece is absent
 constexpr uint32_t RA_FENCED = 0x20;
-constexpr uint32_t RA_BRIDGE = 0x40;      // instead of RA_FENCED over a tile below height 1
-constexpr uint32_t RA_LOOPING = 0x80;     // loop-the-loop (world generation)
-constexpr uint32_t RA_TOWER = 0x100;      // climbs into the launch tower; out of tile scans
-constexpr uint32_t RA_TOWERTWIN = 0x200;  // a mark only
-constexpr uint32_t RA_CONFLICT = 0x400;   // one-way with opposing one-way pieces (blinks)
-constexpr uint32_t RA_SIGNAL = 0x800;     // a signal at the piece's end; blocks end here
-constexpr uint32_t RA_GREEN = 0x1000;     // that signal shows go
+constexpr uint32_t RA_BRIDGE = 0x40;           // instead of RA_FENCED over a tile below height 1
+constexpr uint32_t RA_LOOPING = 0x80;          // loop-the-loop (world generation)
+constexpr uint32_t RA_TOWER = 0x100;           // climbs into the launch tower; out of tile scans
+constexpr uint32_t RA_TOWERTWIN = 0x200;       // a mark only
+constexpr uint32_t RA_CONFLICT = 0x400;        // one-way with opposing one-way pieces (blinks)
+constexpr uint32_t RA_SIGNAL = 0x800;          // a signal at the piece's end; blocks end here
+constexpr uint32_t RA_GREEN = 0x1000;          // that signal shows go
 constexpr uint32_t RA_SIGNALCHANGED = 0x2000;  // it changed colour in the last signal update
 #define RA_TEST(attrib, bit) (((attrib) & (bit)) != 0)
 
@@ -79,10 +79,10 @@ struct Rails {
   uint8_t m_blocksdirty;  // the next Update renumbers the blocks
   // Bumped by every AddPiece and Remove, so a caller can tell whether the table changed.
   uint32_t m_changes;
-  uint16_t m_blocks[MAXRAILS];     // block per piece; RA_NOBLOCK none
-  int32_t m_follow[MAXRAILS][3];   // successor by its kind: [0] left, [1] straight, [2] right
+  uint16_t m_blocks[MAXRAILS];    // block per piece; RA_NOBLOCK none
+  int32_t m_follow[MAXRAILS][3];  // successor by its kind: [0] left, [1] straight, [2] right
   uint32_t m_attrib[MAXRAILS];
-  int32_t m_frtile[MAXRAILS];      // the tile triple; all -1 in a freed slot
+  int32_t m_frtile[MAXRAILS];  // the tile triple; all -1 in a freed slot
   int32_t m_mdtile[MAXRAILS];
   int32_t m_totile[MAXRAILS];
   RailFrame m_entryframes[MAXRAILS];  // at the fr|md edge; not saved
@@ -148,14 +148,14 @@ struct Rails {
   // Pieces ordered by middle tile, then slot: the tile index a block flood walks.
   struct FloodScratch {
     int64_t keys[MAXRAILS];
-    int32_t order[MAXRAILS];   // the pieces by middle tile, then slot
+    int32_t order[MAXRAILS];  // the pieces by middle tile, then slot
     int32_t count;
-    int32_t listed[MAXRAILS];  // per tile the pieces a flood lists there, in slot order
+    int32_t listed[MAXRAILS];     // per tile the pieces a flood lists there, in slot order
     int32_t tileBegin[MAXRAILS];  // per piece: its middle tile's run in `listed`
     int32_t tileEnd[MAXRAILS];
     struct Frame {
       int32_t nr;
-      int32_t at;     // next position in `listed` of the same-tile scan
+      int32_t at;  // next position in `listed` of the same-tile scan
       int32_t end;
       bool disjoint;  // the middle tile is "disjoint"
     } stack[MAXRAILS];

@@ -31,7 +31,8 @@ void Rails::FloodIndexBuild() {
     int32_t md = m_mdtile[f.order[k]], begin = listed, end = k;
     for (; end < n && m_mdtile[f.order[end]] == md; end++) {
       int32_t p = f.order[end];
-      if (!RA_TEST(m_attrib[p], RA_TOWER) && listed - begin < c_railTileLimit) f.listed[listed++] = p;
+      if (!RA_TEST(m_attrib[p], RA_TOWER) && listed - begin < c_railTileLimit)
+        f.listed[listed++] = p;
     }
     for (int32_t j = k; j < end; j++) {
       f.tileBegin[f.order[j]] = begin;

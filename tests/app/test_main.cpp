@@ -77,17 +77,6 @@ long IconItemCount(Display* display, Window window) {
   return long(count);
 }
 
-// Waits up to `seconds` for the child to end; its exit code, or -1 when it did not end.
-int ChildWait(pid_t child, int seconds) {
-  for (int i = 0;; i++) {
-    int status = 0;
-    if (waitpid(child, &status, WNOHANG) == child)
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (i >= seconds * 20) return -1;
-    usleep(50000);
-  }
-}
-
 std::string FileText(const std::string& path) {
   std::ifstream in(path);
   std::stringstream s;
@@ -95,31 +84,63 @@ std::string FileText(const std::string& path) {
   return s.str();
 }
 
-TEST(GameExecutable, OpensItsWindowAndQuitsWithCodeZeroWhenClosed) {
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr) << "needs an X server (Xvfb) in DISPLAY";
-  XSetErrorHandler(XErrorIgnore);
-  char home[] = "/tmp/qm-main-XXXXXX";
-  ASSERT_NE(mkdtemp(home), nullptr);
-  std::string out = std::string(home) + "/stdout.txt";
+// Starts the game with its user data folder and its output in a scratch directory, on the
+// X server `display` (null: the test's own).
+struct GameRun {
+  char home[32] = "/tmp/qm-main-XXXXXX";
+  std::string out;
+  pid_t child = -1;
 
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  bool Start(const char* display) {
+    if (!mkdtemp(home)) return false;
+    out = std::string(home) + "/stdout.txt";
+    child = fork();
+    if (child != 0) return child > 0;
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that failed half-way
-    setenv("XDG_DATA_HOME", home, 1);  // the user data folder goes to the scratch directory
+    setenv("XDG_DATA_HOME", home, 1);
+    if (display) setenv("DISPLAY", display, 1);
     if (!freopen(out.c_str(), "w", stdout)) _exit(120);
     dup2(fileno(stdout), 2);
     execl(QM_GAME_EXE, QM_GAME_EXE, (char*)nullptr);
     _exit(121);
   }
+  // Waits up to `seconds` for the game to end; its exit code, or -1 while it runs.
+  int Wait(int seconds) {
+    for (int i = 0; child > 0; i++) {
+      int status = 0;
+      if (waitpid(child, &status, WNOHANG) == child) {
+        child = -1;  // reaped: the id is no longer ours
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (i >= seconds * 20) return -1;
+      usleep(50000);
+    }
+    return -1;
+  }
+  ~GameRun() {
+    if (child > 0) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+    std::string cleanup = std::string("rm -rf ") + home;
+    if (system(cleanup.c_str()) != 0) fprintf(stderr, "could not remove %s\n", home);
+  }
+};
+
+TEST(GameExecutable, OpensItsWindowAndQuitsWithCodeZeroWhenClosed) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr) << "needs an X server (Xvfb) in DISPLAY";
+  XSetErrorHandler(XErrorIgnore);
+  GameRun game;
+  ASSERT_TRUE(game.Start(nullptr));
+  const pid_t child = game.child;
+  const std::string& out = game.out;
 
   Window window = 0;
   for (int i = 0; i < 600 && !window; i++) {  // up to 30 s: sanitizer builds start slowly
     window = WindowFind(display, DefaultRootWindow(display), "Quellmoor v111", child);
     if (!window) usleep(50000);
   }
-  if (!window) kill(child, SIGKILL);
   ASSERT_NE(window, 0u) << FileText(out);
 
   // Let it run frames, full screen and with its icon, before closing it.
@@ -133,18 +154,24 @@ TEST(GameExecutable, OpensItsWindowAndQuitsWithCodeZeroWhenClosed) {
   EXPECT_EQ(attributes.width, 1920);
   EXPECT_EQ(attributes.height, 1080);
   EXPECT_EQ(IconItemCount(display, window), 2 + 128 * 128);
-  EXPECT_EQ(ChildWait(child, 0), -1) << "the game ended before it was closed";
+  EXPECT_EQ(game.Wait(0), -1) << "the game ended before it was closed";
 
   WindowSendClose(display, window);
-  int code = ChildWait(child, 30);
-  if (code == -1) kill(child, SIGKILL), waitpid(child, nullptr, 0);
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(game.Wait(30), 0);
   std::string log = FileText(out);
   EXPECT_NE(log.find("SDL_Init(x11) succeeded"), std::string::npos) << log;
   EXPECT_NE(log.find("Core Profile"), std::string::npos) << log;
   XCloseDisplay(display);
-  std::string cleanup = std::string("rm -rf ") + home;
-  EXPECT_EQ(system(cleanup.c_str()), 0);
+}
+
+// Without an X server there is no GL for the game's GLX-built loader: the game must stop
+// by itself, cleanly, rather than draw through null entry points.
+TEST(GameExecutable, WithoutGraphicsStopsWithCodeOne) {
+  GameRun game;
+  ASSERT_TRUE(game.Start(":9999"));
+  EXPECT_EQ(game.Wait(30), 1);
+  EXPECT_NE(FileText(game.out).find("the game cannot draw and stops"), std::string::npos)
+      << FileText(game.out);
 }
 
 }  // namespace

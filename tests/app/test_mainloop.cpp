@@ -1,6 +1,7 @@
 #include "app/mainloop.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/crashguard.h"
 #include "engine/files.h"
 
 namespace {
@@ -241,6 +243,40 @@ TEST_F(MainLoopFrames, RunEndsWhenTheGameFrameSaysQuit) {
   MainLoopRun(quitting);
   EXPECT_EQ(quitting.visCalls, 3);
   EXPECT_EQ(quitting.menuRead, 3u);
+}
+
+// A fault inside the game frame ends the process with code 1; the menu frame runs outside the
+// guard, so a fault there takes the signal's default action.
+struct FaultingPort : ScriptedPort {
+  bool SimUpdate(int, float) override {
+    raise(SIGSEGV);
+    return true;
+  }
+  const char* MenuUpdate(float) override {
+    raise(SIGSEGV);
+    return "";
+  }
+};
+
+TEST(MainLoopDeathTest, GameFrameIsGuardedAndMenuFrameIsNot) {
+  FaultingPort port;
+  MainLoop loop;
+  port.menuMode = 0;
+  EXPECT_EXIT(
+      {
+        CrashGuardInstall();
+        MainLoopStart(&loop, port);
+        MainLoopFrame(&loop, port);
+      },
+      testing::ExitedWithCode(1), "");
+  port.menuMode = 1;
+  EXPECT_EXIT(
+      {
+        CrashGuardInstall();
+        MainLoopStart(&loop, port);
+        MainLoopFrame(&loop, port);
+      },
+      testing::KilledBySignal(SIGSEGV), "");
 }
 
 }  // namespace

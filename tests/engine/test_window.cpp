@@ -145,6 +145,17 @@ TEST(WindowStart, DriverIndexIsClampedAndFailedCreateLeavesNothing) {
     WindowExit();
   }
 
+  // Display -3 is display 0; without video the desktop query gives 0 x 0.
+  ASSERT_TRUE(WindowInit(0, -3, 3, 3, "t"));
+  int w = -1, h = -1;
+  WindowGetDesktopSize(w, h);
+  EXPECT_EQ(w, 1920);
+  EXPECT_EQ(h, 1080);
+  WindowExit();
+  WindowGetDesktopSize(w, h);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(h, 0);
+
   // A context version no driver offers: neither the window nor a context may stay behind.
   ASSERT_TRUE(WindowInit(WindowVideoDriverFind("x11"), 0, 9, 9, "t"));
   log.Clear();

@@ -256,11 +256,12 @@ inline PlanetDump GridDump(int m) {
 // Builds the world with the settings of `use` (the builder keeps settings between calls, so
 // all six are passed every time) and loads it into w. False when any step fails.
 inline bool BuiltWorldLoad(TestWorld& w, const PlanetDump& dump, const TerraformWorld& use,
-                           const std::string& name) {
+                           const std::string& name, ExtrudeResult* built = nullptr) {
   TerraformJob job;
   if (!TerraformJobMake("/tmp", "/tmp", use, &job)) return false;
   ExtrudeSettingsApply(job.settings);
-  ExtrudeResult r;
+  ExtrudeResult local;
+  ExtrudeResult& r = built ? *built : local;
   if (!ExtrudeBuild(dump, &r)) return false;
   std::string path = TempPath(name + ".top");
   FILE* f = fopen(path.c_str(), "wb");

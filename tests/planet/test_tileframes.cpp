@@ -24,6 +24,21 @@ void FrameExpectSound(const Matrix44& f, Vec3 centre, Vec3 firstCorner, Vec3 sec
 }
 }  // namespace
 
+// On a world from the planet-mesh builder: tile 12's top starts at vertex 108 and tile 13's
+// at 120, and every frame is a right-handed unit frame on the tile's centre.
+TEST(TileFrames, FramesOfABuilderMadeWorld) {
+  auto w = TestWorldMake();
+  ExtrudeResult built;
+  ASSERT_TRUE(BuiltWorldLoad(*w, GridDump(4), TerraformPlanetWorld(3, 0, 2, 1, 2), "frames_built",
+                             &built));
+  auto corner = [&](int v) { return Vec3{built.geo[v].x, built.geo[v].y, built.geo[v].z}; };
+  for (int t = 0; t < w->globe.m_sz; t++) {
+    SCOPED_TRACE(t);
+    int v0 = t < 12 ? 9 * t : 108 + 12 * (t - 12);
+    FrameExpectSound(w->globe.m_trfs[t], w->globe.m_nodes[t].pos, corner(v0), corner(v0 + 1));
+  }
+}
+
 TEST(TileFrames, FramesFollowTheTileTopsOfTheModel) {
   DumpGrid g = DumpGridLoad(2);
   std::vector<int> h = RollingHeights(g);

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <set>
 #include <vector>
 
 #include "sim/rails.h"
+#include "sim/wld.h"
 #include "tests/engine/log_capture.h"
 #include "tests/sim/rails_fixture.h"
+#include "tests/sim/world_build.h"
 
 namespace {
 
@@ -34,8 +38,10 @@ void NetworkCheck(RailsWorld& f, const std::vector<int>& tiles) {
       ASSERT_TRUE(Has(r.m_attrib[i], RA_DELETED)) << i;
       continue;
     }
-    if (Live(r, i)) top = i;
-    else ASSERT_EQ(r.m_mdtile[i], -1) << i;
+    if (Live(r, i))
+      top = i;
+    else
+      ASSERT_EQ(r.m_mdtile[i], -1) << i;
   }
   ASSERT_EQ(r.m_cnt, top + 1);
   for (int n = 0; n < r.m_cnt; n++) {
@@ -174,13 +180,16 @@ TEST(Rails, RefusesImpossiblePiecesBeforeTouchingAnything) {
   f.r().AddPiece(n0, md, n3);
   struct Row {
     int fr, md, to;
-  } rows[] = {{-1, md, n3},       {n0, md, f.globe().m_sz}, {n0, INT_MIN, n3}, {n0, md, n0},
-              {md, md, n3},       {n0, md, md},             {far, md, n0},     {n0, md, far},
+  } rows[] = {{-1, md, n3},      {n0, md, f.globe().m_sz},
+              {n0, INT_MIN, n3}, {n0, md, n0},
+              {md, md, n3},      {n0, md, md},
+              {far, md, n0},     {n0, md, far},
               {INT_MAX, md, n3}};
   std::vector<uint64_t> before = TileBits(f);
   for (const Row& row : rows) {
     LogCapture log;
-    EXPECT_EQ(f.r().AddPiece(row.fr, row.md, row.to), -1) << row.fr << " " << row.md << " " << row.to;
+    EXPECT_EQ(f.r().AddPiece(row.fr, row.md, row.to), -1)
+        << row.fr << " " << row.md << " " << row.to;
     EXPECT_EQ(log.asserts.size(), 1u);
     EXPECT_EQ(f.r().m_cnt, 1);
     EXPECT_EQ(f.r().m_changes, 1u);
@@ -387,7 +396,10 @@ TEST(RailsExtend, LaysLeftRightAndForwardFromTheLastPiece) {
     EXPECT_EQ(f.r().m_frtile[p], f.line[1]);
     EXPECT_EQ(f.r().m_mdtile[p], f.line[2]);
     EXPECT_TRUE(Has(f.r().m_attrib[p], row.kind | RA_ONEWAY));
-    EXPECT_EQ(f.r().m_follow[f.start][row.kind == RA_LEFTTURN ? 0 : row.kind == RA_STRAIGHT ? 1 : 2], p);
+    EXPECT_EQ(f.r().m_follow[f.start][row.kind == RA_LEFTTURN   ? 0
+                                      : row.kind == RA_STRAIGHT ? 1
+                                                                : 2],
+              p);
   }
 }
 
@@ -397,8 +409,11 @@ TEST(RailsExtend, RefusesBlockedTilesPentagonsAndBadKeys) {
   struct Row {
     const char* what;
     int l, rt, fw, bk;
-  } keys[] = {{"none", 0, 0, 0, 0},       {"two", 1, 0, 1, 0},         {"missing", INT_MIN, 0, 1, 0},
-              {"overflowing", INT_MIN, INT_MIN, 1, 1}, {"two", 0, 2, 0, 0}};
+  } keys[] = {{"none", 0, 0, 0, 0},
+              {"two", 1, 0, 1, 0},
+              {"missing", INT_MIN, 0, 1, 0},
+              {"overflowing", INT_MIN, INT_MIN, 1, 1},
+              {"two", 0, 2, 0, 0}};
   for (const Row& row : keys) {
     LogCapture log;
     EXPECT_EQ(f.r().Extend(row.l, row.rt, row.fw, row.bk), -1) << row.what;
@@ -657,4 +672,62 @@ TEST(RailsRecord, RefusesCorruptRecords) {
     EXPECT_EQ(r.Serialize(m.Handle(), false), 0u) << "cut at " << cut;
     EXPECT_EQ(r.m_cnt, 0) << "cut at " << cut;
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// On a generated world: land, sea, heights, trees and cities as a new game has them.
+
+TEST(RailsGeneratedWorld, KeyboardTrackRunsOverLandAndSea) {
+  World w(WORLD_PLANET, "plntx", nullptr);
+  ASSERT_TRUE(WorldBuildGlobe(w, 4, 0));
+  WorldBuildCover(w, 7);
+  Rails& r = w.m_rails;
+  std::vector<std::string> events;
+  r.m_links.sendEvent = [](void* o, const char* text) {
+    ((std::vector<std::string>*)o)->push_back(text);
+  };
+  r.m_links.eventOwner = &events;
+  const Globe& g = w.m_globe;
+  int md = 12;
+  while (g.m_nodes[md].cardinality != 6 || g.m_nodes[md].height < 1) md++;
+  r.m_lastcreated = r.AddPiece(g.m_nodes[md].neighbours[0], md,
+                               g.GetRotatedNeighbour(md, g.m_nodes[md].neighbours[0], 3));
+  ASSERT_GE(r.m_lastcreated, 0);
+  std::mt19937 rng(5);
+  int trees = w.m_trees.Total();
+  for (int step = 0; step < 600 && r.m_cnt < 400; step++) {
+    int k = (int)(rng() % 10);
+    int res = r.Extend(k == 7, k >= 8, k < 7, 0);
+    if (res < 0) res = r.Extend(0, 0, 0, 1);
+    if (res >= 0) r.m_lastcreated = res;
+    if (r.m_lastcreated < 0) r.m_lastcreated = r.Find(-1, -1, -1);
+  }
+  ASSERT_GT(r.m_cnt, 100);
+  int sea = 0;
+  for (int i = 0; i < r.m_cnt; i++) {
+    if (!r.IsPiece(i)) continue;
+    bool low = g.m_nodes[r.m_mdtile[i]].height < 1;
+    sea += low;
+    EXPECT_EQ(RA_TEST(r.m_attrib[i], RA_BRIDGE), low) << i;
+    for (const RailFrame* fr : {&r.m_entryframes[i], &r.m_exitframes[i]}) {
+      EXPECT_TRUE(std::isfinite(fr->pos.x + fr->pos.y + fr->pos.z + fr->orient.w)) << i;
+      EXPECT_NEAR(fr->pos.Length(), 1.0f, 0.1f) << i;
+    }
+  }
+  EXPECT_GT(sea, 0) << "the track crossed water";
+  int felled = 0;
+  for (const std::string& e : events) {
+    ASSERT_EQ(e.rfind("intstat name=s_trees delta=", 0), 0u) << e;
+    felled += atoi(e.c_str() + strlen("intstat name=s_trees delta="));
+  }
+  EXPECT_GT(felled, 0);
+  EXPECT_EQ(w.m_trees.Total(), trees) << "felled trees leave stumps";
+
+  std::vector<uint8_t> saved = RecordBytes([&](FileHandle h) { r.Serialize(h, true); });
+  MemFile m;
+  m.Set(saved);
+  Rails back(&w.m_parts);
+  EXPECT_EQ(back.Serialize(m.Handle(), false), saved.size());
+  EXPECT_EQ(RecordBytes([&](FileHandle h) { back.Serialize(h, true); }), saved);
+  EXPECT_EQ(memcmp(back.m_exitframes, r.m_exitframes, sizeof(RailFrame) * r.m_cnt), 0);
 }

@@ -40,7 +40,8 @@ std::vector<uint16_t> ReferenceBlocks(const Rails& r, const Globe& g, int* block
   std::vector<uint16_t> blocks(MAXRAILS, RA_NOBLOCK);
   *blockcnt = 0;
   for (int i = 0; i < r.m_cnt; i++) {
-    if (Live(r, i) && blocks[i] == RA_NOBLOCK) ReferenceFlood(r, g, blocks, i, (uint16_t)(*blockcnt)++);
+    if (Live(r, i) && blocks[i] == RA_NOBLOCK)
+      ReferenceFlood(r, g, blocks, i, (uint16_t)(*blockcnt)++);
   }
   return blocks;
 }
@@ -79,7 +80,8 @@ TEST(RailsBlocks, NumbersBlocksAsTheRecursiveFloodDoes) {
     std::mt19937 rng(seed);
     auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
     std::vector<int> tiles = f.Region(f.Hexagon(), 3);
-    for (int k = 0; k < 3; k++) f.w->globe.m_nodes[tiles[pick((int)tiles.size())]].attrib |= TA_STATION;
+    for (int k = 0; k < 3; k++)
+      f.w->globe.m_nodes[tiles[pick((int)tiles.size())]].attrib |= TA_STATION;
     LogCapture quiet;
     for (int k = 0; k < 400; k++) {
       int md = tiles[pick((int)tiles.size())], c = f.Card(md), e0 = pick(c);
@@ -93,7 +95,8 @@ TEST(RailsBlocks, NumbersBlocksAsTheRecursiveFloodDoes) {
     int want = 0;
     std::vector<uint16_t> blocks = ReferenceBlocks(f.r(), f.globe(), &want);
     EXPECT_EQ(f.r().ComputeBlocks(), want) << "seed " << seed;
-    EXPECT_EQ(std::vector<uint16_t>(f.r().m_blocks, f.r().m_blocks + MAXRAILS), blocks) << "seed " << seed;
+    EXPECT_EQ(std::vector<uint16_t>(f.r().m_blocks, f.r().m_blocks + MAXRAILS), blocks)
+        << "seed " << seed;
     EXPECT_GT(want, 10);
 
     // One flood on its own, from a piece of a later block, counts what it numbers.

@@ -27,8 +27,10 @@ void ExpectNear(Vec3 a, Vec3 b, float tol, const char* what) {
 // The point halfway between two tile centres, the lower one lifted to the higher's radius.
 Vec3 EdgePoint(Vec3 a, Vec3 b) {
   float la = a.Length(), lb = b.Length();
-  if (lb > la) a = a * (lb / la);
-  else b = b * (la / lb);
+  if (lb > la)
+    a = a * (lb / la);
+  else
+    b = b * (la / lb);
   return (a + b) * 0.5f;
 }
 
@@ -107,8 +109,10 @@ TEST(RailsGeometry, RaisingATileMovesExactlyTheFramesAroundIt) {
   std::vector<RailFrame> en(f.r().m_entryframes, f.r().m_entryframes + f.r().m_cnt);
   std::vector<RailFrame> ex(f.r().m_exitframes, f.r().m_exitframes + f.r().m_cnt);
   for (int kind = 0; kind < 2; kind++) {
-    if (kind == 0) ASSERT_GE(f.globe().AddFoundation(t), 0);
-    else ASSERT_GE(f.globe().RaiseTile(t, 2), 0);
+    if (kind == 0)
+      ASSERT_GE(f.globe().AddFoundation(t), 0);
+    else
+      ASSERT_GE(f.globe().RaiseTile(t, 2), 0);
     for (int i = 0; i < f.r().m_cnt; i++) {
       if (!f.r().IsPiece(i)) continue;
       bool touches = f.r().m_frtile[i] == t || f.r().m_mdtile[i] == t || f.r().m_totile[i] == t;
@@ -196,8 +200,8 @@ TEST(RailsGeometry, RefusesEdgesOutsideTheTile) {
   RailsWorld f(4);
   Quaternion q{9, 9, 9, 9};
   Vec3 p{9, 9, 9};
-  for (auto [tile, edge] : std::vector<std::pair<int, int>>{
-           {0, -1}, {0, 5}, {20, 6}, {-1, 0}, {f.globe().m_sz, 0}}) {
+  for (auto [tile, edge] :
+       std::vector<std::pair<int, int>>{{0, -1}, {0, 5}, {20, 6}, {-1, 0}, {f.globe().m_sz, 0}}) {
     LogCapture log;
     EXPECT_FALSE(f.r().ComputeEdgeFrame(tile, edge, &q, &p)) << tile << " " << edge;
     EXPECT_EQ(log.asserts.size(), 1u);

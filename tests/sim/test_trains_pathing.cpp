@@ -1,0 +1,511 @@
+#include "sim/trains_pathing.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "plan_fixture.h"
+#include "tests/engine/log_capture.h"
+
+namespace {
+
+constexpr float c_tick = 1.0f / 240.0f;
+
+// The track of one World as the Rails table holds it, on a generated tile grid.
+struct TrackWorld {
+  std::unique_ptr<TestWorld> w = TestWorldMake();
+  int32_t cnt = 0;
+  uint32_t attrib[MAXPLANPIECES] = {};
+  int32_t fr[MAXPLANPIECES], md[MAXPLANPIECES], to[MAXPLANPIECES];
+
+  TrackWorld() {
+    DumpGrid g = DumpGridLoad(3);
+    EXPECT_TRUE(WorldLoad(*w, g, std::vector<int>(g.Size(), 1),
+                          "pathing_" + std::to_string(getpid())));
+  }
+  Globe& globe() { return w->globe; }
+  int Add(int f, int m, int t) {
+    int s = 0;
+    while (s < cnt && !(attrib[s] & 0x1)) s++;
+    if (s == MAXPLANPIECES) return -1;
+    if (s == cnt) cnt++;
+    attrib[s] = 0;
+    fr[s] = f;
+    md[s] = m;
+    to[s] = t;
+    return s;
+  }
+  void Free(int s) {
+    attrib[s] = 0x1;
+    fr[s] = md[s] = to[s] = -1;
+    while (cnt > 0 && (attrib[cnt - 1] & 0x1)) cnt--;
+  }
+  int Ahead(int f, int m) { return globe().GetRotatedNeighbour(m, f, 3); }
+  // Two-way track along a straight run of n tiles from the step a -> b; the tiles.
+  std::vector<int> Line(int a, int b, int n) {
+    std::vector<int> t{a, b};
+    while ((int)t.size() < n) t.push_back(Ahead(t[t.size() - 2], t.back()));
+    for (size_t k = 1; k + 1 < t.size(); k++) {
+      Add(t[k - 1], t[k], t[k + 1]);
+      Add(t[k + 1], t[k], t[k - 1]);
+    }
+    return t;
+  }
+  // The same from tile 100 on: its first piece, (t0, t1, t2), is piece 0.
+  std::vector<int> Line(int n) { return Line(100, globe().m_nodes[100].neighbours[0], n); }
+  PathTrackView View() { return {cnt, attrib, fr, md, to, &globe()}; }
+};
+
+// The planning fields of one Trains object and the hand-over the trains make.
+struct TrainsFake {
+  int32_t cnt = 0;
+  int32_t requested[PATH_MAXTRAINS] = {};
+  int32_t formulated[PATH_MAXTRAINS] = {};
+  float cool[PATH_MAXTRAINS] = {};
+  int32_t dst[PATH_MAXTRAINS] = {};
+  PathGoal goal[PATH_MAXTRAINS] = {};
+  FixedString names[PATH_MAXTRAINS];
+  uint8_t inFlight = 0;
+  std::vector<int> results;  // the train of each result taken, in order
+  PlanBuffer plan;
+
+  explicit TrainsFake(int n) : cnt(n) {
+    for (int i = 0; i < n; i++) names[i].Format("Train%02d", i);
+  }
+  PathTrainsView View() {
+    return {cnt, requested, formulated, cool, dst, goal, names, &inFlight};
+  }
+  void Want(int nr, int start, int goaltile, uint64_t mask = 0) {
+    requested[nr] = 1;
+    formulated[nr] = 0;
+    dst[nr] = start;
+    goal[nr] = PathGoal{goaltile, 0, mask};
+  }
+  int32_t Submit(TrackWorld& tw) { return PathingSubmit(plan, View(), tw.View(), c_tick); }
+  bool HandOver() {
+    if (!PlanBufferTake(plan)) return false;
+    inFlight = 0;
+    formulated[plan.nr] = 1;
+    requested[plan.nr] = 0;
+    results.push_back(plan.nr);
+    return true;
+  }
+};
+
+// Every test starts from a stopped service and leaves it stopped.
+struct Pathing : ::testing::Test {
+  void SetUp() override { PathingStop(); }
+  void TearDown() override {
+    PathingStop();
+    PathingSetSearchHook(nullptr, nullptr);
+  }
+};
+
+}  // namespace
+
+TEST_F(Pathing, StoppedServiceTakesNoRequest) {
+  TrackWorld tw;
+  std::vector<int> t = tw.Line(8);
+  TrainsFake a(1);
+  a.Want(0, 0, t[5]);
+  a.cool[0] = 1.0f;
+  EXPECT_EQ(a.Submit(tw), -1);
+  EXPECT_EQ(a.inFlight, 0);
+  EXPECT_EQ(a.cool[0], 1.0f);
+  EXPECT_EQ(PathingServeNow(), 0);
+}
+
+// One value of the last served train is shared by both Worlds: each submission starts looking
+// after it, whichever Trains object made it. Train 0 comes first after a start.
+TEST_F(Pathing, RoundRobinRunsAfterTheLastServedTrainAcrossWorlds) {
+  TrackWorld tw;
+  std::vector<int> t = tw.Line(10);
+  PathingStart(false);
+  EXPECT_EQ(pathingLastServed, -1);
+  TrainsFake a(3), b(4);
+  for (int i = 0; i < 3; i++) a.Want(i, 0, t[6]);
+  for (int i = 0; i < 4; i++) b.Want(i, 0, t[6]);
+  struct Step {
+    TrainsFake* trains;
+    int expect;
+  } steps[] = {
+      {&a, 0}, {&b, 1}, {&a, -1},  // a's request is still out
+      {nullptr, 0},                // serve and hand over
+      {&a, 2}, {&b, 3}, {nullptr, 0},
+      {&a, 1},                     // wraps past the end of a's trains
+      {&b, 2}, {nullptr, 0},
+      {&a, -1},                    // nothing left waiting in a
+      {&b, 0},
+  };
+  int k = 0;
+  for (const Step& s : steps) {
+    if (!s.trains) {
+      PathingServeNow();
+      a.HandOver();
+      b.HandOver();
+    } else {
+      EXPECT_EQ(s.trains->Submit(tw), s.expect)
+          << "step " << k;
+    }
+    k++;
+  }
+  EXPECT_EQ(a.results, (std::vector<int>{0, 2, 1}));
+  EXPECT_EQ(b.results, (std::vector<int>{1, 3, 2}));
+}
+
+// A waiting train's cool-off runs down only in submissions that look at it and pass it over;
+// while its Trains object has a request out nothing is counted.
+TEST_F(Pathing, CoolOffCountsDownOnlyForTrainsPassedOver) {
+  TrackWorld tw;
+  std::vector<int> t = tw.Line(10);
+  PathingStart(false);
+  TrainsFake a(2);
+  a.Want(0, 0, t[6]);
+  a.Want(1, 0, t[6]);
+  a.cool[0] = PATH_COOLOFF;
+  EXPECT_EQ(a.Submit(tw), 1);
+  EXPECT_FLOAT_EQ(a.cool[0], PATH_COOLOFF - c_tick);
+  for (int i = 0; i < 100; i++) EXPECT_EQ(a.Submit(tw), -1);
+  EXPECT_FLOAT_EQ(a.cool[0], PATH_COOLOFF - c_tick) << "counted while a request was out";
+  PathingServeNow();
+  ASSERT_TRUE(a.HandOver());
+
+  // Alone now: 3.0 s of ticks at 240 a second pass it over before it is submitted.
+  a.cool[0] = PATH_COOLOFF;
+  int passed = 0;
+  while (a.Submit(tw) < 0 && passed < 2000) passed++;
+  EXPECT_NEAR(passed, 720, 1);
+  EXPECT_EQ(a.plan.nr, 0);
+}
+
+// What a served request leaves in the buffer: the path and cost of a search on the copy, and
+// for a goal with no tile and no bits, no search at all.
+TEST_F(Pathing, ServedRequestsLeaveTheirResultInTheBuffer) {
+  TrackWorld tw;
+  std::vector<int> t = tw.Line(12);
+  int station = t[8];
+  tw.globe().m_nodes[station].attrib |= TA_STATION;
+  int start = 0;  // (t0, t1, t2), the line's first piece
+  struct Case {
+    const char* name;
+    int goaltile;
+    uint64_t mask;
+    int cost;
+    int pathlen;
+    const char* logged;
+  } cases[] = {
+      {"goal tile", t[6], 0, 5, 5, nullptr},
+      {"goal on the start tile", t[1], 0, 0, 0, nullptr},
+      {"attribute goal", -1, TA_STATION, 8, 7,
+       "Train00 found a path of length 7, cost 8 to tile attrib station"},
+      {"unreachable attribute", -1, TA_DEPOT, -1, 0, "Could not find a path from 0 to depot"},
+      {"no goal", -1, 0, -1, 0, "Cannot plan a path to unkown location."},
+  };
+  PathingStart(false);
+  for (const Case& c : cases) {
+    TrainsFake a(1);
+    a.Want(0, start, c.goaltile, c.mask);
+    LogCapture log;
+    ASSERT_EQ(a.Submit(tw), 0) << c.name;
+    EXPECT_FALSE(PlanBufferTake(a.plan)) << c.name << ": taken before it was served";
+    EXPECT_EQ(PathingServeNow(), 1);
+    ASSERT_TRUE(a.HandOver()) << c.name;
+    EXPECT_EQ(a.plan.cost, c.cost) << c.name;
+    EXPECT_EQ(a.plan.pathlen, c.pathlen) << c.name;
+    if (c.logged) {
+      EXPECT_TRUE(log.Saw(c.logged)) << c.name;
+    }
+    if (c.mask == 0 && c.goaltile < 0) {
+      EXPECT_FALSE(log.Saw("Did not find")) << c.name << ": searched without a goal";
+    }
+    if (c.cost >= 0 && c.goaltile >= 0) {
+      EXPECT_TRUE(PlanPathIsChain(a.plan.track, start, c.goaltile, a.plan.path, c.pathlen));
+    }
+    EXPECT_FALSE(PlanBufferTake(a.plan)) << c.name << ": taken twice";
+  }
+}
+
+// The search works on what the track was at submission, whatever the main thread does next.
+TEST_F(Pathing, SearchSeesTheTrackAsSubmitted) {
+  TrackWorld tw;
+  std::vector<int> t = tw.Line(12);
+  PathingStart(false);
+  TrainsFake a(1);
+  a.Want(0, 0, t[9]);
+  ASSERT_EQ(a.Submit(tw), 0);
+  for (int s = tw.cnt - 1; s >= 2; s--) tw.Free(s);
+  PathingServeNow();
+  ASSERT_TRUE(a.HandOver());
+  EXPECT_EQ(a.plan.cost, 8);
+
+  // The next request copies again: the line is cut now.
+  a.Want(0, 0, t[9]);
+  LogCapture log;
+  ASSERT_EQ(a.Submit(tw), 0);
+  PathingServeNow();
+  ASSERT_TRUE(a.HandOver());
+  EXPECT_EQ(a.plan.cost, -1);
+}
+
+// Tile centres are copied again only when the Globe raised a tile since the last copy.
+TEST_F(Pathing, CentresAreCopiedAgainOnlyAfterARaise) {
+  TrackWorld tw;
+  std::vector<int> t = tw.Line(6);
+  auto plan = std::make_unique<PlanBuffer>();
+  PathGoal goal{t[3], 0, 0};
+  Globe& g = tw.globe();
+  PlanBufferFill(*plan, tw.View(), 0, 0, goal, "Train00");
+  ASSERT_EQ(plan->track.m_sz, g.m_sz);
+  EXPECT_EQ(plan->track.m_hexw, g.m_hexw);
+  Vec3 before = g.m_nodes[t[2]].pos;
+  EXPECT_EQ(plan->track.centres[t[2]].z, before.z);
+
+  g.m_nodes[t[2]].pos.z += 0.5f;  // moved behind the counter's back: the copy keeps its value
+  PlanBufferFill(*plan, tw.View(), 0, 0, goal, "Train00");
+  EXPECT_EQ(plan->track.centres[t[2]].z, before.z);
+
+  for (auto raise : {+[](Globe& gl, int tile) { gl.RaiseTile(tile, 1); },
+                     +[](Globe& gl, int tile) { gl.AddFoundation(tile); }}) {
+    raise(g, t[1]);
+    PlanBufferFill(*plan, tw.View(), 0, 0, goal, "Train00");
+    EXPECT_EQ(plan->track.centres[t[1]].z, g.m_nodes[t[1]].pos.z);
+    EXPECT_EQ(plan->track.centres[t[2]].z, g.m_nodes[t[2]].pos.z);
+  }
+}
+
+// Stopping drops what is queued and forgets it; a new start begins afresh.
+TEST_F(Pathing, StopDropsQueuedRequestsAndStartBeginsAfresh) {
+  TrackWorld tw;
+  std::vector<int> t = tw.Line(8);
+  PathingStart(false);
+  TrainsFake a(3), b(3);
+  a.Want(2, 0, t[5]);
+  b.Want(1, 0, t[5]);
+  ASSERT_EQ(a.Submit(tw), 2);
+  ASSERT_EQ(b.Submit(tw), 1);
+  EXPECT_EQ(PathingQueued(), 2);
+  PathingStop();
+  EXPECT_FALSE(PathingRunning());
+  EXPECT_EQ(PathingQueued(), 0);
+  EXPECT_FALSE(PlanBufferTake(a.plan));
+
+  PathingStart(false);
+  EXPECT_EQ(pathingLastServed, -1);
+  EXPECT_EQ(PathingQueued(), 0);
+  a.inFlight = b.inFlight = 0;
+  a.Want(0, 0, t[5]);
+  EXPECT_EQ(a.Submit(tw), 0);
+  EXPECT_EQ(PathingServeNow(), 1);
+  EXPECT_TRUE(a.HandOver());
+}
+
+// Cancelling takes out only the cancelled buffer's request; marking a train's result as
+// unwanted touches only that train's outstanding request.
+TEST_F(Pathing, CancelTakesOutOnlyItsOwnRequest) {
+  TrackWorld tw;
+  std::vector<int> t = tw.Line(8);
+  PathingStart(false);
+  auto a = std::make_unique<TrainsFake>(2);
+  TrainsFake b(2);
+  a->Want(0, 0, t[5]);
+  b.Want(1, 0, t[5]);
+  ASSERT_EQ(a->Submit(tw), 0);
+  ASSERT_EQ(b.Submit(tw), 1);
+
+  PlanBufferCancel(b.plan, 0);
+  EXPECT_EQ(b.plan.cancelled, 0) << "train 0 of b has nothing out";
+  PlanBufferCancel(b.plan, 1);
+  EXPECT_EQ(b.plan.cancelled, 1);
+
+  a.reset();  // the buffer's destructor cancels
+  EXPECT_EQ(PathingQueued(), 1);
+  EXPECT_EQ(PathingServeNow(), 1);
+  EXPECT_TRUE(b.HandOver());
+  EXPECT_EQ(b.plan.cost, 4);
+}
+
+// At a junction the train takes the last successor in the path; where the path ends right in
+// front of the goal, the successor on the goal tile.
+TEST(PathChoose, SuccessorAtAJunction) {
+  int32_t mdtile[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  int32_t path[] = {1, 2, 5, 7};
+  struct Case {
+    const char* name;
+    std::vector<int32_t> succ;
+    int goaltile;
+    int expect;
+  } cases[] = {
+      {"one in the path", {3, 5}, 9, 5},
+      {"both in the path: the later slot", {5, 7}, 9, 7},
+      {"none in the path, one on the goal", {3, 8}, 8, 8},
+      {"none in the path, two on the goal tile", {3, 4}, 4, 4},
+      {"none in the path, none on the goal", {3, 4}, 9, -1},
+      {"no goal tile", {3, 4}, -1, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PathChooseSuccessor(path, 4, c.succ.data(), (int)c.succ.size(), mdtile, c.goaltile),
+              c.expect)
+        << c.name;
+  }
+}
+
+// ---- the thread (also run under ThreadSanitizer)
+
+namespace {
+
+// Holds every search until released; records which buffers were searched.
+struct SearchGate {
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false;
+  std::vector<const PlanBuffer*> searched;
+  static void Hook(void* data, const PlanBuffer* plan) {
+    auto* g = (SearchGate*)data;
+    std::unique_lock<std::mutex> lock(g->m);
+    g->searched.push_back(plan);
+    g->cv.notify_all();
+    g->cv.wait(lock, [g] { return g->open; });
+  }
+  void WaitForSearches(size_t n) {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return searched.size() >= n; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(m);
+    open = true;
+    cv.notify_all();
+  }
+};
+
+}  // namespace
+
+struct PathingThreaded : Pathing {};
+
+// A Trains object destroyed while its search runs waits for that search; one destroyed while
+// its request is queued takes the request out, and it is never searched.
+TEST_F(PathingThreaded, DestroyingWaitsForItsSearchAndDropsItsQueuedRequest) {
+  TrackWorld tw;
+  std::vector<int> t = tw.Line(10);
+  SearchGate gate;
+  PathingSetSearchHook(SearchGate::Hook, &gate);
+  PathingStart(true);
+  auto a = std::make_unique<TrainsFake>(1);
+  auto b = std::make_unique<TrainsFake>(1);
+  const PlanBuffer* bplan = &b->plan;
+  a->Want(0, 0, t[7]);
+  b->Want(0, 0, t[7]);
+  ASSERT_EQ(a->Submit(tw), 0);
+  gate.WaitForSearches(1);  // the thread holds a's search
+  ASSERT_EQ(b->Submit(tw), 0);
+  EXPECT_EQ(PathingQueued(), 1);
+  b.reset();
+  EXPECT_EQ(PathingQueued(), 0);
+
+  std::atomic<bool> released{false};
+  std::thread opener([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    released = true;
+    gate.Open();
+  });
+  a.reset();  // returns only once the held search has published
+  EXPECT_TRUE(released.load());
+  opener.join();
+  PathingWaitIdle();
+  std::lock_guard<std::mutex> lock(gate.m);
+  ASSERT_EQ(gate.searched.size(), 1u);
+  EXPECT_NE(gate.searched[0], bplan);
+}
+
+// The thread plans for two Worlds' trains while the main thread lays and removes track and
+// raises tiles between submissions. Every published path is a chain in the copy it was
+// planned on.
+TEST_F(PathingThreaded, PlansWhileTheTrackChanges) {
+  TrackWorld tw;
+  Globe& g = tw.globe();
+  std::mt19937 rng(5);
+  auto livePiece = [&] {
+    for (;;) {
+      int s = (int)(rng() % tw.cnt);
+      if (!(tw.attrib[s] & 0x1)) return s;
+    }
+  };
+  // Random walks, most branching off the end of a piece already laid, most laid both ways:
+  // one network with junctions and one-way stretches.
+  while (tw.cnt < 600) {
+    int prev = (int)(rng() % g.m_sz);
+    int cur = g.m_nodes[prev].neighbours[0];
+    if (tw.cnt > 0 && rng() % 10 < 8) {
+      int s = livePiece();
+      prev = tw.md[s];
+      cur = tw.to[s];
+    }
+    for (int i = 0, n = 5 + (int)(rng() % 40); i < n; i++) {
+      int next = g.m_nodes[cur].neighbours[rng() % g.m_nodes[cur].cardinality];
+      if (next == prev) continue;
+      tw.Add(prev, cur, next);
+      if (rng() % 10 < 7) tw.Add(next, cur, prev);
+      prev = cur;
+      cur = next;
+    }
+  }
+  PathingStart(true);
+  std::vector<std::unique_ptr<TrainsFake>> worlds;
+  for (int w = 0; w < 2; w++) worlds.push_back(std::make_unique<TrainsFake>(20));
+  auto want = [&](TrainsFake& tr, int nr) { tr.Want(nr, livePiece(), tw.md[livePiece()]); };
+  for (auto& tr : worlds) {
+    for (int i = 0; i < tr->cnt; i++) want(*tr, i);
+  }
+  // A train stands on the piece it plans from, and track under a train is not removed.
+  auto underTrain = [&](int s) {
+    for (auto& tr : worlds) {
+      for (int i = 0; i < tr->cnt; i++) {
+        if (tr->dst[i] == s) return true;
+      }
+    }
+    return false;
+  };
+  int checked = 0, raised = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  while (checked < 300 && std::chrono::steady_clock::now() < deadline) {
+    switch (rng() % 4) {
+      case 0: {  // lay a piece on from one that exists
+        int s = livePiece();
+        int next = tw.Ahead(tw.md[s], tw.to[s]);
+        if (next >= 0 && tw.cnt < 1000) tw.Add(tw.md[s], tw.to[s], next);
+        break;
+      }
+      case 1: {
+        int s = livePiece();
+        if (tw.cnt > 400 && !underTrain(s)) tw.Free(s);
+        break;
+      }
+      case 2:
+        if (raised < 200 && rng() % 8 == 0) {
+          g.RaiseTile(tw.md[livePiece()], 1);
+          raised++;
+        }
+        break;
+      default:
+        break;
+    }
+    for (auto& tr : worlds) {
+      tr->Submit(tw);
+      if (!tr->HandOver()) continue;
+      const PlanBuffer& p = tr->plan;
+      if (p.cost >= 0) {
+        ASSERT_TRUE(PlanPathIsChain(p.track, p.start, p.goal.tile, p.path, p.pathlen));
+        checked++;
+      }
+      want(*tr, p.nr);
+    }
+  }
+  PathingWaitIdle();
+  EXPECT_GT(checked, 20);
+}
