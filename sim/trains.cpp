@@ -7,7 +7,6 @@
 #include "planet/record.h"
 #include "sim/wld.h"
 
-TrainsPlanner trainsPlanner;
 int (*trainsRand)() = rand;
 
 static constexpr float c_stopDelay = 1.2f;       // seconds to unload, and again to load
@@ -56,15 +55,16 @@ void Trains::Reset() {
   memset(t.m_deadEndChanges, 0, sizeof t.m_deadEndChanges);
 }
 
-Trains::Trains(World* w) : world(w), m_requestInFlight(0), m_planFor(-1), m_planCancelled(0) {
+Trains::Trains(World* w) : world(w), m_requestInFlight(0) {
   Reset();
   world->m_rails.m_links.trainPlaces = TrainsPlacesGet;
   world->m_rails.m_links.trainsOwner = this;
 }
 
 Trains::~Trains() {
-  // A search for this object may still be queued or running on the planning thread.
-  if (trainsPlanner.cancel) trainsPlanner.cancel(this);
+  // A search for this object may still be queued or running on the planning thread; after
+  // this the service holds nothing of it.
+  PathingCancel(&m_plan);
   LOGI("Cleaned up %d trains.", m_cnt);
   m_cnt = 0;
   world->m_rails.m_links.trainPlaces = nullptr;
@@ -167,14 +167,9 @@ static void TrainPlanStep(Trains& t, int32_t nr) {
 }
 
 void Trains::Update(float dt) {
+  // The finished plan first: that frees the service for this object's next request.
   PlanHandOver();
-  if (trainsPlanner.submit) {
-    int32_t sent = trainsPlanner.submit(this, dt);
-    if (sent >= 0) {
-      m_planFor = sent;
-      m_planCancelled = 0;
-    }
-  }
+  SubmitPathRequest(dt);
   const Rails& rails = world->m_rails;
   for (int32_t nr = 0; nr < m_cnt; nr++) {
     switch (m_stage[nr]) {
@@ -280,30 +275,34 @@ bool Trains::CollectPath(int32_t nr) {
   return true;
 }
 
+int32_t Trains::SubmitPathRequest(float dt) {
+  const Rails& rails = world->m_rails;
+  PathTrainsView trains{m_cnt,      m_pathRequested, m_pathFormulated, m_coolOffPeriod,
+                        m_dst,      m_pathgoal,      m_name,           &m_requestInFlight};
+  PathTrackView track{rails.m_cnt,    rails.m_attrib, rails.m_frtile,
+                      rails.m_mdtile, rails.m_totile, &world->m_globe};
+  return PathingSubmit(m_plan, trains, track, dt);
+}
+
 void Trains::PlanHandOver() {
-  if (!m_plan.ready.load(std::memory_order_acquire)) return;
+  if (!PlanBufferTake(m_plan)) return;
+  m_requestInFlight = 0;
   int32_t nr = m_plan.nr;
   // A result nobody waits for any more (cancelled, or its train left planning) is dropped;
   // the train asks again with its current goal when it next plans.
-  bool wanted = m_requestInFlight && !m_planCancelled && nr == m_planFor && nr >= 0 &&
-                nr < m_cnt && m_stage[nr] == TS_PLAN && m_pathRequested[nr] &&
-                !m_pathFormulated[nr];
-  if (wanted) {
-    int32_t len = m_plan.cost >= 0 ? m_plan.len : 0;
-    if (len < 0 || len > MAXPATHLEN) len = 0;
-    memcpy(m_path[nr], m_plan.path, (size_t)len * sizeof m_path[nr][0]);
-    m_pathlen[nr] = len;
-    m_pathCosts[nr] = m_plan.cost;
-    m_pathFormulated[nr] = 1;
-  }
-  m_requestInFlight = 0;
-  m_planFor = -1;
-  m_planCancelled = 0;
-  m_plan.ready.store(0, std::memory_order_release);
+  bool wanted = !m_plan.cancelled && nr >= 0 && nr < m_cnt && m_stage[nr] == TS_PLAN &&
+                m_pathRequested[nr] && !m_pathFormulated[nr];
+  if (!wanted) return;
+  int32_t len = m_plan.cost >= 0 ? m_plan.pathlen : 0;
+  if (len < 0 || len > MAXPATHLEN) len = 0;
+  memcpy(m_path[nr], m_plan.path, (size_t)len * sizeof m_path[nr][0]);
+  m_pathlen[nr] = len;
+  m_pathCosts[nr] = m_plan.cost;
+  m_pathFormulated[nr] = 1;
 }
 
 void Trains::PlanCancel(int32_t nr) {
-  if (m_requestInFlight && m_planFor == nr) m_planCancelled = 1;
+  PlanBufferCancel(m_plan, nr);
   m_pathRequested[nr] = 0;
   m_pathFormulated[nr] = 0;
 }

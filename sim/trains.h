@@ -15,13 +15,14 @@
 #include "engine/fixedstring.h"
 #include "engine/matrix44.h"
 #include "sim/rails.h"
+#include "sim/trains_pathing.h"
 
 struct World;
 struct Trains;
 
-constexpr int MAXTRAINS = 40;
+constexpr int MAXTRAINS = PATH_MAXTRAINS;
 constexpr int MAXROUTELEN = 12;
-constexpr int MAXPATHLEN = 460;
+static_assert(MAXPATHLEN == 460);
 constexpr size_t TRAINS_RECORD_BYTES_PER_TRAIN = 2900;
 
 // Attribute bits (m_attrib).
@@ -48,36 +49,7 @@ struct TrainRouteSlot {
   int16_t station;  // -1 none
 };
 
-struct TrainPathGoal {
-  int32_t tile;  // -1 none
-  uint32_t pad;  // saved as it stands, ignored when read
-  uint64_t mask; // trains always plan to a tile: 0
-};
-static_assert(sizeof(TrainRouteSlot) == 4 && sizeof(TrainPathGoal) == 16);
-
-// A finished search handed from the planning thread to the simulation. Only one request of a
-// Trains object is ever out, so one result suffices. The planner writes nr, len, cost and the
-// path, then stores ready = 1 with release order; the next Trains::Update loads ready with
-// acquire order, takes the result (or drops it) and stores 0. The thread never touches any
-// other field of the Trains.
-struct TrainsPlanResult {
-  std::atomic<uint32_t> ready{0};
-  int32_t nr = -1;
-  int32_t len = 0;    // pieces in path
-  int32_t cost = -1;  // -1: no path
-  int32_t path[MAXPATHLEN] = {};
-};
-
-// The planning service as the trains reach it. Null while the service is stopped: nothing is
-// submitted and there is nothing to cancel.
-struct TrainsPlanner {
-  // Picks at most one waiting train of this object and hands it to the service; its number,
-  // or -1. Sets m_requestInFlight when it sends one.
-  int32_t (*submit)(Trains* trains, float dt) = nullptr;
-  // Forgets this object's queued request and waits for a search of it that is running.
-  void (*cancel)(Trains* trains) = nullptr;
-};
-extern TrainsPlanner trainsPlanner;
+static_assert(sizeof(TrainRouteSlot) == 4);
 
 // What the trains ask of the stations and rockets of their solar system. Until those are
 // built the hooks stay null: a stop has no station (its goal tile is -1, nothing is unloaded
@@ -117,18 +89,14 @@ struct Trains {
   float m_maintdelay[MAXTRAINS];
   int32_t m_path[MAXTRAINS][MAXPATHLEN];
   int32_t m_pathlen[MAXTRAINS];  // -1 after a failed plan
-  TrainPathGoal m_pathgoal[MAXTRAINS];
+  PathGoal m_pathgoal[MAXTRAINS];  // trains always plan to a tile: mask 0
   int32_t m_pathRequested[MAXTRAINS];   // a plan is wanted and not yet collected
   int32_t m_pathFormulated[MAXTRAINS];  // the planner's result has been handed over
   int32_t m_followingPath[MAXTRAINS];   // steers by m_path at junctions; not saved
   int32_t m_pathCosts[MAXTRAINS];
   float m_coolOffPeriod[MAXTRAINS];  // seconds before a waiting request may be served
   uint8_t m_requestInFlight;         // one request of this object is with the service
-  // Main thread only, not saved: which train the request out is for, and whether it was
-  // cancelled since (its result is then dropped).
-  int32_t m_planFor;
-  uint8_t m_planCancelled;
-  TrainsPlanResult m_plan;
+  PlanBuffer m_plan;  // the search's input copy and result; not saved
   // Main thread only, not saved: the piece each train last found to be a dead end and the
   // rails' change count then. A train held there looks for a way on only after the track
   // changed, instead of scanning the whole table in every tick.
@@ -149,8 +117,9 @@ struct Trains {
   bool Start(int32_t nr);
   void RequestPath(int32_t nr);
   bool CollectPath(int32_t nr);
+  int32_t SubmitPathRequest(float dt);  // at most one waiting train to the planner; its nr
   void PlanHandOver();  // takes a published result into its train's path fields
-  void PlanCancel(int32_t nr);
+  void PlanCancel(int32_t nr);  // the train wants no plan; one already asked for is dropped
   int32_t FindNearest(const Vec3& point, float maxdist) const;
   int32_t FindByName(const char* text) const;
   int32_t FindOnTile(int32_t tile, int32_t* out, int32_t max) const;
@@ -176,7 +145,6 @@ struct Trains {
  private:
   int32_t StopTile(int32_t nr, int32_t idx) const;
   int32_t TowerPick(int32_t nr, const int32_t* succ, int32_t count) const;
-  int32_t JunctionPick(int32_t nr, const int32_t* succ, int32_t count);
   void SendEvent(const char* text) const;
 };
 

@@ -134,33 +134,6 @@ int32_t Trains::TowerPick(int32_t nr, const int32_t* succ, int32_t count) const 
   return climb ? tower : through;
 }
 
-// A junction: the last successor in slot order that the path holds, or the one on the goal
-// tile (where the path ends right before the junction). -1, back to planning, without either.
-int32_t Trains::JunctionPick(int32_t nr, const int32_t* succ, int32_t count) {
-  const Rails& rails = world->m_rails;
-  if (!m_followingPath[nr]) {
-    SetStage(nr, TS_PLAN);
-    return -1;
-  }
-  int32_t next = -1;
-  for (int32_t k = 0; k < count; k++) {
-    for (int32_t i = 0; i < m_pathlen[nr]; i++) {
-      if (m_path[nr][i] == succ[k]) {
-        next = succ[k];
-        break;
-      }
-    }
-  }
-  for (int32_t k = 0; k < count && next < 0; k++) {
-    if (rails.m_mdtile[succ[k]] == m_pathgoal[nr].tile) next = succ[k];
-  }
-  if (next < 0) {
-    LOGI("Path of length %d for train %d failed.", m_pathlen[nr], nr);
-    SetStage(nr, TS_PLAN);
-  }
-  return next;
-}
-
 bool Trains::PickNextRail(int32_t nr) {
   Rails& rails = world->m_rails;
   if (m_stage[nr] == TS_ARRIVE) return false;
@@ -180,7 +153,19 @@ bool Trains::PickNextRail(int32_t nr) {
   int32_t next = -1;
   if (world->TileAttrib(rails.m_mdtile[m_dst[nr]]) & TA_TUNNELIN) next = TowerPick(nr, succ, count);
   if (next < 0 && count == 1) next = succ[0];
-  if (next < 0 && count > 1) next = JunctionPick(nr, succ, count);
+  if (next < 0 && count > 1) {
+    // A junction: the successor the path takes, or the one on the goal tile where the path
+    // ends right before the junction. Without either, plan again from here.
+    if (m_followingPath[nr]) {
+      next = PathChooseSuccessor(m_path[nr], m_pathlen[nr], succ, count, rails.m_mdtile,
+                                 m_pathgoal[nr].tile);
+      if (next < 0) LOGI("Path of length %d for train %d failed.", m_pathlen[nr], nr);
+    }
+    if (next < 0) {
+      SetStage(nr, TS_PLAN);
+      return false;
+    }
+  }
   if (!rails.IsPiece(next)) return false;
   m_src[nr] = m_dst[nr];
   m_dst[nr] = next;

@@ -41,34 +41,32 @@ size_t Trains::Serialize(FileHandle file, bool writing) {
   }
   const size_t n = (size_t)m_cnt;
   if (!io.failed && n > 0) {
-    io.Raw(m_name, n * sizeof m_name[0], "written == m_cnt*sizeof(m_name[0])");
-    io.Raw(m_attrib, n * sizeof m_attrib[0], "written == m_cnt*sizeof(m_attrib[0])");
-    io.Raw(m_stage, n * sizeof m_stage[0], "written == m_cnt*sizeof(m_stage[0])");
-    io.Raw(m_src, n * sizeof m_src[0], "written == m_cnt*sizeof(m_src[0])");
-    io.Raw(m_dst, n * sizeof m_dst[0], "written == m_cnt*sizeof(m_dst[0])");
-    io.Raw(m_progress, n * sizeof m_progress[0], "written == m_cnt*sizeof(m_progress[0])");
-    io.Raw(m_speed, n * sizeof m_speed[0], "written == m_cnt*sizeof(m_speed[0])");
-    io.Raw(m_tgtspeed, n * sizeof m_tgtspeed[0], "written == m_cnt*sizeof(m_tgtspeed[0])");
-    io.Raw(m_routelen, n * sizeof m_routelen[0], "written == m_cnt*sizeof(m_routelen[0])");
-    io.Raw(m_routes, n * sizeof m_routes[0], "written == m_cnt*sizeof(m_routes[0])");
-    io.Raw(m_cargo, n * sizeof m_cargo[0], "written == m_cnt*sizeof(m_cargo[0])");
-    io.Raw(m_routeidx, n * sizeof m_routeidx[0], "written == m_cnt*sizeof(m_routeidx[0])");
-    io.Raw(m_routelastvisit, n * sizeof m_routelastvisit[0],
-           "written == m_cnt*sizeof(m_routelastvisit[0])");
-    io.Raw(m_loaddelay, n * sizeof m_loaddelay[0], "written == m_cnt*sizeof(m_loaddelay[0])");
-    io.Raw(m_unloaddelay, n * sizeof m_unloaddelay[0],
-           "written == m_cnt*sizeof(m_unloaddelay[0])");
-    io.Raw(m_maintdelay, n * sizeof m_maintdelay[0], "written == m_cnt*sizeof(m_maintdelay[0])");
-    io.Raw(m_pathlen, n * sizeof m_pathlen[0], "written == m_cnt*sizeof(m_pathlen[0])");
-    io.Raw(m_path, n * sizeof m_path[0], "written == m_cnt*sizeof(m_path[0])");
-    io.Raw(m_pathgoal, n * sizeof m_pathgoal[0], "written == m_cnt*sizeof(m_pathgoal[0])");
-    io.Raw(m_pathRequested, n * sizeof m_pathRequested[0],
-           "written == m_cnt*sizeof(m_pathRequested[0])");
-    io.Raw(m_pathFormulated, n * sizeof m_pathFormulated[0],
-           "written == m_cnt*sizeof(m_pathFormulated[0])");
-    io.Raw(m_pathCosts, n * sizeof m_pathCosts[0], "written == m_cnt*sizeof(m_pathCosts[0])");
-    io.Raw(m_coolOffPeriod, n * sizeof m_coolOffPeriod[0],
-           "written == m_cnt*sizeof(m_coolOffPeriod[0])");
+    // Each array in turn, m_cnt entries; a short write is reported with the field's name.
+#define TRAINS_ARRAY(f) io.Raw(f, n * sizeof f[0], "written == m_cnt*sizeof(" #f "[0])")
+    TRAINS_ARRAY(m_name);
+    TRAINS_ARRAY(m_attrib);
+    TRAINS_ARRAY(m_stage);
+    TRAINS_ARRAY(m_src);
+    TRAINS_ARRAY(m_dst);
+    TRAINS_ARRAY(m_progress);
+    TRAINS_ARRAY(m_speed);
+    TRAINS_ARRAY(m_tgtspeed);
+    TRAINS_ARRAY(m_routelen);
+    TRAINS_ARRAY(m_routes);
+    TRAINS_ARRAY(m_cargo);
+    TRAINS_ARRAY(m_routeidx);
+    TRAINS_ARRAY(m_routelastvisit);
+    TRAINS_ARRAY(m_loaddelay);
+    TRAINS_ARRAY(m_unloaddelay);
+    TRAINS_ARRAY(m_maintdelay);
+    TRAINS_ARRAY(m_pathlen);
+    TRAINS_ARRAY(m_path);
+    TRAINS_ARRAY(m_pathgoal);
+    TRAINS_ARRAY(m_pathRequested);
+    TRAINS_ARRAY(m_pathFormulated);
+    TRAINS_ARRAY(m_pathCosts);
+    TRAINS_ARRAY(m_coolOffPeriod);
+#undef TRAINS_ARRAY
   }
   if (io.reading()) {
     const char* fault = io.failed ? nullptr : TrainsRecordFault(*this);

@@ -110,15 +110,15 @@ TEST_F(TrainsTest, FailedPlanWaitsOutItsCoolOff) {
   tr.SetStage(nr, TS_PLAN);
   LogCapture log;
   Tick(3);
-  EXPECT_EQ(TestPlanner::searches, 1);
+  EXPECT_EQ(served, 1);
   EXPECT_TRUE(tr.m_attrib[nr] & TA_PLANFAILED);
   EXPECT_GT(tr.m_coolOffPeriod[nr], 2.9f);
   EXPECT_EQ(tr.m_stage[nr], TS_PLAN);
   EXPECT_TRUE(log.Saw("Plan failed for train 0. pathcost = -1"));
   Tick(700);
-  EXPECT_EQ(TestPlanner::searches, 1);
+  EXPECT_EQ(served, 1);
   Tick(30);
-  EXPECT_EQ(TestPlanner::searches, 2);
+  EXPECT_EQ(served, 2);
 }
 
 // DEPART on a parked train: only an idle train starts its route over (and is announced on a
@@ -161,30 +161,31 @@ TEST_F(TrainsTest, CancelledRequestsNeitherStallTheWorldNorGetDriven) {
   for (When when : {kPending, kInFlight, kPublished}) {
     for (Action action : {kClear, kRemoveStop}) {
       SCOPED_TRACE(testing::Message() << "when " << when << " action " << action);
+      // What the last row left with the service is served and handed over first.
+      PathingServeNow();
+      tr.PlanHandOver();
       tr.m_cnt = 0;
-      tr.m_requestInFlight = 0;
-      tr.m_planFor = -1;
-      tr.m_plan.ready.store(0);
-      TestPlanner::Install();
+      searched.clear();
       int32_t a = Place(r[0], r[1]), b = Place(r[3], r[4]);
       for (int32_t nr : {a, b}) {
         Route(nr, {ring[2], ring[5]});
         tr.m_attrib[nr] &= ~TA_PARKED;
         tr.SetStage(nr, TS_PLAN);
       }
-      TestPlanner::paused = when == kPending;
-      TestPlanner::held = when == kInFlight;
-      Tick();  // a is submitted (unless paused); a published result waits for the next tick
-      EXPECT_EQ(TestPlanner::submitted.size(), when == kPending ? 0u : 1u);
+      if (when == kPending) PathingStop();  // nothing can be submitted
+      serve = when != kInFlight;
+      Tick();  // a is submitted (unless pending); a published result waits for the next tick
+      EXPECT_EQ(searched.size(), when == kPublished ? 1u : 0u);
+      EXPECT_EQ(tr.m_requestInFlight, when == kPending ? 0 : 1);
       if (action == kClear) {
         tr.ClearRoute(a);
       } else {
         tr.RemoveRouteSlot(a, 1);
       }
-      TestPlanner::paused = TestPlanner::held = false;
-      if (when == kInFlight) TestPlanner::Publish(&tr);
+      if (when == kPending) PathingStart(false);
+      serve = true;
       ASSERT_TRUE(TickUntil([&] { return tr.m_stage[b] == TS_DRIVE; }, 6));
-      EXPECT_EQ(TestPlanner::submitted.back(), b);
+      EXPECT_EQ(searched.back(), b);
       Tick(480);
       EXPECT_EQ(tr.m_src[a], r[0]);
       EXPECT_EQ(tr.m_dst[a], r[1]);
@@ -212,12 +213,12 @@ TEST_F(TrainsTest, HandOverDropsAResultForATrainThatStoppedPlanning) {
   tr.m_attrib[nr] &= ~TA_PARKED;
   tr.SetStage(nr, TS_PLAN);
   Tick();
-  ASSERT_EQ(tr.m_plan.ready.load(), 1u);
+  ASSERT_EQ(tr.m_plan.ready.load(), 1);
   tr.m_stage[nr] = TS_LOAD;  // left planning behind the planner's back
   tr.m_loaddelay[nr] = 10.0f;
   tr.m_pathRequested[nr] = 0;
   Tick();
-  EXPECT_EQ(tr.m_plan.ready.load(), 0u);
+  EXPECT_EQ(tr.m_plan.ready.load(), 0);
   EXPECT_EQ(tr.m_requestInFlight, 0);
   EXPECT_EQ(tr.m_pathFormulated[nr], 0);
   EXPECT_EQ(tr.m_followingPath[nr], 0);

@@ -60,7 +60,7 @@ TEST_F(TrainsMoveTest, DrivesAPlannedPathThroughASignalAndAJunctionToItsStop) {
   SimFrame(ss.get(), &out, {"trainorder globe=0 trainname=Train00 park=0 halt=0 depart=1"}, 0);
   EXPECT_FALSE(tr.m_attrib[nr] & TA_PARKED);
   ASSERT_TRUE(TickUntil([&] { return tr.m_stage[nr] == TS_DRIVE; }, 4));
-  EXPECT_EQ(TestPlanner::submitted, std::vector<int32_t>{nr});
+  EXPECT_EQ(searched, std::vector<int32_t>{nr});
   EXPECT_EQ(tr.m_pathgoal[nr].tile, line[3]);
   ASSERT_EQ(tr.m_pathlen[nr], 5);
   EXPECT_EQ(std::vector<int32_t>(tr.m_path[nr], tr.m_path[nr] + 5),

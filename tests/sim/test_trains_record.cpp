@@ -76,7 +76,7 @@ TEST_F(TrainsRecordTest, RecordHasItsLayoutAndRoundTripsByteForByte) {
   EXPECT_EQ(Bytes(), bytes);
   // The request that was waiting is sent again.
   Tick();
-  EXPECT_EQ(TestPlanner::submitted, std::vector<int32_t>{1});
+  EXPECT_EQ(searched, std::vector<int32_t>{1});
 }
 
 TEST_F(TrainsRecordTest, RefusesCorruptRecordsAndLeavesNoTrains) {

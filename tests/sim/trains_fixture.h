@@ -1,11 +1,10 @@
 // Trains on a generated planet4 world: the solar system of the simulation tests, track laid
-// through the dispatcher's commands, stops given tiles through the stations link, and a
-// planner that serves on the test's own thread with the planning service's contract, so a
-// test decides when a request is served and when its result is published.
+// through the dispatcher's commands, stops given tiles through the stations link, and the
+// planning service without its thread: a tick serves the requests queued in it, so a test
+// decides when a request is searched for and its result published.
 #pragma once
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,83 +13,6 @@
 #include "sim/trains.h"
 #include "sim_fixture.h"
 
-// Breadth-first over the pieces from `start`: the path runs from start up to, not including,
-// the first piece on the goal tile; the cost is its length (0 when start lies on the goal);
-// -1 when the goal cannot be reached or the path does not fit.
-inline int32_t TestPlanSearch(const Rails& r, int32_t start, int32_t goal, int32_t* path,
-                              int32_t* len) {
-  *len = 0;
-  if (!r.IsPiece(start) || goal < 0) return -1;
-  if (r.m_mdtile[start] == goal) return 0;
-  std::vector<int32_t> parent(MAXRAILS, -2);
-  std::vector<int32_t> queue{start};
-  parent[start] = -1;
-  for (size_t at = 0; at < queue.size(); at++) {
-    int32_t cur = queue[at], succ[c_railLinkLimit];
-    int32_t n = r.GetSuccessors(cur, succ, c_railLinkLimit);
-    for (int32_t k = 0; k < n; k++) {
-      int32_t s = succ[k];
-      if (parent[s] != -2) continue;
-      parent[s] = cur;
-      if (r.m_mdtile[s] != goal) {
-        queue.push_back(s);
-        continue;
-      }
-      std::vector<int32_t> back;
-      for (int32_t p = cur; p >= 0; p = parent[p]) back.push_back(p);
-      if ((int)back.size() > MAXPATHLEN) return -1;
-      std::reverse(back.begin(), back.end());
-      std::copy(back.begin(), back.end(), path);
-      *len = (int32_t)back.size();
-      return *len;
-    }
-  }
-  return -1;
-}
-
-// The planner the trains reach through `trainsPlanner`. Serving picks the first waiting train
-// whose cool-off has run out (counting down the cool-offs it passes) and, unless held,
-// publishes the result at once.
-struct TestPlanner {
-  static inline bool paused = false;  // nothing is submitted: requests stay pending
-  static inline bool held = false;    // a submitted request is not published until Publish
-  static inline int32_t searches = 0;
-  static inline std::vector<int32_t> submitted;
-
-  static void Publish(Trains* t) {
-    int32_t nr = t->m_plan.nr;
-    const World& w = *t->world;
-    (void)w;
-    t->m_plan.cost = TestPlanSearch(t->world->m_rails, t->m_dst[nr], t->m_pathgoal[nr].tile,
-                                    t->m_plan.path, &t->m_plan.len);
-    searches++;
-    t->m_plan.ready.store(1, std::memory_order_release);
-  }
-  static int32_t Submit(Trains* t, float dt) {
-    if (paused || t->m_requestInFlight) return -1;
-    for (int32_t i = 0; i < t->m_cnt; i++) {
-      if (!t->m_pathRequested[i] || t->m_pathFormulated[i]) continue;
-      if (t->m_coolOffPeriod[i] > 0.0f) {
-        t->m_coolOffPeriod[i] -= dt;
-        continue;
-      }
-      t->m_plan.nr = i;
-      t->m_requestInFlight = 1;
-      submitted.push_back(i);
-      if (!held) Publish(t);
-      return i;
-    }
-    return -1;
-  }
-  static void Install() {
-    paused = held = false;
-    searches = 0;
-    submitted.clear();
-    trainsPlanner.submit = Submit;
-    trainsPlanner.cancel = nullptr;
-  }
-};
-
 struct TrainsFixture : testing::Test {
   Packet out;
   std::unique_ptr<SolarSystem> ss = SolarSystemPlanet4(&out);
@@ -98,9 +20,16 @@ struct TrainsFixture : testing::Test {
   Trains& tr = w.m_trains;
   Rails& rails = w.m_rails;
   std::map<int32_t, int32_t> stationTiles;  // station number -> tile
+  bool serve = true;             // each tick serves the queued requests
+  std::vector<int32_t> searched;  // the trains searched for, in order
+  int32_t served = 0;
 
   void SetUp() override {
-    TestPlanner::Install();
+    PathingStop();
+    PathingStart(false);
+    PathingSetSearchHook([](void* o, const PlanBuffer* plan) {
+      ((TrainsFixture*)o)->searched.push_back(plan->nr);
+    }, this);
     trainsRand = [] { return 0; };
     tr.m_links.owner = this;
     tr.m_links.stationTile = [](void* o, int32_t s) {
@@ -110,7 +39,8 @@ struct TrainsFixture : testing::Test {
     };
   }
   void TearDown() override {
-    trainsPlanner = TrainsPlanner{};
+    PathingSetSearchHook(nullptr, nullptr);
+    PathingStop();
     trainsRand = rand;
   }
 
@@ -175,8 +105,14 @@ struct TrainsFixture : testing::Test {
       tr.m_routes[nr][i] = {1, (int16_t)station};
     }
   }
-  // Runs ticks of 1/240 s as the World does, trains then rails.
-  void Tick(int n = 1) { w.Update(n, 1.0f / 240.0f); }
+  // Runs ticks of 1/240 s as the World does, trains then rails, each followed by the
+  // service's work.
+  void Tick(int n = 1) {
+    for (int i = 0; i < n; i++) {
+      w.Update(1, 1.0f / 240.0f);
+      if (serve) served += PathingServeNow();
+    }
+  }
   // Ticks until cond holds, at most max ticks; whether it held.
   template <class F>
   bool TickUntil(F cond, int max) {
