@@ -8,7 +8,7 @@
 #include "engine/log.h"
 #include "planet/globe.h"
 
-static constexpr uint32_t c_pieceFreed = 0x1;  // RA_DELETED of the Rails
+static_assert(MAXPLANPIECES == MAXRAILS, "the track copy holds the whole Rails table");
 
 // One request: made on the main thread at submission, freed by whoever takes it out of the
 // ring (the serving thread, PathingCancel or PathingStop).
@@ -263,6 +263,11 @@ static void CentresRefresh(PlanBuffer& plan, const Globe& globe) {
   plan.centresRaise = globe.m_raisecount;
 }
 
+PathTrackView PathTrackOf(const Rails& rails) {
+  return {rails.m_cnt,    rails.m_attrib, rails.m_frtile,
+          rails.m_mdtile, rails.m_totile, rails.world->globe};
+}
+
 void PlanBufferFill(PlanBuffer& plan, const PathTrackView& v, int32_t nr, int32_t start,
                     const PathGoal& goal, const char* name) {
   PlanTrack& t = plan.track;
@@ -276,7 +281,7 @@ void PlanBufferFill(PlanBuffer& plan, const PathTrackView& v, int32_t nr, int32_
     memcpy(t.md, v.mdtile, bytes);
     memcpy(t.to, v.totile, bytes);
   }
-  for (int32_t s = 0; s < cnt; s++) t.live[s] = (v.attrib[s] & c_pieceFreed) == 0;
+  for (int32_t s = 0; s < cnt; s++) t.live[s] = !RA_TEST(v.attrib[s], RA_DELETED);
   if (goal.mask != 0) {
     for (int32_t s = 0; s < cnt; s++) {
       bool on = t.live[s] && t.md[s] >= 0 && t.md[s] < t.m_sz;

@@ -17,9 +17,7 @@
 //   Trains::SubmitPathRequest(dt), first thing in Trains::Update:
 //       PathTrainsView v{m_cnt, m_pathRequested, m_pathFormulated, m_coolOffPeriod, m_dst,
 //                        m_pathgoal, m_name, &m_requestInFlight};
-//       PathTrackView t{rails.m_cnt, rails.m_attrib, rails.m_frtile, rails.m_mdtile,
-//                       rails.m_totile, &globe};
-//       return PathingSubmit(m_plan, v, t, dt);
+//       return PathingSubmit(m_plan, v, PathTrackOf(world->m_rails), dt);
 //     It does nothing while *requestInFlight is set or the service is stopped (-1). Else it
 //     looks at trains (pathingLastServed + 1 + k) mod 40 for k = 0..39 that wait for a plan
 //     (requested, not formulated): the first whose cool-off is <= 0 is submitted; every waiting
@@ -52,6 +50,7 @@
 
 #include "engine/fixedstring.h"
 #include "sim/astar.h"
+#include "sim/rails.h"
 
 struct Globe;
 
@@ -108,8 +107,8 @@ struct PathTrainsView {
   uint8_t* requestInFlight;
 };
 
-// One World's track as the copy takes it: the Rails arrays (slots below cnt; attrib bit 0x1
-// marks a freed slot) and the Globe.
+// One World's track as the copy takes it: the Rails arrays (slots below cnt, RA_DELETED
+// marking a freed slot) and the Globe they lie on.
 struct PathTrackView {
   int32_t cnt;
   const uint32_t* attrib;
@@ -118,6 +117,7 @@ struct PathTrackView {
   const int32_t* totile;
   const Globe* globe;
 };
+PathTrackView PathTrackOf(const Rails& rails);
 
 // The train number of the last submitted request, shared by both Worlds; the round-robin
 // starts after it. -1 after PathingStart, so train 0 is looked at first. Main thread only.

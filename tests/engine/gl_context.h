@@ -1,51 +1,36 @@
-// A real window with an OpenGL 3.3 core context (double buffer, depth 24, 4 samples) and the
-// GL layer initialised, for tests and benchmarks that draw. Under Xvfb this is Mesa's
+// The game's window with its OpenGL 3.3 core context (double buffer, depth 24, 4 samples) and
+// the GL layer initialised, for tests and benchmarks that draw. Under Xvfb this is Mesa's
 // llvmpipe; DISPLAY must name a running X server.
 #pragma once
 #include "engine/graphics.h"
+#include "engine/window.h"
 
 #include <SDL.h>
 
 struct GLContext {
-  SDL_Window* window = nullptr;
-  SDL_GLContext context = nullptr;
+  bool open = false;
 };
 
-inline void GLContextDestroy(GLContext* gl) {
-  GraphicsResetState();
-  if (gl->context) SDL_GL_DeleteContext(gl->context);
-  if (gl->window) SDL_DestroyWindow(gl->window);
-  gl->context = nullptr;
-  gl->window = nullptr;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+// False when no window or context can be had (the window module logs why).
+inline bool GLContextCreate(GLContext* gl, int width = 1920, int height = 1080) {
+  // Debian's GLEW is a GLX build. An X server now and then resets a new connection that
+  // follows closely on a closed one (SDL then reports "x11 not available"), so try again.
+  bool video = false;
+  for (int attempt = 0; attempt < 5 && !video; attempt++) {
+    if (attempt) SDL_Delay(100);
+    video = WindowInit(WindowVideoDriverFind("x11"), 0, 3, 3, "Quellmoor test");
+  }
+  if (!video) return false;
+  gl->open = WindowCreate(width, height, 0) && GraphicsInit();
+  if (!gl->open) WindowExit();
+  return gl->open;
 }
 
-// False (with the reason on stderr) when no window or context can be had.
-inline bool GLContextCreate(GLContext* gl, int width = 1920, int height = 1080) {
-  // Debian's GLEW is a GLX build.
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    fprintf(stderr, "SDL video: %s\n", SDL_GetError());
-    return false;
-  }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
-  gl->window = SDL_CreateWindow("Quellmoor test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                width, height, SDL_WINDOW_OPENGL);
-  if (gl->window) gl->context = SDL_GL_CreateContext(gl->window);
-  if (!gl->context || !GraphicsInit()) {
-    fprintf(stderr, "GL context: %s\n", SDL_GetError());
-    GLContextDestroy(gl);
-    return false;
-  }
-  return true;
+inline void GLContextDestroy(GLContext* gl) {
+  if (!gl->open) return;
+  GraphicsResetState();
+  WindowExit();
+  gl->open = false;
 }
 
 // A program that draws 2-D clip-space positions (attribute 0) in the colour held by the

@@ -37,12 +37,12 @@ TEST_F(DepthRead, CollectGivesFarPlaneFirstThenThePreviousFramesPixel) {
   FrameClear(0.5f, 10, 20, 0.25f);
   DepthReadRequest(10, 20, false);
   EXPECT_EQ(DepthReadCollect(false), 1.0f) << "no answer yet";
-  SDL_GL_SwapWindow(gl.window);
+  WindowSwap();
 
   FrameClear(0.5f, 30, 40, 0.75f);
   DepthReadRequest(30, 40, false);
   EXPECT_NEAR(DepthReadCollect(false), 0.25f, 1e-6);
-  SDL_GL_SwapWindow(gl.window);
+  WindowSwap();
 
   FrameClear(0.5f, 30, 40, 0.125f);
   DepthReadRequest(30, 40, false);

@@ -43,11 +43,10 @@ const int c_leftX = 480, c_rightX = 1440, c_centreY = 486;  // pixels at (-0.5|0
 
 TEST_F(Graphics, WindowDrawsFrontFacingTriangleAndCullsBackFacingOne) {
   EXPECT_TRUE(Integer(GL_CONTEXT_PROFILE_MASK) & GL_CONTEXT_CORE_PROFILE_BIT);
-  int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(gl.window, &w, &h);
-  ASSERT_EQ(w, 1920);
-  ASSERT_EQ(h, 1080);
-  glViewport(0, 0, w, h);
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  ASSERT_EQ(viewport[2], 1920) << "the viewport starts as the drawable";
+  ASSERT_EQ(viewport[3], 1080);
 
   GraphicsId program = GLColourProgramCreate();
   ASSERT_NE(program, 0u);
@@ -84,7 +83,7 @@ TEST_F(Graphics, WindowDrawsFrontFacingTriangleAndCullsBackFacingOne) {
   draw();
   EXPECT_EQ(GLPixelRead(c_leftX, c_centreY).g, 255);
   EXPECT_EQ(GLPixelRead(c_rightX, c_centreY).g, 255);
-  SDL_GL_SwapWindow(gl.window);
+  WindowSwap();
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
   VLayoutDelete(layout);

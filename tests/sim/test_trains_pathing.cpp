@@ -12,55 +12,24 @@
 #include <vector>
 
 #include "plan_fixture.h"
+#include "rails_fixture.h"
 #include "tests/engine/log_capture.h"
 
 namespace {
 
 constexpr float c_tick = 1.0f / 240.0f;
 
-// The track of one World as the Rails table holds it, on a generated tile grid.
-struct TrackWorld {
-  std::unique_ptr<TestWorld> w = TestWorldMake();
-  int32_t cnt = 0;
-  uint32_t attrib[MAXPLANPIECES] = {};
-  int32_t fr[MAXPLANPIECES], md[MAXPLANPIECES], to[MAXPLANPIECES];
-
-  TrackWorld() {
-    DumpGrid g = DumpGridLoad(3);
-    EXPECT_TRUE(WorldLoad(*w, g, std::vector<int>(g.Size(), 1),
-                          "pathing_" + std::to_string(getpid())));
-  }
-  Globe& globe() { return w->globe; }
-  int Add(int f, int m, int t) {
-    int s = 0;
-    while (s < cnt && !(attrib[s] & 0x1)) s++;
-    if (s == MAXPLANPIECES) return -1;
-    if (s == cnt) cnt++;
-    attrib[s] = 0;
-    fr[s] = f;
-    md[s] = m;
-    to[s] = t;
-    return s;
-  }
-  void Free(int s) {
-    attrib[s] = 0x1;
-    fr[s] = md[s] = to[s] = -1;
-    while (cnt > 0 && (attrib[cnt - 1] & 0x1)) cnt--;
-  }
-  int Ahead(int f, int m) { return globe().GetRotatedNeighbour(m, f, 3); }
-  // Two-way track along a straight run of n tiles from the step a -> b; the tiles.
-  std::vector<int> Line(int a, int b, int n) {
-    std::vector<int> t{a, b};
-    while ((int)t.size() < n) t.push_back(Ahead(t[t.size() - 2], t.back()));
-    for (size_t k = 1; k + 1 < t.size(); k++) {
-      Add(t[k - 1], t[k], t[k + 1]);
-      Add(t[k + 1], t[k], t[k - 1]);
-    }
+// The Rails of one World on a generated tile grid.
+struct TrackWorld : RailsWorld {
+  TrackWorld() : RailsWorld(3) {}
+  // Two-way track along a straight run of n tiles from tile 100; the tiles. Its first piece,
+  // (t0, t1, t2), is piece 0.
+  std::vector<int> Line(int n) {
+    std::vector<int> t = RailsWorld::Line(100, Nb(100, 0), n);
+    LayLine(t, true);
     return t;
   }
-  // The same from tile 100 on: its first piece, (t0, t1, t2), is piece 0.
-  std::vector<int> Line(int n) { return Line(100, globe().m_nodes[100].neighbours[0], n); }
-  PathTrackView View() { return {cnt, attrib, fr, md, to, &globe()}; }
+  PathTrackView View() { return PathTrackOf(r()); }
 };
 
 // The planning fields of one Trains object and the hand-over the trains make.
@@ -240,7 +209,7 @@ TEST_F(Pathing, SearchSeesTheTrackAsSubmitted) {
   TrainsFake a(1);
   a.Want(0, 0, t[9]);
   ASSERT_EQ(a.Submit(tw), 0);
-  for (int s = tw.cnt - 1; s >= 2; s--) tw.Free(s);
+  for (int s = tw.r().m_cnt - 1; s >= 2; s--) tw.r().Remove(s);
   PathingServeNow();
   ASSERT_TRUE(a.HandOver());
   EXPECT_EQ(a.plan.cost, 8);
@@ -329,6 +298,47 @@ TEST_F(Pathing, CancelTakesOutOnlyItsOwnRequest) {
   EXPECT_EQ(PathingServeNow(), 1);
   EXPECT_TRUE(b.HandOver());
   EXPECT_EQ(b.plan.cost, 4);
+}
+
+// On laid track: a line with a branch turning off at tile c. A plan to the branch runs over
+// the turn, and a train at the junction in front of it picks the turn; a plan to c itself
+// ends right before the junction, where the piece on the goal tile is taken.
+TEST_F(Pathing, PlansOverAJunctionOfLaidTrack) {
+  TrackWorld tw;
+  Rails& r = tw.r();
+  int hex = tw.Hexagon(100);
+  ASSERT_GE(hex, 0);
+  std::vector<int> t = tw.RailsWorld::Line(tw.Nb(hex, 0), hex, 9);
+  tw.LayLine(t, true);
+  int c = t[4];
+  int b1 = tw.globe().GetRotatedNeighbour(c, t[3], 2);
+  int b2 = tw.Ahead(c, b1);
+  int turn = r.AddPiece(t[3], c, b1);
+  r.AddPiece(c, b1, b2);
+  r.AddPiece(b1, b2, tw.Ahead(b1, b2));
+  ASSERT_GE(turn, 0);
+  int start = r.Find(t[0], t[1], t[2]);
+  int beforeJunction = r.Find(t[2], t[3], c);
+
+  PathingStart(false);
+  TrainsFake a(1);
+  struct Case {
+    int goaltile;
+    int cost;
+  } cases[] = {{b2, 5}, {c, 3}};
+  for (const Case& k : cases) {
+    a.Want(0, start, k.goaltile);
+    ASSERT_EQ(a.Submit(tw), 0);
+    PathingServeNow();
+    ASSERT_TRUE(a.HandOver());
+    const PlanBuffer& p = a.plan;
+    EXPECT_EQ(p.cost, k.cost) << "goal " << k.goaltile;
+    ASSERT_TRUE(PlanPathIsChain(p.track, start, k.goaltile, p.path, p.pathlen));
+    int succ[4];
+    int n = r.GetSuccessors(beforeJunction, succ, 4);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(PathChooseSuccessor(p.path, p.pathlen, succ, n, r.m_mdtile, k.goaltile), turn);
+  }
 }
 
 // At a junction the train takes the last successor in the path; where the path ends right in
@@ -423,76 +433,77 @@ TEST_F(PathingThreaded, DestroyingWaitsForItsSearchAndDropsItsQueuedRequest) {
   EXPECT_NE(gate.searched[0], bplan);
 }
 
-// The thread plans for two Worlds' trains while the main thread lays and removes track and
-// raises tiles between submissions. Every published path is a chain in the copy it was
-// planned on.
+// The thread plans for the trains of two Worlds while the main thread lays, extends and
+// removes track, clears tiles, raises them and updates the signals between submissions.
+// Every published path is a chain in the copy it was planned on.
 TEST_F(PathingThreaded, PlansWhileTheTrackChanges) {
   TrackWorld tw;
+  Rails& r = tw.r();
   Globe& g = tw.globe();
   std::mt19937 rng(5);
   auto livePiece = [&] {
     for (;;) {
-      int s = (int)(rng() % tw.cnt);
-      if (!(tw.attrib[s] & 0x1)) return s;
+      int s = (int)(rng() % r.m_cnt);
+      if (r.IsPiece(s)) return s;
     }
   };
   // Random walks, most branching off the end of a piece already laid, most laid both ways:
   // one network with junctions and one-way stretches.
-  while (tw.cnt < 600) {
-    int prev = (int)(rng() % g.m_sz);
-    int cur = g.m_nodes[prev].neighbours[0];
-    if (tw.cnt > 0 && rng() % 10 < 8) {
+  while (r.m_cnt < 600) {
+    int prev = 200 + (int)(rng() % 1000);
+    int cur = tw.Nb(prev, 0);
+    if (r.m_cnt > 0 && rng() % 10 < 8) {
       int s = livePiece();
-      prev = tw.md[s];
-      cur = tw.to[s];
+      prev = r.m_mdtile[s];
+      cur = r.m_totile[s];
     }
     for (int i = 0, n = 5 + (int)(rng() % 40); i < n; i++) {
-      int next = g.m_nodes[cur].neighbours[rng() % g.m_nodes[cur].cardinality];
-      if (next == prev) continue;
-      tw.Add(prev, cur, next);
-      if (rng() % 10 < 7) tw.Add(next, cur, prev);
+      int next = g.GetRotatedNeighbour(cur, prev, 2 + (int)(rng() % 3));
+      r.AddPiece(prev, cur, next);
+      if (rng() % 10 < 7) r.AddPiece(next, cur, prev);
       prev = cur;
       cur = next;
     }
   }
-  PathingStart(true);
   std::vector<std::unique_ptr<TrainsFake>> worlds;
   for (int w = 0; w < 2; w++) worlds.push_back(std::make_unique<TrainsFake>(20));
-  auto want = [&](TrainsFake& tr, int nr) { tr.Want(nr, livePiece(), tw.md[livePiece()]); };
+  // A train stands on the piece it plans from: the rails keep track that a train occupies.
+  auto want = [&](TrainsFake& tr, int nr) {
+    tr.Want(nr, livePiece(), r.m_mdtile[livePiece()]);
+    tw.trains.clear();
+    for (auto& t : worlds) {
+      for (int i = 0; i < t->cnt; i++) tw.trains.push_back({t->dst[i], t->dst[i], 0.0f});
+    }
+  };
   for (auto& tr : worlds) {
     for (int i = 0; i < tr->cnt; i++) want(*tr, i);
   }
-  // A train stands on the piece it plans from, and track under a train is not removed.
-  auto underTrain = [&](int s) {
-    for (auto& tr : worlds) {
-      for (int i = 0; i < tr->cnt; i++) {
-        if (tr->dst[i] == s) return true;
-      }
-    }
-    return false;
-  };
+  PathingStart(true);
   int checked = 0, raised = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
   while (checked < 300 && std::chrono::steady_clock::now() < deadline) {
-    switch (rng() % 4) {
+    switch (rng() % 6) {
       case 0: {  // lay a piece on from one that exists
         int s = livePiece();
-        int next = tw.Ahead(tw.md[s], tw.to[s]);
-        if (next >= 0 && tw.cnt < 1000) tw.Add(tw.md[s], tw.to[s], next);
+        int next = tw.Ahead(r.m_mdtile[s], r.m_totile[s]);
+        if (next >= 0 && r.m_cnt < 1000) r.AddPiece(r.m_mdtile[s], r.m_totile[s], next);
         break;
       }
-      case 1: {
-        int s = livePiece();
-        if (tw.cnt > 400 && !underTrain(s)) tw.Free(s);
+      case 1:
+        r.m_lastcreated = livePiece();
+        r.Extend(0, 0, 1, 0);
         break;
-      }
       case 2:
+        if (r.m_cnt > 400) r.RemoveAtTile(r.m_mdtile[livePiece()]);
+        break;
+      case 3:
         if (raised < 200 && rng() % 8 == 0) {
-          g.RaiseTile(tw.md[livePiece()], 1);
+          g.RaiseTile(r.m_mdtile[livePiece()], 1);
           raised++;
         }
         break;
       default:
+        r.Update();  // blocks and signals
         break;
     }
     for (auto& tr : worlds) {
