@@ -12,6 +12,23 @@ static_assert(sizeof WORLD_MAGIC + sizeof(int32_t) + sizeof(FixedString) + sizeo
                       sizeof(Matrix44) == WORLD_HEADER_BYTES,
               "the saved World header is 336 bytes");
 
+// The trains reach the stations of their own World: where a stop lies, which station stands
+// on a tower's tile, and the trading at a stop.
+static void TrainsLinksStations(TrainsLinks& l, World* w) {
+  l.owner = w;
+  l.stationTile = [](void* o, int32_t s) {
+    const Stations& st = ((World*)o)->m_stations;
+    return st.IsStation(s) ? st.m_loc[s] : -1;
+  };
+  l.stationOnTile = [](void* o, int32_t tile) { return ((World*)o)->m_stations.FindByTile(tile); };
+  l.unloadTrain = [](void* o, int32_t s, int32_t nr) {
+    return ((World*)o)->m_stations.UnloadTrain(s, nr);
+  };
+  l.loadTrain = [](void* o, int32_t s, int32_t nr) {
+    return ((World*)o)->m_stations.LoadTrain(s, nr);
+  };
+}
+
 World::World(int32_t index, const char* name, SolarSystem* solarsystem)
     : m_version(WORLD_VERSION),
       m_index(index),
@@ -22,8 +39,10 @@ World::World(int32_t index, const char* name, SolarSystem* solarsystem)
       m_trees(&m_parts),
       m_rocks(&m_parts),
       m_rails(&m_parts),
+      m_trains(this),
       m_billows(this),
       m_stations(this),
+      m_depots(this),
       m_cities(&m_parts),
       m_minerals(&m_parts),
       m_buildings(&m_parts),
@@ -41,6 +60,7 @@ World::World(int32_t index, const char* name, SolarSystem* solarsystem)
     ((World*)owner)->SendEvent(text);
   };
   m_rails.m_links.eventOwner = this;
+  TrainsLinksStations(m_trains.m_links, this);
   m_name.Assign(name);
   m_trf.MakeIdentity();
   // Rebuilt for every new world so that it can be generated; every World's destruction frees
@@ -59,6 +79,7 @@ World::~World() {
 void World::Update(int32_t steps, float dt) {
   for (int32_t i = 0; i < steps; i++) {
     m_items.Update(dt);
+    m_trains.Update(dt);
     m_billows.Update(dt);
     m_stations.Update();
     m_rails.Update();  // after the trains moved
@@ -82,6 +103,10 @@ int32_t World::ClearTile(int32_t tile, bool all) {
   if (!ASSERT(IsTile(tile), "tile %d outside [0,%d)", tile, m_globe.m_sz)) return 0;
   int32_t count = 0;
   if ((TileAttrib(tile) & TA_STATION) && m_stations.RemoveStation(tile)) {
+    count++;
+    if (!all) return count;
+  }
+  if ((TileAttrib(tile) & TA_DEPOT) && m_depots.RemoveAt(tile)) {
     count++;
     if (!all) return count;
   }
@@ -147,11 +172,16 @@ size_t World::Serialize(FileHandle file, bool writing) {
             moved(m_globe.Serialize(file, writing)) &&
             moved(m_rocks.Serialize(file, writing)) &&
             moved(m_rails.Serialize(file, writing)) &&
+            moved(m_trains.Serialize(file, writing)) &&
             moved(m_billows.Serialize(file, writing)) &&
             moved(m_stations.Serialize(file, writing)) &&
+            moved(m_depots.Serialize(file, writing)) &&
             moved(m_cities.Serialize(file, writing)) &&
             moved(m_trees.Serialize(file, writing)) &&
             moved(m_minerals.Serialize(file, writing));
+  // Routes may name a station above the table's count (removing the top station lowers it),
+  // so the bound is the table's capacity; every use looks the number up again.
+  if (ok && !writing) ok = m_trains.RoutesCheck(MAXSTATIONS);
   if (!ok) {
     LOGE("Refused saved world '%s'.", m_name.text);
     return 0;
