@@ -55,8 +55,21 @@ void Trains::Reset() {
   memset(t.m_deadEndChanges, 0, sizeof t.m_deadEndChanges);
 }
 
+// The stops' tiles come from the World's stations; tests may put other links in.
+static int32_t TrainsStationTile(void* owner, int32_t station) {
+  const Stations& s = ((const World*)owner)->m_stations;
+  return s.IsLive(station) ? s.m_loc[station] : -1;
+}
+
+static int32_t TrainsStationOnTile(void* owner, int32_t tile) {
+  return ((const World*)owner)->m_stations.FindByTile(tile);
+}
+
 Trains::Trains(World* w) : world(w), m_requestInFlight(0) {
   Reset();
+  m_links.owner = w;
+  m_links.stationTile = TrainsStationTile;
+  m_links.stationOnTile = TrainsStationOnTile;
   world->m_rails.m_links.trainPlaces = TrainsPlacesGet;
   world->m_rails.m_links.trainsOwner = this;
 }

@@ -33,10 +33,10 @@ inline void GLContextDestroy(GLContext* gl) {
   gl->open = false;
 }
 
-// A program that draws 2-D clip-space positions (attribute 0) in the colour held by the
-// uniform block "CBColour" (one vec4), bound to binding point 0.
-inline GraphicsId GLColourProgramCreate() {
-  static const char vs[] =
+// A program that draws in the colour held by the uniform block "CBColour" (one vec4), bound
+// to binding point 0. The default vertex stage takes 2-D clip-space positions (attribute 0).
+inline GraphicsId GLColourProgramCreate(const char* vertexSource = nullptr) {
+  static const char vsPlain[] =
       "#version 330 core\n"
       "layout(location = 0) in vec2 pos;\n"
       "void main() { gl_Position = vec4(pos, 0.5, 1.0); }\n";
@@ -45,7 +45,8 @@ inline GraphicsId GLColourProgramCreate() {
       "layout(std140) uniform CBColour { vec4 colour; };\n"
       "out vec4 fragColour;\n"
       "void main() { fragColour = colour; }\n";
-  GraphicsId shaders[2] = {ShaderCompile(SHADER_VERTEX, vs, int(sizeof vs - 1)),
+  const char* vs = vertexSource ? vertexSource : vsPlain;
+  GraphicsId shaders[2] = {ShaderCompile(SHADER_VERTEX, vs, -1),
                            ShaderCompile(SHADER_FRAGMENT, fs, int(sizeof fs - 1))};
   GraphicsId program = ProgramLink(2, shaders);
   ShaderDelete(shaders[0]);

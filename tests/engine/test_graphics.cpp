@@ -390,6 +390,100 @@ TEST_F(Graphics, TextureUploadRefusesPixelsShorterThanTheImage) {
   TextureDelete(texture);
 }
 
+// Models draw their instances from the tail of their own vertex buffer, written each frame
+// through a mapped range.
+TEST_F(Graphics, InstancesDrawFromTheMappedTailOfTheVertexBuffer) {
+  static const char vs[] =
+      "#version 330 core\n"
+      "layout(location = 0) in vec2 pos;\n"
+      "layout(location = 1) in vec4 offset;\n"
+      "void main() { gl_Position = vec4(pos + offset.xy, 0.5, 1.0); }\n";
+  GraphicsId program = GLColourProgramCreate(vs);
+  ASSERT_NE(program, 0u);
+  const float white[4] = {1, 1, 1, 1};
+  GraphicsId colour = CBufferCreate(sizeof white, white, false);
+  const float triangle[] = {-0.1f, -0.1f, 0.1f, -0.1f, 0.0f, 0.1f};
+  const size_t instanceOffset = sizeof triangle;
+  GraphicsId vbuf = VBufferCreate(instanceOffset + 2 * 16, nullptr, true);
+  void* vertices = VBufferMap(vbuf, 0, sizeof triangle);
+  ASSERT_NE(vertices, nullptr);
+  memcpy(vertices, triangle, sizeof triangle);
+  VBufferUnmap(vbuf);
+  const VLayoutAttrib pos = VLAYOUT_FLOAT2;
+  GraphicsId layout = VLayoutCreate(vbuf, 8, 1, &pos, 2, int(instanceOffset), 4);
+  VLayoutLabel(layout, "markers");
+  char label[32] = {};
+  glGetObjectLabel(GL_VERTEX_ARRAY, GLuint(layout), sizeof label, nullptr, label);
+  EXPECT_STREQ(label, "markers");
+
+  auto frame = [&](const float (&offsets)[8]) {
+    void* instances = VBufferMap(vbuf, instanceOffset, sizeof offsets);
+    ASSERT_NE(instances, nullptr);
+    memcpy(instances, offsets, sizeof offsets);
+    VBufferUnmap(vbuf);
+    GraphicsClear(0, 0, 0, 1, 1.0f, 0, false);
+    ProgramUse(program);
+    CBufferBind(colour, 0);
+    VLayoutBind(layout);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 3, 2);
+  };
+  // Pixel rows 523 and 793 hold the triangles' centroids at y = -0.03 and 0.47.
+  frame({-0.5f, 0, 0, 0, 0.5f, 0, 0, 0});
+  EXPECT_EQ(GLPixelRead(480, 523).r, 255);
+  EXPECT_EQ(GLPixelRead(1440, 523).r, 255);
+  EXPECT_EQ(GLPixelRead(960, 523).r, 0);
+  frame({0, 0.5f, 0, 0, 0.5f, 0, 0, 0});
+  EXPECT_EQ(GLPixelRead(480, 523).r, 0) << "last frame's instance is gone";
+  EXPECT_EQ(GLPixelRead(960, 793).r, 255);
+  EXPECT_EQ(GLPixelRead(1440, 523).r, 255);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+  VLayoutDelete(layout);
+  VBufferDelete(vbuf);
+  CBufferDelete(colour);
+  ProgramDelete(program);
+}
+
+// One 4x4 block of each compressed format, all texels pure red.
+TEST_F(Graphics, CompressedTexturesUploadWithTheAskedEncoding) {
+  // Colour endpoints red (565: 0xF800) and black, every index 0.
+  unsigned char dxt1[8] = {0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0};
+  // Alpha endpoints 255 and 255 with every index 0, then the colour block as above.
+  unsigned char dxt5[16] = {255, 255, 0, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0};
+  struct {
+    TextureFormat format;
+    bool sRGB;
+    GLint internal;
+  } cases[] = {
+      {TEXFMT_DXT1, false, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT},
+      {TEXFMT_DXT1, true, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT1_EXT},
+      {TEXFMT_DXT5, false, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT},
+      {TEXFMT_DXT5, true, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT},
+  };
+  for (const auto& c : cases) {
+    unsigned char* block = c.format == TEXFMT_DXT1 ? dxt1 : dxt5;
+    size_t size = c.format == TEXFMT_DXT1 ? sizeof dxt1 : sizeof dxt5;
+    GraphicsId t = TextureCreate(4, 4, size, c.format, c.sRGB, 0, block);
+    GLint internal = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+    EXPECT_EQ(internal, c.internal) << c.format << " sRGB " << c.sRGB;
+    unsigned char texels[16 * 4] = {};
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    EXPECT_EQ(texels[0], 255);
+    EXPECT_EQ(texels[1], 0);
+    EXPECT_EQ(texels[63], 255);
+    TextureDelete(t);
+  }
+
+  LogCapture log;
+  GraphicsId t = TextureCreate(4, 4, sizeof dxt1, TextureFormat(-3), true, 0, dxt1);
+  GraphicsId u = TextureCreate(4, 4, sizeof dxt1, TextureFormat(-3), false, 0, dxt1);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"sRGB compressed texture is unsupported.",
+                                                 "compressed texture is unsupported."}));
+  TextureDelete(t);
+  TextureDelete(u);
+}
+
 TEST(GraphicsInit, LogsDriverAndFramebufferEncodingOrFailsWithoutContext) {
   LogCapture log;
   EXPECT_FALSE(GraphicsInit()) << "no context is current";

@@ -32,6 +32,7 @@ struct TrainsFixture : testing::Test {
     }, this);
     trainsRand = [] { return 0; };
     tr.m_links.owner = this;
+    tr.m_links.stationOnTile = nullptr;
     tr.m_links.stationTile = [](void* o, int32_t s) {
       auto& m = ((TrainsFixture*)o)->stationTiles;
       auto it = m.find(s);
