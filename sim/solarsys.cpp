@@ -3,7 +3,7 @@
 #include "engine/log.h"
 
 SolarSystem::SolarSystem(const char* name, bool withMoon)
-    : m_version(SOLARSYSTEM_VERSION), m_ticks(0), m_wlds{nullptr, nullptr} {
+    : m_version(SOLARSYSTEM_VERSION), m_ticks(0), m_wlds{nullptr, nullptr}, m_economy(this) {
   m_name.Assign(name);
   m_wlds[WORLD_PLANET] = new World(WORLD_PLANET, "plntx", this);
   if (withMoon) m_wlds[WORLD_MOON] = new World(WORLD_MOON, "moonx", this);
@@ -21,7 +21,13 @@ void SolarSystem::Update(int32_t steps, float dt) {
   for (World* w : m_wlds) {
     if (w) w->Update(steps, dt);
   }
-  m_ticks += (uint32_t)(steps > 0 ? steps : 0);
+  // A history entry every 256 steps and the scores every 2048, counted from creation or
+  // loading: at ticks 1, 257, ... and 2, 2050, ...
+  for (int32_t i = 0; i < steps; i++) {
+    if ((m_ticks & 0xFF) == 1) m_economy.PushHistory();
+    if ((m_ticks & 0x7FF) == 2) m_economy.PostScores();
+    m_ticks++;
+  }
 }
 
 World* SolarSystem::GetWorld(int32_t globe) const {

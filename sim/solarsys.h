@@ -1,11 +1,12 @@
 // SolarSystem: the whole simulated game. It owns the planet World (always) and the moon World
 // (absent in the tutorial), counts simulation ticks and advances its worlds once per frame.
-// The rockets and the economy join it as members beside the worlds when they are built; the
-// saved game is its record.
+// The rockets join it as members beside the worlds when they are built; the economy paces its
+// history by the tick counter. The saved game is its record.
 #pragma once
 #include <cstdint>
 
 #include "engine/fixedstring.h"
+#include "sim/economy.h"
 #include "sim/wld.h"
 
 constexpr int32_t SOLARSYSTEM_VERSION = 104;
@@ -15,6 +16,7 @@ struct SolarSystem {
   FixedString m_name;  // "Sol" for a normal game, "Sandbox" for the tutorial
   uint32_t m_ticks;    // simulation steps since creation or loading; not saved
   World* m_wlds[WORLD_MAXINDEX];  // [WORLD_PLANET] always, [WORLD_MOON] or null; owned
+  Economy m_economy;
 
   SolarSystem(const char* name, bool withMoon);
   ~SolarSystem();

@@ -23,6 +23,7 @@ World::World(int32_t index, const char* name, SolarSystem* solarsystem)
       m_rocks(&m_parts),
       m_rails(&m_parts),
       m_billows(this),
+      m_stations(this),
       m_cities(&m_parts),
       m_minerals(&m_parts),
       m_buildings(&m_parts),
@@ -59,6 +60,7 @@ void World::Update(int32_t steps, float dt) {
   for (int32_t i = 0; i < steps; i++) {
     m_items.Update(dt);
     m_billows.Update(dt);
+    m_stations.Update();
     m_rails.Update();  // after the trains moved
   }
   // Once per frame, so every step of one frame sees the same age. The product is taken in
@@ -79,6 +81,10 @@ void World::SendEvent(const char* text) {
 int32_t World::ClearTile(int32_t tile, bool all) {
   if (!ASSERT(IsTile(tile), "tile %d outside [0,%d)", tile, m_globe.m_sz)) return 0;
   int32_t count = 0;
+  if ((TileAttrib(tile) & TA_STATION) && m_stations.RemoveStation(tile)) {
+    count++;
+    if (!all) return count;
+  }
   if ((TileAttrib(tile) & TA_CITY) && m_cities.RemoveAt(tile)) {
     count++;
     if (!all) return count;
@@ -142,6 +148,7 @@ size_t World::Serialize(FileHandle file, bool writing) {
             moved(m_rocks.Serialize(file, writing)) &&
             moved(m_rails.Serialize(file, writing)) &&
             moved(m_billows.Serialize(file, writing)) &&
+            moved(m_stations.Serialize(file, writing)) &&
             moved(m_cities.Serialize(file, writing)) &&
             moved(m_trees.Serialize(file, writing)) &&
             moved(m_minerals.Serialize(file, writing));

@@ -5,8 +5,8 @@
 //
 // Component order (construction, update and the saved record below all follow it): globe,
 // items, trees, rocks, rails, trains, billows, stations, depots, cities, minerals, buildings,
-// text bubbles. Trains, stations and depots take their places in this order as they are
-// built; until then a World carries none of them.
+// text bubbles. Trains and depots take their places in this order as they are built; until
+// then a World carries none of them.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +24,7 @@
 #include "planet/worldparts.h"
 #include "sim/billows.h"
 #include "sim/rails.h"
+#include "sim/stations.h"
 #include "sim/textbubbles.h"
 
 struct Packet;
@@ -50,6 +51,7 @@ struct World {
   Rocks m_rocks;
   Rails m_rails;  // installs the globe's tile-raise hook in m_parts
   Billows m_billows;
+  Stations m_stations;
   Cities m_cities;
   Minerals m_minerals;
   Buildings m_buildings;
@@ -63,9 +65,9 @@ struct World {
 
   void Update(int32_t steps, float dt);  // steps ticks of dt seconds
   void SendEvent(const char* text);      // dropped, with an error line, until linked
-  // Removes what stands on a tile: with all false only the first kind found (city, then
-  // the track pieces, which count one each). Returns how many things went; 0 for a tile off
-  // the globe. Stations and depots come first once a World carries them.
+  // Removes what stands on a tile: with all false only the first kind found (station, city,
+  // then the track pieces, which count one each). Returns how many things went; 0 for a tile
+  // off the globe. Depots come after the station once a World carries them.
   int32_t ClearTile(int32_t tile, bool all);
   int32_t LoadTopology(const char* path);  // the globe's loader: m_sz, or -1
   // Writes or reads the World record; returns the bytes moved. A read returns 0 when the

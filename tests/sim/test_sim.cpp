@@ -15,6 +15,10 @@ struct SimTest : testing::Test {
   World& w = *ss->m_wlds[WORLD_PLANET];
   int32_t sz = w.m_globe.m_sz;
 
+  // The frames start past the first score posting (the third step), so a frame's packet
+  // holds only what its commands answered.
+  SimTest() { ss->m_ticks = 3; }
+
   std::string Nb(int32_t t, int e) const {
     return std::to_string(w.m_globe.m_nodes[t].neighbours[e]);
   }
@@ -144,7 +148,7 @@ TEST_F(SimTest, ClearTileRepliesOnlyWhenSomethingWent) {
 
 TEST_F(SimTest, FramePostsAnEmptyPacketAndAdvancesTheWorlds) {
   EXPECT_EQ(SimFrame(ss.get(), &out, {}, 12), std::vector<std::string>{});
-  EXPECT_EQ(ss->m_ticks, 12u);
+  EXPECT_EQ(ss->m_ticks, 15u);
   EXPECT_GT(w.m_age, 0.0);
   EXPECT_EQ(out.m_size, 0);
 }

@@ -116,6 +116,7 @@ static RecordLayout WorldRecordLayout(World& w) {
   add(w.m_rocks);
   add(w.m_rails);
   add(w.m_billows);
+  add(w.m_stations);
   add(w.m_cities);
   add(w.m_trees);
   add(w.m_minerals);

@@ -1,0 +1,326 @@
+#include "sim/stations.h"
+
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+#include <cstring>
+
+#include "engine/log.h"
+#include "planet/record.h"
+#include "sim/solarsys.h"
+#include "sim/wld.h"
+
+const char* const productNames[NUMPRODUCTS] = {
+    "Passengers", "Lumber", "Coal",  "Iron-Ore",  "Copper-Ore",  "Metal",
+    "Grain",      "Food",   "Goods", "Moon-Rock", "Moon-Crystal"};
+
+const char* const stationKindNames[NUMSTATIONKINDS] = {
+    "City",     "Sawmill",   "CoalMine", "IronMine", "CopperMine", "Smelter", "Farm",
+    "Bakery",   "Warehouse", "Spaceport", "MoonBase", "Quarry",     "MoonLab", "University"};
+
+const char* const stationModelNames[NUMSTATIONKINDS] = {
+    "trainstop", "sawmill",   "stacker",     "stacker",     "stacker", "smelter", "grainsilos",
+    "bakery",    "warehouse", "launchtower", "launchtower", "stacker", "moonlab", "university"};
+
+const uint32_t kindSources[NUMSTATIONKINDS] = {0x180, 0,    0,     0,     0,     0x1c,  0,
+                                               0x40,  0x22, 0x80,  0x400, 0,     0x280, 0x400};
+const uint32_t kindOutputs[NUMSTATIONKINDS] = {0,    0x2,   0x4,   0x8,   0x10, 0x20, 0x40,
+                                               0x80, 0x100, 0x400, 0x80,  0x200, 0x400, 0};
+
+void Stations::Reset() {
+  m_cnt = 0;
+  m_ticks = 0;
+  m_service = 0;
+  for (FixedString& s : m_name) s.Clear();
+  memset(m_attrib, 0, sizeof m_attrib);
+  memset(m_source, 0, sizeof m_source);
+  memset(m_output, 0, sizeof m_output);
+  memset(m_loc, 0, sizeof m_loc);
+  memset(m_connections, 0, sizeof m_connections);
+  memset(m_numconnections, 0, sizeof m_numconnections);
+  memset(m_platform, 0, sizeof m_platform);
+  memset(m_feeds, 0xFF, sizeof m_feeds);
+  memset(m_numfeeds, 0, sizeof m_numfeeds);
+  memset(m_inventory, 0, sizeof m_inventory);
+}
+
+Stations::Stations(World* w) : world(w) { Reset(); }
+
+Stations::~Stations() {
+  LOGI("Cleaned up %d stations.", m_cnt);
+  m_cnt = 0;
+}
+
+void Stations::SendEvent(const char* text) const { world->SendEvent(text); }
+
+// -- The table ---------------------------------------------------------------------------------
+
+// Takes slot m_cnt for a station of `kind` on `tile` with empty stock and no connections.
+int32_t Stations::SlotFill(int32_t kind, int32_t tile) {
+  int32_t nr = m_cnt++;
+  m_loc[nr] = tile;
+  m_attrib[nr] = 1u << kind;
+  m_source[nr] = kindSources[kind];
+  m_output[nr] = kindOutputs[kind];
+  memset(m_inventory[nr], 0, sizeof m_inventory[nr]);
+  m_numconnections[nr] = 0;
+  m_name[nr].Format("%s-%02d", stationKindNames[kind], nr);
+  return nr;
+}
+
+void Stations::TileMarkStation(int32_t tile) {
+  TileNode& node = world->m_globe.m_nodes[tile];
+  node.attrib |= TA_URBAN | TA_STATION;
+  for (int e = 0; e < node.cardinality; e++) {
+    int32_t nb = node.neighbours[e];
+    if (world->IsTile(nb)) world->m_globe.m_nodes[nb].attrib |= TA_URBAN;
+  }
+}
+
+int32_t Stations::AddStation(int32_t kind, int32_t tile) {
+  if (m_cnt >= MAXSTATIONS) return -1;
+  if (!ASSERT(kind >= 0 && kind < NUMSTATIONKINDS, "kind %d", kind) || !world->IsTile(tile)) {
+    return -1;
+  }
+  Globe& g = world->m_globe;
+  const TileNode& node = g.m_nodes[tile];
+  const int32_t h = node.height;
+  if (node.cardinality != 6 || (node.attrib & TA_URBAN) || h < 1) return -1;
+  // The track runs between two opposite neighbours that are no higher than the tile; the
+  // last such pair wins.
+  int32_t fr = -1, to = -1;
+  for (int e = 0; e < 3; e++) {
+    int32_t a = node.neighbours[e], b = node.neighbours[e + 3];
+    if (!world->IsTile(a) || !world->IsTile(b)) continue;
+    if (h >= g.m_nodes[a].height && h >= g.m_nodes[b].height) {
+      fr = a;
+      to = b;
+    }
+  }
+  if (fr < 0) return -1;
+  g.AlignTile(fr, tile, to);
+  const int32_t low = g.m_nodes[fr].height < g.m_nodes[to].height ? g.m_nodes[fr].height
+                                                                    : g.m_nodes[to].height;
+  if (h - low > 3) return -1;
+  if ((g.m_nodes[fr].attrib | g.m_nodes[to].attrib) & TA_CITY) return -1;
+  int32_t nr = SlotFill(kind, tile);
+  world->m_trees.ClearTile(tile);
+  world->m_rocks.ClearTile(tile);
+  world->m_minerals.RemoveDeposit(tile, 3);
+  world->m_buildings.Add(stationModelNames[kind], tile, 0);
+  TileMarkStation(tile);
+  world->m_rails.RemoveAtTile(tile);
+  world->m_rails.AddTwinPieces(fr, tile, to);
+  return nr;
+}
+
+int32_t Stations::AddSpaceport(int32_t, int32_t tile, int32_t) {
+  if (m_cnt >= MAXSTATIONS || !world->IsTile(tile)) return -1;
+  const TileNode& node = world->m_globe.m_nodes[tile];
+  if (node.cardinality != 6 || node.height < 1) return -1;
+  int32_t nr = SlotFill(world->m_index == WORLD_PLANET ? SK_SPACEPORT : SK_MOONBASE, tile);
+  TileMarkStation(tile);
+  return nr;
+}
+
+bool Stations::RemoveStation(int32_t tile) {
+  int32_t nr = FindByTile(tile);
+  if (nr < 0) return false;
+  world->m_buildings.RemoveAtTile(tile);
+  world->m_globe.m_nodes[tile].attrib &= ~(TA_URBAN | TA_STATION);
+  m_attrib[nr] |= SA_DELETED;
+  if (nr == m_cnt - 1) m_cnt--;
+  return true;
+}
+
+int32_t Stations::RemoveConnectionsTo(int32_t s) {
+  int32_t removed = 0;
+  for (int32_t nr = 0; nr < m_cnt; nr++) {
+    int32_t& n = m_numconnections[nr];
+    for (int32_t i = 0; i < n;) {
+      if (m_connections[nr][i].station != s) {
+        i++;
+        continue;
+      }
+      m_connections[nr][i] = m_connections[nr][n - 1];
+      n--;
+      removed++;
+    }
+  }
+  return removed;
+}
+
+int32_t Stations::FindByTile(int32_t tile) const {
+  for (int32_t nr = 0; nr < m_cnt; nr++) {
+    if (m_loc[nr] == tile && !SA_TEST(m_attrib[nr], SA_DELETED)) return nr;
+  }
+  return -1;
+}
+
+Vec3 Stations::GetPosition(int32_t nr) const {
+  if (!ASSERT(IsStation(nr), "station %d outside [0,%d)", nr, m_cnt)) return {0.0f, 0.0f, 0.0f};
+  return world->m_globe.GetTilePos(m_loc[nr]);
+}
+
+int32_t Stations::GetOutputProduct(int32_t nr) const {
+  if (!IsStation(nr)) return -1;
+  for (int32_t p = 0; p < NUMPRODUCTS; p++) {
+    if (m_output[nr] & (1u << p)) return p;
+  }
+  return -1;
+}
+
+int32_t Stations::GetProducts(int32_t nr, int32_t* products, int32_t max) const {
+  if (!IsStation(nr)) return 0;
+  int32_t n = 0;
+  for (const uint32_t mask : {m_source[nr], m_output[nr]}) {
+    for (int32_t p = 0; p < NUMPRODUCTS && n < max; p++) {
+      if (mask & (1u << p)) products[n++] = p;
+    }
+  }
+  return n;
+}
+
+// A demolished station keeps its data but takes nothing in, so no route can go on trading
+// with it.
+bool Stations::AcceptsProduct(int32_t nr, int32_t p) const {
+  if (!IsLive(nr) || p < 0 || p >= NUMPRODUCTS) return false;
+  return (m_source[nr] & (1u << p)) && m_inventory[nr][p] < STOCKLIMIT;
+}
+
+void Stations::Consume(int32_t nr, int32_t p) {
+  int32_t& stock = m_inventory[nr][p];
+  if (stock > 0) stock -= stock < 45 ? stock : 45;
+}
+
+// -- The periodic update -----------------------------------------------------------------------
+
+int32_t StationsServicePercent(int32_t started, int32_t waiting) {
+  // Nothing to count (a planet without industries) is no service at all, not 0/0.
+  if (started + waiting <= 0) return 0;
+  return (int32_t)roundf((float)started * 100.0f / (float)(started + waiting));
+}
+
+void Stations::Update() {
+  if (m_ticks++ % STATIONS_UPDATE_PERIOD != 0) return;
+  int32_t started = 0, waiting = 0;
+  Economy* economy = world->m_solarsystem ? &world->m_solarsystem->m_economy : nullptr;
+  for (int32_t nr = 0; nr < m_cnt; nr++) {
+    const uint32_t a = m_attrib[nr];
+    if (SA_TEST(a, SA_DELETED)) continue;
+    const bool served = SA_TEST(a, SA_SERVED);
+    if (SA_TEST(a, 1u << SK_CITY)) {
+      if (served) {
+        Consume(nr, PR_FOOD);
+        Consume(nr, PR_GOODS);
+      }
+      continue;
+    }
+    if (served) {
+      int32_t u = Produce(nr);
+      int32_t p = GetOutputProduct(nr);
+      if (p >= 0 && economy) economy->m_production[p] += (uint32_t)u;
+      CheckStorage(nr);
+    }
+    if (SA_TEST(a, SA_STARTED)) {
+      started++;
+    } else {
+      waiting++;
+    }
+  }
+  m_service = StationsServicePercent(started, waiting);
+}
+
+// -- Station panel -----------------------------------------------------------------------------
+
+int32_t Stations::GetInfoLines(int32_t nr, const char** name,
+                               const char* lines[STATIONS_INFO_LINES]) const {
+  static char text[STATIONS_INFO_LINES][80];
+  if (!ASSERT(IsStation(nr), "station %d outside [0,%d)", nr, m_cnt)) {
+    *name = "-";
+    return 0;
+  }
+  *name = m_name[nr].text;
+  const bool port = SA_TEST(m_attrib[nr], (1u << SK_SPACEPORT) | (1u << SK_MOONBASE));
+  int32_t n = 0;
+  for (int32_t p = 1; p < NUMPRODUCTS; p++) {
+    if (!(m_source[nr] & (1u << p))) continue;
+    snprintf(text[n], sizeof text[n], "- %s %s: %d", port ? "ships out" : "accepts",
+             productNames[p], m_inventory[nr][p]);
+    lines[n] = text[n];
+    n++;
+  }
+  int32_t out = GetOutputProduct(nr);
+  if (out >= 0) {
+    snprintf(text[n], sizeof text[n], "- %s %s: %d", port ? "distributes" : "produces",
+             productNames[out], m_inventory[nr][out]);
+    lines[n] = text[n];
+    n++;
+  }
+  snprintf(text[n], sizeof text[n], "- num connections: %d", m_numconnections[nr]);
+  lines[n] = text[n];
+  n++;
+  return n;
+}
+
+// -- The saved record --------------------------------------------------------------------------
+
+// Everything a later step indexes by a value from the file: station and train numbers of the
+// connections, the list counts and the tiles.
+static bool StationsRecordCheck(const Stations& s, RecordIo& io) {
+  const int32_t sz = s.world->m_globe.m_sz;
+  for (int32_t nr = 0; nr < s.m_cnt; nr++) {
+    if (!io.Check(FixedStringIsSound(s.m_name[nr]), "a station name is not terminated") ||
+        !io.Check(s.m_loc[nr] >= 0 && s.m_loc[nr] < sz, "a station stands off the globe") ||
+        !io.Check(s.m_numconnections[nr] >= 0 && s.m_numconnections[nr] <= MAXCONNECTIONS,
+                  "a connection count is outside 0..70") ||
+        !io.Check(s.m_numfeeds[nr] >= 0 && s.m_numfeeds[nr] <= MAXFEEDS,
+                  "a feed count is outside 0..14")) {
+      return false;
+    }
+    for (int32_t i = 0; i < s.m_numconnections[nr]; i++) {
+      const StationConnection& c = s.m_connections[nr][i];
+      if (!io.Check(c.station >= 0 && c.station < s.m_cnt, "a connection names no station") ||
+          !io.Check(c.train >= 0 && c.train < c_railTrainLimit, "a connection names no train")) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+size_t Stations::Serialize(FileHandle file, bool writing) {
+  RecordIo io(file, writing, "stations");
+  int32_t cnt = m_cnt;
+  io.Value(cnt, "written == sizeof(m_cnt)");
+  io.Value(m_ticks, "written == sizeof(m_ticks)");
+  if (io.reading() &&
+      (!io.Check(cnt >= 0 && cnt <= MAXSTATIONS, "the station count is outside 0..40") ||
+       !io.Expect(STATIONS_RECORD_BYTES_PER_STATION * (size_t)cnt))) {
+    Reset();
+    return 0;
+  }
+  m_cnt = cnt;
+  if (cnt > 0) {
+    const size_t n = (size_t)cnt;
+    io.Raw(m_attrib, n * sizeof m_attrib[0], "written == m_cnt*sizeof(m_attrib[0])");
+    io.Raw(m_source, n * sizeof m_source[0], "written == m_cnt*sizeof(m_source[0])");
+    io.Raw(m_output, n * sizeof m_output[0], "written == m_cnt*sizeof(m_output[0])");
+    io.Raw(m_loc, n * sizeof m_loc[0], "written == m_cnt*sizeof(m_loc[0])");
+    io.Raw(m_platform, n * sizeof m_platform[0], "written == m_cnt*sizeof(m_platform[0])");
+    io.Raw(m_name, n * sizeof m_name[0], "written == m_cnt*sizeof(m_name[0])");
+    io.Raw(m_numfeeds, n * sizeof m_numfeeds[0], "written == m_cnt*sizeof(m_numfeeds[0])");
+    io.Raw(m_feeds, n * sizeof m_feeds[0], "written == m_cnt*sizeof(m_feeds[0])");
+    io.Raw(m_inventory, n * sizeof m_inventory[0], "written == m_cnt*sizeof(m_inventory[0])");
+    io.Raw(m_connections, n * sizeof m_connections[0],
+           "written == m_cnt*sizeof(m_connections[0])");
+    io.Raw(m_numconnections, n * sizeof m_numconnections[0],
+           "written == m_cnt*sizeof(m_numconnections[0])");
+  }
+  if (io.reading() && (io.failed || !StationsRecordCheck(*this, io))) {
+    Reset();
+    return 0;
+  }
+  LOGI("Serialized %zu bytes for stations %s disk.", io.bytes, writing ? "to" : "from");
+  return io.bytes;
+}
