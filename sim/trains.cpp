@@ -55,8 +55,32 @@ void Trains::Reset() {
   memset(t.m_deadEndChanges, 0, sizeof t.m_deadEndChanges);
 }
 
+// The stops come from the World's stations; tests may put other links in. A demolished
+// station's tile stays a stop: trains still drive there and stop, and trade nothing.
+static int32_t TrainsStationTile(void* owner, int32_t station) {
+  const Stations& s = ((const World*)owner)->m_stations;
+  return s.IsStation(station) ? s.m_loc[station] : -1;
+}
+
+static int32_t TrainsStationOnTile(void* owner, int32_t tile) {
+  return ((const World*)owner)->m_stations.FindByTile(tile);
+}
+
+static int32_t TrainsUnload(void* owner, int32_t station, int32_t nr) {
+  return ((World*)owner)->m_stations.UnloadTrain(station, nr);
+}
+
+static int32_t TrainsLoad(void* owner, int32_t station, int32_t nr) {
+  return ((World*)owner)->m_stations.LoadTrain(station, nr);
+}
+
 Trains::Trains(World* w) : world(w), m_requestInFlight(0) {
   Reset();
+  m_links.owner = w;
+  m_links.stationTile = TrainsStationTile;
+  m_links.stationOnTile = TrainsStationOnTile;
+  m_links.unloadTrain = TrainsUnload;
+  m_links.loadTrain = TrainsLoad;
   world->m_rails.m_links.trainPlaces = TrainsPlacesGet;
   world->m_rails.m_links.trainsOwner = this;
 }

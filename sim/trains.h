@@ -52,9 +52,9 @@ struct TrainRouteSlot {
 
 static_assert(sizeof(TrainRouteSlot) == 4);
 
-// What the trains ask of the stations and rockets of their solar system. Until those are
-// built the hooks stay null: a stop has no station (its goal tile is -1, nothing is unloaded
-// or loaded), no ship waits at a tower and none carries a train.
+// What the trains ask of the stations and rockets of their solar system. The stops' tiles and
+// the trading at a stop go to the World's Stations; the hooks of what is not built yet stay
+// null: no ship waits at a tower and none carries a train.
 struct TrainsLinks {
   int32_t (*stationTile)(void* owner, int32_t station) = nullptr;       // its m_loc, or -1
   int32_t (*stationOnTile)(void* owner, int32_t tile) = nullptr;        // station or -1

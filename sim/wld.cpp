@@ -12,23 +12,6 @@ static_assert(sizeof WORLD_MAGIC + sizeof(int32_t) + sizeof(FixedString) + sizeo
                       sizeof(Matrix44) == WORLD_HEADER_BYTES,
               "the saved World header is 336 bytes");
 
-// The trains reach the stations of their own World: where a stop lies, which station stands
-// on a tower's tile, and the trading at a stop.
-static void TrainsLinksStations(TrainsLinks& l, World* w) {
-  l.owner = w;
-  l.stationTile = [](void* o, int32_t s) {
-    const Stations& st = ((World*)o)->m_stations;
-    return st.IsStation(s) ? st.m_loc[s] : -1;
-  };
-  l.stationOnTile = [](void* o, int32_t tile) { return ((World*)o)->m_stations.FindByTile(tile); };
-  l.unloadTrain = [](void* o, int32_t s, int32_t nr) {
-    return ((World*)o)->m_stations.UnloadTrain(s, nr);
-  };
-  l.loadTrain = [](void* o, int32_t s, int32_t nr) {
-    return ((World*)o)->m_stations.LoadTrain(s, nr);
-  };
-}
-
 World::World(int32_t index, const char* name, SolarSystem* solarsystem)
     : m_version(WORLD_VERSION),
       m_index(index),
@@ -60,7 +43,6 @@ World::World(int32_t index, const char* name, SolarSystem* solarsystem)
     ((World*)owner)->SendEvent(text);
   };
   m_rails.m_links.eventOwner = this;
-  TrainsLinksStations(m_trains.m_links, this);
   m_name.Assign(name);
   m_trf.MakeIdentity();
   // Rebuilt for every new world so that it can be generated; every World's destruction frees

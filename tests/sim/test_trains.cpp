@@ -295,3 +295,41 @@ TEST_F(TrainsTest, QueriesFindTrainsByPlaceAndStop) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without links put in by a test, a stop's tile is its station's tile in the World.
+struct TrainsStationsTest : TrainsFixture {
+  void SetUp() override {
+    TrainsLinks own = tr.m_links;
+    TrainsFixture::SetUp();
+    tr.m_links = own;
+  }
+};
+
+TEST_F(TrainsStationsTest, PullsInAtTheTileOfTheStationOfItsStop) {
+  int32_t station = -1, s = -1;
+  for (int32_t t = OpenTile(); t >= 0 && station < 0; t = OpenTile(t + 1)) {
+    station = w.m_stations.AddStation(0, t);
+    s = t;
+  }
+  ASSERT_GE(station, 0);
+  int32_t through = rails.Find(-1, s, -1);
+  ASSERT_GE(through, 0);
+  int32_t fr = rails.m_frtile[through];
+  int32_t before = rails.AddPiece(Ahead(s, fr), fr, s);
+  ASSERT_GE(before, 0);
+  int32_t nr = Place(before, through);
+  ASSERT_GE(nr, 0);
+  tr.m_routelen[nr] = 2;
+  tr.m_routes[nr][0] = {1, (int16_t)station};
+  tr.m_routes[nr][1] = {1, -1};
+  tr.m_attrib[nr] &= ~TA_PARKED;
+  tr.SetStage(nr, TS_PLAN);
+  EXPECT_EQ(tr.m_pathgoal[nr].tile, s);
+  ASSERT_TRUE(TickUntil([&] { return tr.m_stage[nr] == TS_UNLOAD; }, 2400));
+  EXPECT_EQ(tr.m_dst[nr], through);
+  EXPECT_EQ(w.m_stations.FindByTile(rails.m_mdtile[tr.m_dst[nr]]), station);
+}
+
+}  // namespace
