@@ -12,6 +12,7 @@
 #include "engine/timer.h"
 #include "engine/window.h"
 #include "engine/windowicon.h"
+#include "sim/trains_pathing.h"
 
 #include <SDL.h>
 
@@ -86,11 +87,13 @@ int main() {
     WindowSetIcon(c_windowIconSize, c_windowIconSize, mainIcon);
     LOGI("Desktop %dx%d.", desktopWidth, desktopHeight);
     MainPlatformPort port;
+    PathingStart();
     MainLoopRun(port);
   } else {
     LOGE("No OpenGL %d.%d core context: the game cannot draw and stops.", 3, 3);
   }
 
+  PathingStop();  // first: no search may outlive the worlds it plans for
   NoiseExit();
   GraphicsResetState();
   InputExit();

@@ -13,20 +13,6 @@
 
 namespace {
 
-// Two-way pairs over every pair of edges of tile after tile, until the table is full.
-void RailsFill(World& w) {
-  const Globe& g = w.m_globe;
-  for (int32_t md = 12; md < g.m_sz && w.m_rails.m_cnt < MAXRAILS; md++) {
-    const TileNode& n = g.m_nodes[md];
-    for (int i = 0; i < 6; i++) {
-      for (int j = i + 1; j < 6 && w.m_rails.m_cnt < MAXRAILS; j++) {
-        w.m_rails.AddPiece(n.neighbours[i], md, n.neighbours[j]);
-        w.m_rails.AddPiece(n.neighbours[j], md, n.neighbours[i]);
-      }
-    }
-  }
-}
-
 struct FullWorld {
   Packet out;
   std::unique_ptr<SolarSystem> ss = std::make_unique<SolarSystem>("Sol", false);
@@ -35,7 +21,7 @@ struct FullWorld {
     WorldBuildGlobe(w, 4, 5);
     WorldBuildCover(w, 3);
     SimSetEventQueue(&out, ss.get());
-    RailsFill(w);
+    WorldBuildFullRails(w);
     for (int i = 0; i < 500; i++) w.m_billows.Add({0, 0, 1}, {0, 0.1f, 0});
     w.Update(1, 1.0f / 240.0f);
   }

@@ -294,7 +294,7 @@ GraphicsId ProgramLink(int count, const GraphicsId* shaders) {
   }
   glValidateProgram(program);
   glGetProgramiv(program, GL_VALIDATE_STATUS, &status);
-  ASSERT(status > 0);
+  ASSERT(status>0);  // the condition text as the assertion reports it
   return program;
 }
 

@@ -3,24 +3,15 @@
 // small network on a generated world: a 4-byte length to cut it to, then 5-byte (offset,
 // value) pokes. A record that is accepted is then worked on: blocks and signals, keyboard
 // extension from its last piece in every direction, and removal of a tile's track.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "fuzz_record_input.h"
 #include "sim/wld.h"
 #include "tests/sim/world_build.h"
 
 static int fuzzFd = memfd_create("rails", 0);
-
-static void FuzzFileSet(const uint8_t* bytes, size_t size) {
-  if (ftruncate(fuzzFd, 0) != 0) return;
-  if (size > 0 && pwrite(fuzzFd, bytes, size, 0) != (ssize_t)size) return;
-  lseek(fuzzFd, 0, SEEK_SET);
-}
 
 static World& FuzzWorld() {
   static World* w = [] {
@@ -45,11 +36,9 @@ static const std::vector<uint8_t>& FuzzGoodRecord() {
     }
     r.Remove(4);
     r.m_lastcreated = r.m_cnt - 1;
-    FuzzFileSet(nullptr, 0);
+    FuzzFileSet(fuzzFd, nullptr, 0);
     r.Serialize(FileHandle{fuzzFd}, true);
-    std::vector<uint8_t> b((size_t)lseek(fuzzFd, 0, SEEK_END));
-    if (pread(fuzzFd, b.data(), b.size(), 0) != (ssize_t)b.size()) b.clear();
-    return b;
+    return FuzzFileBytes(fuzzFd);
   }();
   return good;
 }
@@ -57,25 +46,7 @@ static const std::vector<uint8_t>& FuzzGoodRecord() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   World& w = FuzzWorld();
   const std::vector<uint8_t>& good = FuzzGoodRecord();
-  if (size == 0) return 0;
-  if ((data[0] & 1) == 0) {
-    FuzzFileSet(data + 1, size - 1);
-  } else {
-    std::vector<uint8_t> edited = good;
-    size_t at = 1;
-    if (size >= at + 4) {
-      uint32_t cut;
-      memcpy(&cut, data + at, 4);
-      if (cut < edited.size()) edited.resize(cut);
-      at += 4;
-    }
-    for (; at + 5 <= size && !edited.empty(); at += 5) {
-      uint32_t offset;
-      memcpy(&offset, data + at, 4);
-      edited[offset % edited.size()] = data[at + 4];
-    }
-    FuzzFileSet(edited.data(), edited.size());
-  }
+  if (!FuzzRecordInputApply(fuzzFd, data, size, good)) return 0;
   Rails& r = w.m_rails;
   if (r.Serialize(FileHandle{fuzzFd}, false) == 0) return 0;
   r.Update();

@@ -3,24 +3,15 @@
 // first byte even, the rest is read as it is; odd, the input is a list of edits to the saved
 // record of a generated world with track and puffs: a 4-byte length to cut it to, then
 // 5-byte (offset, value) pokes.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "fuzz_record_input.h"
 #include "sim/wld.h"
 #include "tests/sim/world_build.h"
 
 static int fuzzFd = memfd_create("world", 0);
-
-static void FuzzFileSet(const uint8_t* bytes, size_t size) {
-  if (ftruncate(fuzzFd, 0) != 0) return;
-  if (size > 0 && pwrite(fuzzFd, bytes, size, 0) != (ssize_t)size) return;
-  lseek(fuzzFd, 0, SEEK_SET);
-}
 
 static const std::vector<uint8_t>& FuzzGoodRecord() {
   static std::vector<uint8_t> good = [] {
@@ -34,11 +25,9 @@ static const std::vector<uint8_t>& FuzzGoodRecord() {
       w.m_rails.AddPiece(to, md, fr);
     }
     for (int i = 0; i < 30; i++) w.m_billows.Add({(float)i, 0, 0}, {0, 1, 0});
-    FuzzFileSet(nullptr, 0);
+    FuzzFileSet(fuzzFd, nullptr, 0);
     w.Serialize(FileHandle{fuzzFd}, true);
-    std::vector<uint8_t> b((size_t)lseek(fuzzFd, 0, SEEK_END));
-    if (pread(fuzzFd, b.data(), b.size(), 0) != (ssize_t)b.size()) b.clear();
-    return b;
+    return FuzzFileBytes(fuzzFd);
   }();
   return good;
 }
@@ -46,25 +35,7 @@ static const std::vector<uint8_t>& FuzzGoodRecord() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World* w = new World(WORLD_PLANET, "plntx", nullptr);
   const std::vector<uint8_t>& good = FuzzGoodRecord();
-  if (size == 0) return 0;
-  if ((data[0] & 1) == 0) {
-    FuzzFileSet(data + 1, size - 1);
-  } else {
-    std::vector<uint8_t> edited = good;
-    size_t at = 1;
-    if (size >= at + 4) {
-      uint32_t cut;
-      memcpy(&cut, data + at, 4);
-      if (cut < edited.size()) edited.resize(cut);
-      at += 4;
-    }
-    for (; at + 5 <= size && !edited.empty(); at += 5) {
-      uint32_t offset;
-      memcpy(&offset, data + at, 4);
-      edited[offset % edited.size()] = data[at + 4];
-    }
-    FuzzFileSet(edited.data(), edited.size());
-  }
+  if (!FuzzRecordInputApply(fuzzFd, data, size, good)) return 0;
   w->Serialize(FileHandle{fuzzFd}, false);
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "sim/sim.h"
 
+#include <climits>
 #include <cstring>
 
 #include "engine/fixedstring.h"
@@ -76,6 +77,43 @@ static bool SimClearTile(Packet*, World& w, const char* message) {
   return true;
 }
 
+// The train a command names by "trainname": the last of that name, as names may repeat; -1
+// when the name is missing or no train has it.
+static int32_t SimTrainNamed(const World& w, const char* message) {
+  char name[80] = "";
+  if (MessageGetString(message, "trainname", name, sizeof name) <= 0) return -1;
+  int32_t found = -1;
+  for (int32_t nr = 0; nr < w.m_trains.m_cnt; nr++) {
+    if (strcmp(w.m_trains.m_name[nr].text, name) == 0) found = nr;
+  }
+  return found;
+}
+
+// "trainorder": depart=1 starts the train; park and halt are sent as 0 and do nothing.
+static bool SimTrainOrder(Packet*, World& w, const char* message) {
+  int32_t nr = SimTrainNamed(w, message);
+  if (nr < 0) return false;
+  int32_t depart = MessageGetInt(message, "depart");
+  if (depart != 0 && depart != INT32_MIN) w.m_trains.Start(nr);
+  return true;
+}
+
+static bool SimRouteClear(Packet*, World& w, const char* message) {
+  int32_t nr = SimTrainNamed(w, message);
+  if (nr < 0) return false;
+  w.m_trains.ClearRoute(nr);
+  return true;
+}
+
+static bool SimRouteRemove(Packet*, World& w, const char* message) {
+  int32_t nr = SimTrainNamed(w, message);
+  if (nr < 0) return false;
+  int32_t index = MessageGetInt(message, "index");
+  if (index < 0 || index >= w.m_trains.m_routelen[nr]) return false;
+  w.m_trains.RemoveRouteSlot(nr, index);
+  return true;
+}
+
 // The speed-up is the shell's, from the visualisation's own flags.
 static bool SimSpeed(Packet*, World&, const char*) { return true; }
 
@@ -84,13 +122,15 @@ struct SimCommand {
   bool (*handle)(Packet* out, World& w, const char* message);
 };
 
-// In the order of matching. The train, route and depot commands ("buytrain", "setroute",
-// "trainorder", "routeclear", "routeremove") act on components that a World does not carry
-// yet; until it does they are not understood.
+// In the order of matching. "buytrain" and "setroute" act on depots and stations, which a
+// World does not carry yet; until it does they are not understood.
 static const SimCommand simCommands[] = {
     {"leftclick ", SimLeftClick},
     {"addrails", SimAddRails},
     {"extendrails", SimExtendRails},
+    {"trainorder", SimTrainOrder},
+    {"routeclear", SimRouteClear},
+    {"routeremove", SimRouteRemove},
     {"cleartile", SimClearTile},
     {"simspeed", SimSpeed},
 };

@@ -22,6 +22,7 @@ World::World(int32_t index, const char* name, SolarSystem* solarsystem)
       m_trees(&m_parts),
       m_rocks(&m_parts),
       m_rails(&m_parts),
+      m_trains(this),
       m_billows(this),
       m_stations(this),
       m_cities(&m_parts),
@@ -59,6 +60,7 @@ World::~World() {
 void World::Update(int32_t steps, float dt) {
   for (int32_t i = 0; i < steps; i++) {
     m_items.Update(dt);
+    m_trains.Update(dt);
     m_billows.Update(dt);
     m_stations.Update();
     m_rails.Update();  // after the trains moved
@@ -147,11 +149,14 @@ size_t World::Serialize(FileHandle file, bool writing) {
             moved(m_globe.Serialize(file, writing)) &&
             moved(m_rocks.Serialize(file, writing)) &&
             moved(m_rails.Serialize(file, writing)) &&
+            moved(m_trains.Serialize(file, writing)) &&
             moved(m_billows.Serialize(file, writing)) &&
             moved(m_stations.Serialize(file, writing)) &&
             moved(m_cities.Serialize(file, writing)) &&
             moved(m_trees.Serialize(file, writing)) &&
             moved(m_minerals.Serialize(file, writing));
+  // The trains' stops name stations, which are read after the trains.
+  ok = ok && (writing || m_trains.RoutesCheck(m_stations.m_cnt));
   if (!ok) {
     LOGE("Refused saved world '%s'.", m_name.text);
     return 0;

@@ -5,8 +5,8 @@
 //
 // Component order (construction, update and the saved record below all follow it): globe,
 // items, trees, rocks, rails, trains, billows, stations, depots, cities, minerals, buildings,
-// text bubbles. Trains and depots take their places in this order as they are built; until
-// then a World carries none of them.
+// text bubbles. Depots take their place in this order when they are built; until then a
+// World carries none.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +26,7 @@
 #include "sim/rails.h"
 #include "sim/stations.h"
 #include "sim/textbubbles.h"
+#include "sim/trains.h"
 
 struct Packet;
 struct SolarSystem;
@@ -50,6 +51,7 @@ struct World {
   Trees m_trees;
   Rocks m_rocks;
   Rails m_rails;  // installs the globe's tile-raise hook in m_parts
+  Trains m_trains;  // installs the rails' train places
   Billows m_billows;
   Stations m_stations;
   Cities m_cities;

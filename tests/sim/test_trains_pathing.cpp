@@ -146,7 +146,8 @@ TEST_F(Pathing, CoolOffCountsDownOnlyForTrainsPassedOver) {
   PathingServeNow();
   ASSERT_TRUE(a.HandOver());
 
-  // Alone now: 3.0 s of ticks at 240 a second pass it over before it is submitted.
+  // Alone now: 3.0 s of ticks at 240 a second pass it over before it is submitted (720, or
+  // 721 where the float steps leave a rounding rest above 0).
   a.cool[0] = PATH_COOLOFF;
   int passed = 0;
   while (a.Submit(tw) < 0 && passed < 2000) passed++;

@@ -115,6 +115,7 @@ static RecordLayout WorldRecordLayout(World& w) {
   add(w.m_globe);
   add(w.m_rocks);
   add(w.m_rails);
+  add(w.m_trains);
   add(w.m_billows);
   add(w.m_stations);
   add(w.m_cities);
@@ -127,8 +128,9 @@ TEST_F(WorldTest, RecordRoundTripsByteForByte) {
   w.m_age = 1234.5;
   w.m_trf = Matrix44::MakeScale({0.5f, 0.5f, 0.5f});
   w.m_billows.Add({1, 2, 3}, {0, 0.5f, 0});
-  LayLine(300, 6);
+  const std::vector<int32_t> line = LayLine(300, 6);
   w.m_rails.Remove(2);  // a freed slot below the count is saved as it is
+  ASSERT_EQ(w.m_trains.AddTrain(line[4]), 0);
   w.Update(3, 1.0f / 240.0f);
   std::vector<uint8_t> bytes = WorldBytes(w);
   ASSERT_EQ(bytes.size(), WorldRecordLayout(w).ends.back());
@@ -144,6 +146,7 @@ TEST_F(WorldTest, RecordRoundTripsByteForByte) {
   EXPECT_EQ(fresh.m_cities.m_cnt, w.m_cities.m_cnt);
   EXPECT_EQ(fresh.m_rails.m_cnt, 8);
   EXPECT_TRUE(RA_TEST(fresh.m_rails.m_attrib[2], RA_DELETED));
+  EXPECT_EQ(fresh.m_trains.m_cnt, 1);
   // End frames are not saved: they are recomputed from the globe read before the rails.
   EXPECT_EQ(memcmp(&fresh.m_rails.m_entryframes[5], &w.m_rails.m_entryframes[5],
                    sizeof(RailFrame)), 0);
@@ -156,7 +159,7 @@ TEST_F(WorldTest, RefusesCorruptRecords) {
   ASSERT_EQ(cnt, 8);
   const std::vector<uint8_t> good = WorldBytes(w);
   const RecordLayout layout = WorldRecordLayout(w);
-  const size_t rails = layout.ends[4], billows = layout.ends[5];
+  const size_t rails = layout.ends[4], trains = layout.ends[5], billows = layout.ends[6];
   struct Case {
     std::string what;
     std::vector<uint8_t> bytes;
@@ -182,6 +185,8 @@ TEST_F(WorldTest, RefusesCorruptRecords) {
   patched("a live piece leaving to a tile that is no neighbour", rails + 12 + 16 * cnt - 4, &far, 4);
   int32_t link3000 = MAXRAILS;
   patched("a follow link of 3000", rails + 12 + 16 * cnt + 4, &link3000, 4);
+  const int32_t trains41 = MAXTRAINS + 1;
+  patched("trains count 41", trains, &trains41, 4);
   int32_t head2048 = 2048;
   patched("billows head 2048", billows, &head2048, 4);
   cases.push_back({"empty file", {}});

@@ -63,3 +63,18 @@ inline bool WorldBuildCover(World& w, int32_t seed) {
   CitiesRngReset();
   return PlanetCoverLay(w.m_parts, seed);
 }
+
+// A full rail table: two-way pairs over every pair of edges of tile after tile from tile 12 on,
+// until MAXRAILS pieces are laid (the benchmarks' network).
+inline void WorldBuildFullRails(World& w) {
+  const Globe& g = w.m_globe;
+  for (int32_t md = 12; md < g.m_sz && w.m_rails.m_cnt < MAXRAILS; md++) {
+    const TileNode& n = g.m_nodes[md];
+    for (int i = 0; i < 6; i++) {
+      for (int j = i + 1; j < 6 && w.m_rails.m_cnt < MAXRAILS; j++) {
+        w.m_rails.AddPiece(n.neighbours[i], md, n.neighbours[j]);
+        w.m_rails.AddPiece(n.neighbours[j], md, n.neighbours[i]);
+      }
+    }
+  }
+}

@@ -1,0 +1,50 @@
+// The input scheme shared by the saved-record fuzz targets. A whole saved record is too long
+// for random bytes to get past its first checks, so most inputs are edits of a good one: first
+// byte even, the rest is the file as it is; odd, the input edits `good`: a 4-byte length to
+// cut it to, then 5-byte (offset, value) pokes. The file is a memory file, rewound.
+#pragma once
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+inline void FuzzFileSet(int fd, const uint8_t* bytes, size_t size) {
+  if (ftruncate(fd, 0) != 0) return;
+  if (size > 0 && pwrite(fd, bytes, size, 0) != (ssize_t)size) return;
+  lseek(fd, 0, SEEK_SET);
+}
+
+// The whole content of the file.
+inline std::vector<uint8_t> FuzzFileBytes(int fd) {
+  std::vector<uint8_t> b((size_t)lseek(fd, 0, SEEK_END));
+  if (pread(fd, b.data(), b.size(), 0) != (ssize_t)b.size()) b.clear();
+  return b;
+}
+
+// Puts the record the input describes into the file; false for an empty input.
+inline bool FuzzRecordInputApply(int fd, const uint8_t* data, size_t size,
+                                 const std::vector<uint8_t>& good) {
+  if (size == 0) return false;
+  if ((data[0] & 1) == 0) {
+    FuzzFileSet(fd, data + 1, size - 1);
+    return true;
+  }
+  std::vector<uint8_t> edited = good;
+  size_t at = 1;
+  if (size >= at + 4) {
+    uint32_t cut;
+    memcpy(&cut, data + at, 4);
+    if (cut < edited.size()) edited.resize(cut);
+    at += 4;
+  }
+  for (; at + 5 <= size && !edited.empty(); at += 5) {
+    uint32_t offset;
+    memcpy(&offset, data + at, 4);
+    edited[offset % edited.size()] = data[at + 4];
+  }
+  FuzzFileSet(fd, edited.data(), edited.size());
+  return true;
+}

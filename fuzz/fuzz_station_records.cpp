@@ -1,0 +1,141 @@
+// The saved records of the stations, the depots and the economy on damaged saves, and what
+// the game then does with an accepted one. The first byte picks the record (its value modulo
+// 2) and the form: below 128 the rest is read as it is; otherwise the rest edits the saved
+// record of a small real table: a 4-byte length to cut it to, then 5-byte (offset, value)
+// pokes. An accepted record is then worked on as a running game would.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "sim/solarsys.h"
+#include "tests/sim/world_build.h"
+
+static int fuzzFd = memfd_create("stations", 0);
+
+static void FuzzFileSet(const uint8_t* bytes, size_t size) {
+  if (ftruncate(fuzzFd, 0) != 0) return;
+  if (size > 0 && pwrite(fuzzFd, bytes, size, 0) != (ssize_t)size) return;
+  lseek(fuzzFd, 0, SEEK_SET);
+}
+
+static std::vector<uint8_t> FuzzFileBytes() {
+  std::vector<uint8_t> b((size_t)lseek(fuzzFd, 0, SEEK_END));
+  if (pread(fuzzFd, b.data(), b.size(), 0) != (ssize_t)b.size()) b.clear();
+  return b;
+}
+
+static SolarSystem& FuzzSolarSystem() {
+  static SolarSystem* ss = [] {
+    logHook = nullptr;
+    SolarSystem* made = new SolarSystem("Sol", false);
+    WorldBuildGlobe(*made->m_wlds[WORLD_PLANET], 2, 5);
+    return made;
+  }();
+  return *ss;
+}
+
+using FuzzSerialize = size_t (*)(SolarSystem& ss, bool writing);
+
+static size_t FuzzStations(SolarSystem& ss, bool writing) {
+  return ss.m_wlds[WORLD_PLANET]->m_stations.Serialize(FileHandle{fuzzFd}, writing);
+}
+static size_t FuzzEconomy(SolarSystem& ss, bool writing) {
+  return ss.m_economy.Serialize(FileHandle{fuzzFd}, writing);
+}
+
+// Stations of every kind with stock and connections between them; a history that wrapped.
+static void FuzzTablesFill(SolarSystem& ss) {
+  World& w = *ss.m_wlds[WORLD_PLANET];
+  Stations& st = w.m_stations;
+  for (int32_t kind = 0, tile = 50; kind < NUMSTATIONKINDS && tile < w.m_globe.m_sz; tile++) {
+    if (st.AddStation(kind, tile) >= 0) kind++;
+  }
+  for (int32_t nr = 0; nr < st.m_cnt; nr++) {
+    for (int32_t p = 0; p < NUMPRODUCTS; p++) st.m_inventory[nr][p] = 100 * nr + p;
+    st.m_attrib[nr] |= SA_SERVED;
+    st.m_connections[nr][st.m_numconnections[nr]++] = {nr, (nr + 1) % st.m_cnt, 3.0f};
+  }
+  for (int32_t i = 0; i < 2100; i++) {
+    ss.m_economy.m_production[i % NUMPRODUCTS] = (uint32_t)i;
+    ss.m_economy.PushHistory();
+  }
+}
+
+static const FuzzSerialize fuzzReaders[] = {FuzzStations, FuzzEconomy};
+constexpr int c_fuzzRecords = sizeof fuzzReaders / sizeof fuzzReaders[0];
+
+// The saved records of the filled tables, taken once before any damaged read.
+static const std::vector<uint8_t>& FuzzGoodRecord(int which) {
+  static std::vector<std::vector<uint8_t>> good = [] {
+    std::vector<std::vector<uint8_t>> records;
+    FuzzTablesFill(FuzzSolarSystem());
+    for (FuzzSerialize serialize : fuzzReaders) {
+      FuzzFileSet(nullptr, 0);
+      serialize(FuzzSolarSystem(), true);
+      records.push_back(FuzzFileBytes());
+    }
+    return records;
+  }();
+  return good[which];
+}
+
+static void FuzzStationsRun(World& w) {
+  Stations& st = w.m_stations;
+  for (int round = 0; round < 3; round++) {
+    st.m_ticks = 0;
+    st.Update();
+  }
+  const char* name;
+  const char* lines[STATIONS_INFO_LINES];
+  for (int32_t nr = 0; nr < st.m_cnt; nr++) {
+    st.GetInfoLines(nr, &name, lines);
+    st.GetPosition(nr);
+    st.AcceptCargo(nr, st.GetOutputProduct((nr + 1) % st.m_cnt), 10);
+  }
+  if (st.m_cnt > 0) {
+    st.RemoveConnectionsTo(st.m_cnt - 1);
+    st.RemoveStation(st.m_loc[0]);
+  }
+}
+
+static void FuzzEconomyRun(Economy& e) {
+  float values[56];
+  for (int32_t compress = 1; compress <= 32; compress *= 2) {
+    e.GetHistory(56, compress, values, (int32_t)(e.m_hist_head % NUMPRODUCTS));
+  }
+  e.PostScores();
+  e.PushHistory();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  SolarSystem& ss = FuzzSolarSystem();
+  const int which = data[0] % c_fuzzRecords;
+  const std::vector<uint8_t>& good = FuzzGoodRecord(which);
+  if (data[0] < 128) {
+    FuzzFileSet(data + 1, size - 1);
+  } else {
+    std::vector<uint8_t> edited = good;
+    size_t at = 1;
+    if (size >= at + 4) {
+      uint32_t cut;
+      memcpy(&cut, data + at, 4);
+      if (cut < edited.size()) edited.resize(cut);
+      at += 4;
+    }
+    for (; at + 5 <= size && !edited.empty(); at += 5) {
+      uint32_t offset;
+      memcpy(&offset, data + at, 4);
+      edited[offset % edited.size()] = data[at + 4];
+    }
+    FuzzFileSet(edited.data(), edited.size());
+  }
+  if (fuzzReaders[which](ss, false) == 0) return 0;
+  if (which == 0) FuzzStationsRun(*ss.m_wlds[WORLD_PLANET]);
+  if (which == 1) FuzzEconomyRun(ss.m_economy);
+  return 0;
+}

@@ -1,0 +1,95 @@
+// The Trains record of the saved game: the count, then each field for all trains in turn.
+// A read trusts nothing: the count is checked before any array is touched, and every piece,
+// route index, path entry, goal tile and name is checked against the World already read.
+#include <cstring>
+
+#include "engine/log.h"
+#include "planet/record.h"
+#include "sim/trains.h"
+#include "sim/wld.h"
+
+// The first fault of a record read in place, or null.
+static const char* TrainsRecordFault(const Trains& t) {
+  const Rails& rails = t.world->m_rails;
+  const int32_t tiles = t.world->m_globe.m_sz;
+  for (int32_t nr = 0; nr < t.m_cnt; nr++) {
+    if (!FixedStringIsSound(t.m_name[nr])) return "a train name is not terminated";
+    if (!rails.IsPiece(t.m_src[nr]) || !rails.IsPiece(t.m_dst[nr])) {
+      return "a train stands on a piece that is not laid";
+    }
+    if (t.m_routelen[nr] < 0 || t.m_routelen[nr] > MAXROUTELEN) return "route length outside 0..12";
+    // The index may lawfully point past a route that lost its last stop.
+    if (t.m_routeidx[nr] < 0 || t.m_routeidx[nr] >= MAXROUTELEN) return "route index outside 0..11";
+    int32_t len = t.m_pathlen[nr];
+    if (len < -1 || len > MAXPATHLEN) return "path length outside -1..460";
+    for (int32_t i = 0; i < len; i++) {
+      if (t.m_path[nr][i] < 0 || t.m_path[nr][i] >= rails.m_cnt) return "a path piece is not in the table";
+    }
+    int32_t goal = t.m_pathgoal[nr].tile;
+    if (goal < -1 || goal >= tiles) return "a goal tile is not on the globe";
+  }
+  return nullptr;
+}
+
+size_t Trains::Serialize(FileHandle file, bool writing) {
+  RecordIo io(file, writing, "trains");
+  io.Value(m_cnt, "written == sizeof(m_cnt)");
+  if (io.reading() &&
+      (!io.Check(m_cnt >= 0 && m_cnt <= MAXTRAINS, "train count outside 0..40") ||
+       !io.Expect((size_t)m_cnt * TRAINS_RECORD_BYTES_PER_TRAIN))) {
+    m_cnt = 0;
+  }
+  const size_t n = (size_t)m_cnt;
+  if (!io.failed && n > 0) {
+    // Each array in turn, m_cnt entries; a short write is reported with the field's name.
+#define TRAINS_ARRAY(f) io.Raw(f, n * sizeof f[0], "written == m_cnt*sizeof(" #f "[0])")
+    TRAINS_ARRAY(m_name);
+    TRAINS_ARRAY(m_attrib);
+    TRAINS_ARRAY(m_stage);
+    TRAINS_ARRAY(m_src);
+    TRAINS_ARRAY(m_dst);
+    TRAINS_ARRAY(m_progress);
+    TRAINS_ARRAY(m_speed);
+    TRAINS_ARRAY(m_tgtspeed);
+    TRAINS_ARRAY(m_routelen);
+    TRAINS_ARRAY(m_routes);
+    TRAINS_ARRAY(m_cargo);
+    TRAINS_ARRAY(m_routeidx);
+    TRAINS_ARRAY(m_routelastvisit);
+    TRAINS_ARRAY(m_loaddelay);
+    TRAINS_ARRAY(m_unloaddelay);
+    TRAINS_ARRAY(m_maintdelay);
+    TRAINS_ARRAY(m_pathlen);
+    TRAINS_ARRAY(m_path);
+    TRAINS_ARRAY(m_pathgoal);
+    TRAINS_ARRAY(m_pathRequested);
+    TRAINS_ARRAY(m_pathFormulated);
+    TRAINS_ARRAY(m_pathCosts);
+    TRAINS_ARRAY(m_coolOffPeriod);
+#undef TRAINS_ARRAY
+  }
+  if (io.reading()) {
+    const char* fault = io.failed ? nullptr : TrainsRecordFault(*this);
+    io.Check(fault == nullptr, fault);
+    if (io.failed) {
+      // Nothing half-read may drive: the World refuses the whole save.
+      Reset();
+      return 0;
+    }
+  }
+  LOGI("Serialized %zu bytes for trains %s disk.", io.bytes, writing ? "to" : "from");
+  return io.bytes;
+}
+
+bool Trains::RoutesCheck(int32_t stations) const {
+  for (int32_t nr = 0; nr < m_cnt; nr++) {
+    for (const TrainRouteSlot& s : m_routes[nr]) {
+      if (s.station < -1 || s.station >= stations) {
+        LOGE("Refused saved trains: %s names station %d of %d.", m_name[nr].text, s.station,
+             stations);
+        return false;
+      }
+    }
+  }
+  return true;
+}
