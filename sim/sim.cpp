@@ -114,6 +114,40 @@ static bool SimRouteRemove(Packet*, World& w, const char* message) {
   return true;
 }
 
+// "buytrain": a new train leaves the depot of that name (the last of the name) when its side
+// track is clear; the reply selects it.
+static bool SimBuyTrain(Packet* out, World& w, const char* message) {
+  char name[80] = "";
+  if (MessageGetString(message, "depotname", name, sizeof name) <= 0) return false;
+  int32_t depot = -1;
+  for (int32_t nr = 0; nr < w.m_depots.m_cnt; nr++) {
+    if (strcmp(w.m_depots.m_name[nr].text, name) == 0) depot = nr;
+  }
+  if (depot < 0) return false;
+  int32_t train = w.m_depots.ReleaseTrain(depot);
+  if (train >= 0) {
+    FixedString reply;
+    SimSend(out, reply.Format("showtrain train=%d focus=0", train));
+  }
+  return true;
+}
+
+// "setroute": one stop of a train's route. The train comes from the visualisation's
+// selection (-1 when none) and the station from a click, so all three numbers are checked.
+static bool SimSetRoute(Packet* out, World& w, const char* message) {
+  int32_t train = MessageGetInt(message, "train");
+  int32_t slot = MessageGetInt(message, "routeslot");
+  int32_t station = MessageGetInt(message, "station");
+  if (train < 0 || train >= w.m_trains.m_cnt || slot < 0 || slot >= MAXROUTELEN ||
+      !w.m_stations.IsStation(station)) {
+    return false;
+  }
+  w.m_trains.SetRouteSlot(train, slot, station);
+  FixedString reply;
+  SimSend(out, reply.Format("soundeffect name=routeset gain=1 tile=-1 globe=%d", w.m_index));
+  return true;
+}
+
 // The speed-up is the shell's, from the visualisation's own flags.
 static bool SimSpeed(Packet*, World&, const char*) { return true; }
 
@@ -122,12 +156,13 @@ struct SimCommand {
   bool (*handle)(Packet* out, World& w, const char* message);
 };
 
-// In the order of matching. "buytrain" and "setroute" act on depots and stations, which a
-// World does not carry yet; until it does they are not understood.
+// In the order of matching.
 static const SimCommand simCommands[] = {
     {"leftclick ", SimLeftClick},
     {"addrails", SimAddRails},
     {"extendrails", SimExtendRails},
+    {"buytrain", SimBuyTrain},
+    {"setroute", SimSetRoute},
     {"trainorder", SimTrainOrder},
     {"routeclear", SimRouteClear},
     {"routeremove", SimRouteRemove},

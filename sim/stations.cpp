@@ -260,6 +260,10 @@ int32_t Stations::GetInfoLines(int32_t nr, const char** name,
   snprintf(text[n], sizeof text[n], "- num connections: %d", m_numconnections[nr]);
   lines[n] = text[n];
   n++;
+  const Trains& trains = world->m_trains;
+  for (int32_t t = 0; t < trains.m_cnt && n < STATIONS_INFO_LINES; t++) {
+    if (trains.ServesStation(t, nr)) lines[n++] = trains.m_name[t].text;
+  }
   return n;
 }
 

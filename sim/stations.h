@@ -4,8 +4,9 @@
 // its recipe masks, its stock, the connections trains have taught it and its status bits,
 // and runs every station's production once every 256 steps.
 //
-// The table, trading with trains, the periodic update and the saved record are stations.cpp;
-// the industries' production rules and the taking of delivered cargo are stations_factory.cpp.
+// The table, the periodic update and the saved record are stations.cpp; loading and unloading
+// trains and the connections they teach are stations_trade.cpp; the industries' production
+// rules and the taking of delivered cargo are stations_factory.cpp.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -143,6 +144,7 @@ struct Stations {
   int32_t SlotFill(int32_t kind, int32_t tile);
   void TileMarkStation(int32_t tile);
   void BubbleAdd(int32_t nr, int code, int32_t amount);
+  int32_t ConnectionsLearn(int32_t nr, int32_t train);
   void LackOfInput(int32_t nr, const char* word, bool dueTo);
   int32_t Study(int32_t nr);
   void SendEvent(const char* text) const;

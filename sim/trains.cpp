@@ -55,14 +55,23 @@ void Trains::Reset() {
   memset(t.m_deadEndChanges, 0, sizeof t.m_deadEndChanges);
 }
 
-// The stops' tiles come from the World's stations; tests may put other links in.
+// The stops come from the World's stations; tests may put other links in. A demolished
+// station's tile stays a stop: trains still drive there and stop, and trade nothing.
 static int32_t TrainsStationTile(void* owner, int32_t station) {
   const Stations& s = ((const World*)owner)->m_stations;
-  return s.IsLive(station) ? s.m_loc[station] : -1;
+  return s.IsStation(station) ? s.m_loc[station] : -1;
 }
 
 static int32_t TrainsStationOnTile(void* owner, int32_t tile) {
   return ((const World*)owner)->m_stations.FindByTile(tile);
+}
+
+static int32_t TrainsUnload(void* owner, int32_t station, int32_t nr) {
+  return ((World*)owner)->m_stations.UnloadTrain(station, nr);
+}
+
+static int32_t TrainsLoad(void* owner, int32_t station, int32_t nr) {
+  return ((World*)owner)->m_stations.LoadTrain(station, nr);
 }
 
 Trains::Trains(World* w) : world(w), m_requestInFlight(0) {
@@ -70,6 +79,8 @@ Trains::Trains(World* w) : world(w), m_requestInFlight(0) {
   m_links.owner = w;
   m_links.stationTile = TrainsStationTile;
   m_links.stationOnTile = TrainsStationOnTile;
+  m_links.unloadTrain = TrainsUnload;
+  m_links.loadTrain = TrainsLoad;
   world->m_rails.m_links.trainPlaces = TrainsPlacesGet;
   world->m_rails.m_links.trainsOwner = this;
 }
@@ -409,28 +420,7 @@ void Trains::GetInfoLines(int32_t nr, const char** name, const char* lines[4],
   *count = 4;
 }
 
-// -- Route changes that stop a train -----------------------------------------------------------
-
-void Trains::ClearRoute(int32_t nr) {
-  m_routelen[nr] = 0;
-  m_routeidx[nr] = 0;
-  // A plan asked for the old route must not be driven: the train stops where it stands.
-  PlanCancel(nr);
-  if (m_stage[nr] != TS_ONROCKET && m_stage[nr] != TS_ROLLOFF) SetStage(nr, TS_PLAN);
-}
-
-void Trains::RemoveRouteSlot(int32_t nr, int32_t idx) {
-  int32_t last = m_routelen[nr] - 1;
-  if (!ASSERT(idx >= 0 && idx <= last && last < MAXROUTELEN, "idx>=0 && idx<m_routelen[nr]")) {
-    return;
-  }
-  if (idx != last) {
-    m_routes[nr][idx] = m_routes[nr][last];
-    m_routelastvisit[nr][idx] = m_routelastvisit[nr][last];
-  }
-  m_routelen[nr] = last;
-  SetStage(nr, TS_IDLE);
-}
+// -- The loading stop ------------------------------------------------------------------------
 
 void Trains::LoadAtStop(int32_t nr) {
   int32_t idx = m_routeidx[nr];

@@ -5,7 +5,8 @@
 // removed.
 //
 // Stages, the trains' side of planning and the saved record are trains.cpp; movement along
-// the track, the choice of the next piece and the drawing frames are trains_move.cpp.
+// the track, the choice of the next piece and the drawing frames are trains_move.cpp; route
+// editing and the cargo booked between route slots are trains_routes.cpp.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -51,9 +52,9 @@ struct TrainRouteSlot {
 
 static_assert(sizeof(TrainRouteSlot) == 4);
 
-// What the trains ask of the stations and rockets of their solar system. The stations' tiles
-// come from the World's Stations; the hooks of what is not built yet stay null: nothing is
-// unloaded or loaded at a stop, no ship waits at a tower and none carries a train.
+// What the trains ask of the stations and rockets of their solar system. The stops' tiles and
+// the trading at a stop go to the World's Stations; the hooks of what is not built yet stay
+// null: no ship waits at a tower and none carries a train.
 struct TrainsLinks {
   int32_t (*stationTile)(void* owner, int32_t station) = nullptr;       // its m_loc, or -1
   int32_t (*stationOnTile)(void* owner, int32_t tile) = nullptr;        // station or -1
@@ -125,14 +126,24 @@ struct Trains {
   int32_t FindOnTile(int32_t tile, int32_t* out, int32_t max) const;
   bool ServesStation(int32_t nr, int32_t station) const;
   void GetInfoLines(int32_t nr, const char** name, const char* lines[4], int32_t* count) const;
-  void ClearRoute(int32_t nr);
-  void RemoveRouteSlot(int32_t nr, int32_t idx);
   void LoadAtStop(int32_t nr);
   int32_t CurrentTile(int32_t nr) const;  // middle tile of m_dst from p >= 0.5, else of m_src
   // The saved record; the bytes moved. A refused read returns 0 and leaves no trains.
   size_t Serialize(FileHandle file, bool writing);
   // After the whole World was read: the route slots name stations below `stations`.
   bool RoutesCheck(int32_t stations) const;
+
+  // -- Routes and cargo (trains_routes.cpp). A train or station number outside its table is
+  // refused with an error line and changes nothing. m_cargo[nr][a][b] holds units of the
+  // output product of the station in slot a, meant for the station in slot b.
+  void SetRouteSlot(int32_t nr, int32_t routeslot, int32_t station);
+  void RemoveRouteSlot(int32_t nr, int32_t idx);
+  void ClearRoute(int32_t nr);
+  int32_t RouteSlotOf(int32_t nr, int32_t station) const;  // first slot with it, or -1
+  int32_t Embark(int32_t nr, int32_t a, int32_t b, int32_t amount);  // units booked a -> b
+  int32_t Disembark(int32_t nr, int32_t a, int32_t b);  // units b accepted from a
+  // The route for the train panel: points into module buffers that the next call overwrites.
+  int32_t GetRouteLines(int32_t nr, const char* lines[MAXROUTELEN]) const;
 
   // -- Movement (trains_move.cpp).
   void Move(int32_t nr, float dt);

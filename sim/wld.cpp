@@ -25,6 +25,7 @@ World::World(int32_t index, const char* name, SolarSystem* solarsystem)
       m_trains(this),
       m_billows(this),
       m_stations(this),
+      m_depots(this),
       m_cities(&m_parts),
       m_minerals(&m_parts),
       m_buildings(&m_parts),
@@ -84,6 +85,10 @@ int32_t World::ClearTile(int32_t tile, bool all) {
   if (!ASSERT(IsTile(tile), "tile %d outside [0,%d)", tile, m_globe.m_sz)) return 0;
   int32_t count = 0;
   if ((TileAttrib(tile) & TA_STATION) && m_stations.RemoveStation(tile)) {
+    count++;
+    if (!all) return count;
+  }
+  if ((TileAttrib(tile) & TA_DEPOT) && m_depots.RemoveAt(tile)) {
     count++;
     if (!all) return count;
   }
@@ -152,11 +157,13 @@ size_t World::Serialize(FileHandle file, bool writing) {
             moved(m_trains.Serialize(file, writing)) &&
             moved(m_billows.Serialize(file, writing)) &&
             moved(m_stations.Serialize(file, writing)) &&
+            moved(m_depots.Serialize(file, writing)) &&
             moved(m_cities.Serialize(file, writing)) &&
             moved(m_trees.Serialize(file, writing)) &&
             moved(m_minerals.Serialize(file, writing));
-  // The trains' stops name stations, which are read after the trains.
-  ok = ok && (writing || m_trains.RoutesCheck(m_stations.m_cnt));
+  // Routes may name a station above the table's count (removing the top station lowers it),
+  // so the bound is the table's capacity; every use looks the number up again.
+  if (ok && !writing) ok = m_trains.RoutesCheck(MAXSTATIONS);
   if (!ok) {
     LOGE("Refused saved world '%s'.", m_name.text);
     return 0;

@@ -5,8 +5,7 @@
 //
 // Component order (construction, update and the saved record below all follow it): globe,
 // items, trees, rocks, rails, trains, billows, stations, depots, cities, minerals, buildings,
-// text bubbles. Depots take their place in this order when they are built; until then a
-// World carries none.
+// text bubbles.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +22,7 @@
 #include "planet/trees.h"
 #include "planet/worldparts.h"
 #include "sim/billows.h"
+#include "sim/depots.h"
 #include "sim/rails.h"
 #include "sim/stations.h"
 #include "sim/textbubbles.h"
@@ -53,7 +53,8 @@ struct World {
   Rails m_rails;  // installs the globe's tile-raise hook in m_parts
   Trains m_trains;  // installs the rails' train places
   Billows m_billows;
-  Stations m_stations;
+  Stations m_stations;  // serves the trains' stops through their links
+  Depots m_depots;
   Cities m_cities;
   Minerals m_minerals;
   Buildings m_buildings;
@@ -67,9 +68,9 @@ struct World {
 
   void Update(int32_t steps, float dt);  // steps ticks of dt seconds
   void SendEvent(const char* text);      // dropped, with an error line, until linked
-  // Removes what stands on a tile: with all false only the first kind found (station, city,
-  // then the track pieces, which count one each). Returns how many things went; 0 for a tile
-  // off the globe. Depots come after the station once a World carries them.
+  // Removes what stands on a tile: with all false only the first kind found (station, depot,
+  // city, then the track pieces, which count one each). Returns how many things went; 0 for
+  // a tile off the globe.
   int32_t ClearTile(int32_t tile, bool all);
   int32_t LoadTopology(const char* path);  // the globe's loader: m_sz, or -1
   // Writes or reads the World record; returns the bytes moved. A read returns 0 when the

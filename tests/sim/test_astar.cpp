@@ -74,18 +74,16 @@ TEST(AStar, ReportsAnUnreachableGoal) {
 TEST(AStar, EqualCostsFollowTheOpenListOrderAfterRemovals) {
   PlanTrackBuild b(20);
   int s = b.Add(10, 0, 1);
-  b.Add(0, 1, 2);                // a: dead end
-  int pb = b.Add(0, 1, 3);       // b
-  int pc = b.Add(0, 1, 4);       // c
-  int b2 = b.Add(1, 3, 5);
-  int c2 = b.Add(1, 4, 5);
-  b.Add(3, 5, 6);
-  b.Add(4, 5, 6);
+  b.Add(0, 1, 2);           // a: a dead end
+  b.Add(0, 1, 3);           // b
+  int pc = b.Add(0, 1, 4);  // c
+  b.Add(1, 3, 5);           // on from b
+  int c2 = b.Add(1, 4, 5);  // on from c
+  b.Add(3, 5, 6);           // the goal tile 5, from b's side
+  b.Add(4, 5, 6);           // and from c's
   Found f = Search(*b, s, 5);
   EXPECT_EQ(f.cost, 3);
   EXPECT_EQ(f.path, (std::vector<int>{s, pc, c2}));
-  (void)pb;
-  (void)b2;
 }
 
 // An attribute goal ends on the first tile that carries every bit of the mask; its cost is one

@@ -13,6 +13,8 @@
 
 #include "plan_fixture.h"
 #include "rails_fixture.h"
+#include "sim/trains.h"
+#include "sim_fixture.h"
 #include "tests/engine/log_capture.h"
 
 namespace {
@@ -146,7 +148,8 @@ TEST_F(Pathing, CoolOffCountsDownOnlyForTrainsPassedOver) {
   PathingServeNow();
   ASSERT_TRUE(a.HandOver());
 
-  // Alone now: 3.0 s of ticks at 240 a second pass it over before it is submitted.
+  // Alone now: 3.0 s of ticks at 240 a second pass it over before it is submitted (720, or
+  // 721 where the float steps leave a rounding rest above 0).
   a.cool[0] = PATH_COOLOFF;
   int passed = 0;
   while (a.Submit(tw) < 0 && passed < 2000) passed++;
@@ -519,4 +522,99 @@ TEST_F(PathingThreaded, PlansWhileTheTrackChanges) {
   }
   PathingWaitIdle();
   EXPECT_GT(checked, 20);
+}
+
+// ---- with the Trains of a solar system
+
+namespace {
+
+// Stop tiles of the trains laid by TrainOnLine, by station number.
+struct StopTiles {
+  std::vector<int32_t> tiles;
+  static int32_t Tile(void* o, int32_t station) {
+    auto* s = (StopTiles*)o;
+    return station >= 0 && station < (int32_t)s->tiles.size() ? s->tiles[station] : -1;
+  }
+};
+
+// Lays a straight two-way line of 14 tiles from a hexagon of the world's grid and puts a
+// started train on it with two stops along the line; its number. It asks for a plan in the
+// World's next tick.
+int32_t TrainOnLine(World& w, StopTiles* stops) {
+  Globe& g = w.m_globe;
+  int32_t a = 40;
+  while (a < g.m_sz && g.m_nodes[a].cardinality != 6) a++;
+  std::vector<int32_t> t{a, g.m_nodes[a].neighbours[0]};
+  while (t.size() < 14) t.push_back(g.GetRotatedNeighbour(t.back(), t[t.size() - 2], 3));
+  for (size_t k = 1; k + 1 < t.size(); k++) {
+    w.m_rails.AddPiece(t[k - 1], t[k], t[k + 1]);
+    w.m_rails.AddPiece(t[k + 1], t[k], t[k - 1]);
+  }
+  Trains& tr = w.m_trains;
+  tr.m_links.owner = stops;
+  tr.m_links.stationTile = StopTiles::Tile;
+  tr.m_links.stationOnTile = nullptr;
+  int32_t nr = tr.AddTrain(t[2]);
+  if (nr < 0) return -1;
+  stops->tiles = {t[10], t[4]};
+  tr.m_routelen[nr] = 2;
+  tr.m_routes[nr][0] = {1, 0};
+  tr.m_routes[nr][1] = {1, 1};
+  tr.Start(nr);
+  return nr;
+}
+
+}  // namespace
+
+// A game change destroys the solar system while the thread searches for one of its Worlds
+// and the other World's request waits in the ring: the destruction waits for that one search,
+// nothing of the old game stays queued, and the next game plans as usual.
+TEST_F(PathingThreaded, GameChangeWaitsForTheRunningSearchAndDropsTheQueue) {
+  trainsRand = [] { return 0; };
+  SearchGate gate;
+  PathingSetSearchHook(SearchGate::Hook, &gate);
+  PathingStart(true);
+  Packet out;
+  auto ss = SolarSystemPlanet4(&out, true);
+  World& planet = *ss->m_wlds[WORLD_PLANET];
+  World& moon = *ss->m_wlds[WORLD_MOON];
+  ASSERT_TRUE(WorldBuildGlobe(moon, 3, 5));
+  StopTiles planetStops, moonStops;
+  ASSERT_GE(TrainOnLine(planet, &planetStops), 0);
+  ASSERT_GE(TrainOnLine(moon, &moonStops), 0);
+  planet.Update(2, c_tick);
+  gate.WaitForSearches(1);  // the planet's search is held
+  moon.Update(2, c_tick);
+  EXPECT_EQ(PathingQueued(), 1);
+
+  std::atomic<bool> released{false};
+  // Long enough for the moon, destroyed first, to take its request out before the planet
+  // waits for its search.
+  std::thread opener([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    released = true;
+    gate.Open();
+  });
+  ss.reset();
+  EXPECT_TRUE(released.load()) << "destroyed while its search ran";
+  opener.join();
+  EXPECT_EQ(PathingQueued(), 0);
+  {
+    std::lock_guard<std::mutex> lock(gate.m);
+    EXPECT_EQ(gate.searched.size(), 1u);
+  }
+
+  auto next = SolarSystemPlanet4(&out);
+  World& w = *next->m_wlds[WORLD_PLANET];
+  StopTiles stops;
+  int32_t nr = TrainOnLine(w, &stops);
+  ASSERT_GE(nr, 0);
+  for (int i = 0; i < 20 && w.m_trains.m_stage[nr] != TS_DRIVE; i++) {
+    w.Update(1, c_tick);
+    PathingWaitIdle();
+  }
+  EXPECT_EQ(w.m_trains.m_stage[nr], TS_DRIVE);
+  EXPECT_GT(w.m_trains.m_pathlen[nr], 0);
+  next.reset();
+  trainsRand = rand;
 }

@@ -118,6 +118,7 @@ static RecordLayout WorldRecordLayout(World& w) {
   add(w.m_trains);
   add(w.m_billows);
   add(w.m_stations);
+  add(w.m_depots);
   add(w.m_cities);
   add(w.m_trees);
   add(w.m_minerals);

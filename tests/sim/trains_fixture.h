@@ -31,8 +31,9 @@ struct TrainsFixture : testing::Test {
       ((TrainsFixture*)o)->searched.push_back(plan->nr);
     }, this);
     trainsRand = [] { return 0; };
+    // Stops are tiles of this fixture's own, without the World's stations behind them.
+    tr.m_links = TrainsLinks{};
     tr.m_links.owner = this;
-    tr.m_links.stationOnTile = nullptr;
     tr.m_links.stationTile = [](void* o, int32_t s) {
       auto& m = ((TrainsFixture*)o)->stationTiles;
       auto it = m.find(s);
