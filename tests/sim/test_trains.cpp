@@ -390,12 +390,12 @@ struct TrainsThreaded : testing::Test {
   int32_t Pick(const Network& net) { return net.tiles[rng() % net.tiles.size()]; }
   // The stops' tiles from a table of station -> tile.
   static void StopsUse(Trains& tr, std::map<int32_t, int32_t>* stops) {
+    tr.m_links = TrainsLinks{};
     tr.m_links.owner = stops;
     tr.m_links.stationTile = [](void* o, int32_t s) {
       auto& m = *(std::map<int32_t, int32_t>*)o;
       return m.count(s) ? m[s] : -1;
     };
-    tr.m_links.stationOnTile = nullptr;
   }
   std::string Command(int32_t globe, const World& w, const Network& net) {
     std::string g = " globe=" + std::to_string(globe);
