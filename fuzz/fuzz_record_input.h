@@ -24,27 +24,34 @@ inline std::vector<uint8_t> FuzzFileBytes(int fd) {
   return b;
 }
 
+// Puts `good` into the file as `edits` change it: a 4-byte length to cut it to, then 5-byte
+// (offset, value) pokes, the offset taken modulo the length.
+inline void FuzzRecordEdit(int fd, const uint8_t* edits, size_t size,
+                           const std::vector<uint8_t>& good) {
+  std::vector<uint8_t> edited = good;
+  size_t at = 0;
+  if (size >= at + 4) {
+    uint32_t cut;
+    memcpy(&cut, edits + at, 4);
+    if (cut < edited.size()) edited.resize(cut);
+    at += 4;
+  }
+  for (; at + 5 <= size && !edited.empty(); at += 5) {
+    uint32_t offset;
+    memcpy(&offset, edits + at, 4);
+    edited[offset % edited.size()] = edits[at + 4];
+  }
+  FuzzFileSet(fd, edited.data(), edited.size());
+}
+
 // Puts the record the input describes into the file; false for an empty input.
 inline bool FuzzRecordInputApply(int fd, const uint8_t* data, size_t size,
                                  const std::vector<uint8_t>& good) {
   if (size == 0) return false;
   if ((data[0] & 1) == 0) {
     FuzzFileSet(fd, data + 1, size - 1);
-    return true;
+  } else {
+    FuzzRecordEdit(fd, data + 1, size - 1, good);
   }
-  std::vector<uint8_t> edited = good;
-  size_t at = 1;
-  if (size >= at + 4) {
-    uint32_t cut;
-    memcpy(&cut, data + at, 4);
-    if (cut < edited.size()) edited.resize(cut);
-    at += 4;
-  }
-  for (; at + 5 <= size && !edited.empty(); at += 5) {
-    uint32_t offset;
-    memcpy(&offset, data + at, 4);
-    edited[offset % edited.size()] = data[at + 4];
-  }
-  FuzzFileSet(fd, edited.data(), edited.size());
   return true;
 }

@@ -11,22 +11,11 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_record_input.h"
 #include "sim/solarsys.h"
 #include "tests/sim/world_build.h"
 
 static int fuzzFd = memfd_create("stations", 0);
-
-static void FuzzFileSet(const uint8_t* bytes, size_t size) {
-  if (ftruncate(fuzzFd, 0) != 0) return;
-  if (size > 0 && pwrite(fuzzFd, bytes, size, 0) != (ssize_t)size) return;
-  lseek(fuzzFd, 0, SEEK_SET);
-}
-
-static std::vector<uint8_t> FuzzFileBytes() {
-  std::vector<uint8_t> b((size_t)lseek(fuzzFd, 0, SEEK_END));
-  if (pread(fuzzFd, b.data(), b.size(), 0) != (ssize_t)b.size()) b.clear();
-  return b;
-}
 
 static SolarSystem& FuzzSolarSystem() {
   static SolarSystem* ss = [] {
@@ -74,9 +63,9 @@ static const std::vector<uint8_t>& FuzzGoodRecord(int which) {
     std::vector<std::vector<uint8_t>> records;
     FuzzTablesFill(FuzzSolarSystem());
     for (FuzzSerialize serialize : fuzzReaders) {
-      FuzzFileSet(nullptr, 0);
+      FuzzFileSet(fuzzFd, nullptr, 0);
       serialize(FuzzSolarSystem(), true);
-      records.push_back(FuzzFileBytes());
+      records.push_back(FuzzFileBytes(fuzzFd));
     }
     return records;
   }();
@@ -117,22 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int which = data[0] % c_fuzzRecords;
   const std::vector<uint8_t>& good = FuzzGoodRecord(which);
   if (data[0] < 128) {
-    FuzzFileSet(data + 1, size - 1);
+    FuzzFileSet(fuzzFd, data + 1, size - 1);
   } else {
-    std::vector<uint8_t> edited = good;
-    size_t at = 1;
-    if (size >= at + 4) {
-      uint32_t cut;
-      memcpy(&cut, data + at, 4);
-      if (cut < edited.size()) edited.resize(cut);
-      at += 4;
-    }
-    for (; at + 5 <= size && !edited.empty(); at += 5) {
-      uint32_t offset;
-      memcpy(&offset, data + at, 4);
-      edited[offset % edited.size()] = data[at + 4];
-    }
-    FuzzFileSet(edited.data(), edited.size());
+    FuzzRecordEdit(fuzzFd, data + 1, size - 1, good);
   }
   if (fuzzReaders[which](ss, false) == 0) return 0;
   if (which == 0) FuzzStationsRun(*ss.m_wlds[WORLD_PLANET]);

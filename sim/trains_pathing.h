@@ -33,7 +33,7 @@
 //           m_pathCosts[nr] = m_plan.cost, m_pathFormulated[nr] = 1;
 //         }
 //       }
-//     CollectPath then works on the train's own fields as before.
+//     CollectPath then reads only the train's own fields.
 //
 //   Dropping a wish (ClearRoute, the stages that set the goal to -1): PlanBufferCancel(m_plan,
 //   nr) marks the train's request, if it is out, as cancelled; its result is then dropped at

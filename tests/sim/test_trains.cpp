@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <random>
+
 #include "tests/engine/log_capture.h"
 #include "trains_fixture.h"
 
@@ -333,3 +336,175 @@ TEST_F(TrainsStationsTest, PullsInAtTheTileOfTheStationOfItsStop) {
 }
 
 }  // namespace
+
+// Two Worlds of 20 trains each run their routes with the planning thread while the track
+// changes under them through the player's commands (laying, extending, clearing tiles) and
+// tiles are raised. Run under ThreadSanitizer as well: the thread must touch nothing but its
+// plan buffers, and every train must keep standing on track it can drive.
+struct TrainsThreaded : testing::Test {
+  Packet out;
+  std::unique_ptr<SolarSystem> ss = SolarSystemPlanet4(&out, true);
+  std::atomic<int32_t> searches{0};
+  std::mt19937 rng{11};
+  struct Network {
+    std::vector<int32_t> tiles;
+  } nets[2];
+
+  void SetUp() override {
+    ASSERT_TRUE(WorldBuildGlobe(*ss->m_wlds[WORLD_MOON], 4, 6));
+    PathingStop();
+    PathingSetSearchHook([](void* o, const PlanBuffer*) { ((TrainsThreaded*)o)->searches++; },
+                         this);
+    PathingStart(true);
+  }
+  void TearDown() override {
+    PathingStop();
+    PathingSetSearchHook(nullptr, nullptr);
+  }
+  // Two-way track over a patch of tiles round `centre`: straight on and single turns.
+  void Lay(World& w, int32_t centre, Network& net) {
+    const Globe& g = w.m_globe;
+    std::vector<uint8_t> seen((size_t)g.m_sz, 0);
+    net.tiles = {centre};
+    seen[(size_t)centre] = 1;
+    for (size_t at = 0; at < net.tiles.size() && net.tiles.size() < 130; at++) {
+      const TileNode& n = g.m_nodes[net.tiles[at]];
+      for (int i = 0; i < n.cardinality; i++) {
+        if (!seen[(size_t)n.neighbours[i]]) {
+          seen[(size_t)n.neighbours[i]] = 1;
+          net.tiles.push_back(n.neighbours[i]);
+        }
+      }
+    }
+    for (int32_t t : net.tiles) {
+      const TileNode& n = g.m_nodes[t];
+      for (int i = 0; i < n.cardinality; i++) {
+        for (int j = i + 2; j < n.cardinality; j++) {
+          if (i == 0 && j == n.cardinality - 1) continue;
+          w.m_rails.AddPiece(n.neighbours[i], t, n.neighbours[j]);
+          w.m_rails.AddPiece(n.neighbours[j], t, n.neighbours[i]);
+        }
+      }
+    }
+  }
+  int32_t Pick(const Network& net) { return net.tiles[rng() % net.tiles.size()]; }
+  // The stops' tiles from a table of station -> tile.
+  static void StopsUse(Trains& tr, std::map<int32_t, int32_t>* stops) {
+    tr.m_links = TrainsLinks{};
+    tr.m_links.owner = stops;
+    tr.m_links.stationTile = [](void* o, int32_t s) {
+      auto& m = *(std::map<int32_t, int32_t>*)o;
+      return m.count(s) ? m[s] : -1;
+    };
+  }
+  std::string Command(int32_t globe, const World& w, const Network& net) {
+    std::string g = " globe=" + std::to_string(globe);
+    int32_t t = Pick(net);
+    const TileNode& n = w.m_globe.m_nodes[t];
+    switch (rng() % 4) {
+      case 0:
+      case 1: {
+        int a = (int)(rng() % n.cardinality);
+        return "addrails" + g + " fr=" + std::to_string(n.neighbours[a]) + " md=" +
+               std::to_string(t) + " to=" + std::to_string(n.neighbours[(a + 3) % n.cardinality]);
+      }
+      case 2: {
+        const char* keys[4] = {" left=1 right=0 forward=0 back=0", " left=0 right=1 forward=0 back=0",
+                               " left=0 right=0 forward=1 back=0", " left=0 right=0 forward=0 back=1"};
+        return std::string("extendrails") + g + keys[rng() % 4];
+      }
+      default: return "cleartile" + g + " tile=" + std::to_string(t);
+    }
+  }
+};
+
+TEST_F(TrainsThreaded, TwoWorldsPlanWhileTheTrackChanges) {
+  std::map<int32_t, int32_t> stops[2];  // station -> tile, per world
+  for (int32_t k = 0; k < 2; k++) {
+    World& w = *ss->m_wlds[k];
+    int32_t centre = 12;
+    while (w.m_globe.m_nodes[centre].cardinality != 6 || w.m_globe.m_nodes[centre].height < 1) {
+      centre++;
+    }
+    Lay(w, centre, nets[k]);
+    Trains& tr = w.m_trains;
+    StopsUse(tr, &stops[k]);
+    for (int32_t s = 0; s < 8; s++) stops[k][s] = Pick(nets[k]);
+    for (int i = 0; i < 200 && tr.m_cnt < 20; i++) {
+      int32_t nr = tr.AddTrain(Pick(nets[k]));
+      if (nr < 0) continue;
+      tr.m_routelen[nr] = 3;
+      for (int j = 0; j < 3; j++) tr.m_routes[nr][j] = {1, (int16_t)(rng() % 8)};
+      tr.m_attrib[nr] &= ~TA_PARKED;
+    }
+    ASSERT_EQ(tr.m_cnt, 20);
+  }
+  const int ticks = 240 * 60;
+  for (int tick = 0; tick < ticks; tick++) {
+    if (tick % 24 == 0) {
+      int32_t k = (int32_t)(rng() % 2);
+      SimHandleMessage(&out, Command(k, *ss->m_wlds[k], nets[k]).c_str(), ss.get());
+    }
+    if (tick % 97 == 0) {
+      int32_t k = (int32_t)(rng() % 2);
+      ss->m_wlds[k]->m_globe.AddFoundation(Pick(nets[k]));
+    }
+    ss->Update(1, 1.0f / 240.0f);
+    out.Reset();
+  }
+  PathingWaitIdle();
+  EXPECT_GT(searches.load(), 100);
+  for (int32_t k = 0; k < 2; k++) {
+    const Trains& tr = ss->m_wlds[k]->m_trains;
+    int driven = 0;
+    for (int32_t nr = 0; nr < tr.m_cnt; nr++) {
+      driven += tr.m_routelastvisit[nr][0] > 0 || tr.m_routelastvisit[nr][1] > 0 ||
+                tr.m_routelastvisit[nr][2] > 0;
+    }
+    EXPECT_GT(driven, 0) << "world " << k;
+  }
+}
+
+// A new game destroys the solar system while its trains' requests are queued or searched:
+// the destruction waits for a running search, leaves nothing in the ring, and the next game
+// plans as before.
+TEST_F(TrainsThreaded, NewGameDestroysWorldsWhoseRequestsAreOut) {
+  for (int round = 0; round < 6; round++) {
+    std::map<int32_t, int32_t> stops;
+    for (int32_t k = 0; k < 2; k++) {
+      World& w = *ss->m_wlds[k];
+      Lay(w, 500 + 40 * round, nets[k]);
+      Trains& tr = w.m_trains;
+      StopsUse(tr, &stops);
+      stops[2 * k] = nets[k].tiles.back();
+      stops[2 * k + 1] = nets[k].tiles[nets[k].tiles.size() / 2];
+      int32_t nr = tr.AddTrain(nets[k].tiles.front());
+      ASSERT_GE(nr, 0);
+      tr.m_routelen[nr] = 2;
+      tr.m_routes[nr][0] = {1, (int16_t)(2 * k)};
+      tr.m_routes[nr][1] = {1, (int16_t)(2 * k + 1)};
+      tr.m_attrib[nr] &= ~TA_PARKED;
+    }
+    for (int i = 0; i <= round % 4; i++) ss->Update(1, 1.0f / 240.0f);
+    ss.reset();
+    EXPECT_EQ(PathingQueued(), 0);
+    ss = SolarSystemPlanet4(&out, true);
+    ASSERT_TRUE(WorldBuildGlobe(*ss->m_wlds[WORLD_MOON], 4, 6));
+  }
+  // The last game's trains plan and drive.
+  World& w = *ss->m_wlds[WORLD_PLANET];
+  Lay(w, 700, nets[0]);
+  std::map<int32_t, int32_t> stops{{0, nets[0].tiles.back()}, {1, nets[0].tiles[5]}};
+  Trains& tr = w.m_trains;
+  StopsUse(tr, &stops);
+  int32_t nr = tr.AddTrain(nets[0].tiles.front());
+  tr.m_routelen[nr] = 2;
+  tr.m_routes[nr][0] = {1, 0};
+  tr.m_routes[nr][1] = {1, 1};
+  tr.m_attrib[nr] &= ~TA_PARKED;
+  for (int i = 0; i < 2000 && tr.m_stage[nr] != TS_DRIVE; i++) {
+    ss->Update(1, 1.0f / 240.0f);
+    PathingWaitIdle();
+  }
+  EXPECT_EQ(tr.m_stage[nr], TS_DRIVE);
+}

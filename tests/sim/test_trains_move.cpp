@@ -370,3 +370,33 @@ TEST_F(TowerTest, BoardsAtTheTopOnlyAShipStandingReady) {
 }
 
 }  // namespace
+
+namespace {
+
+// Track the player laid onto the tunnel entrance makes it an ordinary junction: the train
+// steers by its path there, and without one it plans, whatever the rockets do.
+TEST_F(TowerTest, ExtraTrackAtTheEntranceMakesAnOrdinaryJunction) {
+  Build();
+  int32_t md = rails.m_mdtile[through], fr = rails.m_frtile[through];
+  int32_t extra = Lay(fr, md, w.m_globe.GetRotatedNeighbour(md, fr, 4));
+  ASSERT_GE(extra, 0);
+  int32_t nr = Place(before, entrance);
+  Route(nr, {rails.m_mdtile[before]});
+  tr.m_routes[nr][1] = {1, 7};
+  tr.m_routelen[nr] = 2;
+  tr.m_cargo[nr][0][1] = 5;
+  ship = 1;
+  tr.m_stage[nr] = TS_DRIVE;
+  EXPECT_FALSE(tr.PickNextRail(nr));
+  EXPECT_EQ(tr.m_stage[nr], TS_PLAN);
+  EXPECT_EQ(tr.m_dst[nr], entrance);
+  // With a path through the extra piece it takes that one.
+  tr.m_stage[nr] = TS_DRIVE;
+  tr.m_followingPath[nr] = 1;
+  tr.m_pathlen[nr] = 1;
+  tr.m_path[nr][0] = extra;
+  EXPECT_TRUE(tr.PickNextRail(nr));
+  EXPECT_EQ(tr.m_dst[nr], extra);
+}
+
+}  // namespace

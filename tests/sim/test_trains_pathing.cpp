@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <map>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -13,6 +16,8 @@
 
 #include "plan_fixture.h"
 #include "rails_fixture.h"
+#include "sim/trains.h"
+#include "sim_fixture.h"
 #include "tests/engine/log_capture.h"
 
 namespace {
@@ -520,4 +525,249 @@ TEST_F(PathingThreaded, PlansWhileTheTrackChanges) {
   }
   PathingWaitIdle();
   EXPECT_GT(checked, 20);
+}
+
+// ---- with the Trains of a solar system
+
+namespace {
+
+// Stop tiles of the trains laid by TrainOnLine, by station number.
+struct StopTiles {
+  std::vector<int32_t> tiles;
+  static int32_t Tile(void* o, int32_t station) {
+    auto* s = (StopTiles*)o;
+    return station >= 0 && station < (int32_t)s->tiles.size() ? s->tiles[station] : -1;
+  }
+};
+
+// Lays a straight two-way line of 14 tiles from a hexagon of the world's grid and puts a
+// started train on it with two stops along the line; its number. It asks for a plan in the
+// World's next tick. The World's trains find their stops' tiles in `stops`.
+int32_t TrainOnLine(World& w, StopTiles* stops) {
+  Globe& g = w.m_globe;
+  int32_t a = 40;
+  while (a < g.m_sz && g.m_nodes[a].cardinality != 6) a++;
+  std::vector<int32_t> t{a, g.m_nodes[a].neighbours[0]};
+  while (t.size() < 14) t.push_back(g.GetRotatedNeighbour(t.back(), t[t.size() - 2], 3));
+  for (size_t k = 1; k + 1 < t.size(); k++) {
+    w.m_rails.AddPiece(t[k - 1], t[k], t[k + 1]);
+    w.m_rails.AddPiece(t[k + 1], t[k], t[k - 1]);
+  }
+  Trains& tr = w.m_trains;
+  // Stops without stations: nothing is unloaded or loaded there.
+  tr.m_links = TrainsLinks{};
+  tr.m_links.owner = stops;
+  tr.m_links.stationTile = StopTiles::Tile;
+  int32_t nr = tr.AddTrain(t[2]);
+  if (nr < 0) return -1;
+  stops->tiles = {t[10], t[4]};
+  tr.m_routelen[nr] = 2;
+  tr.m_routes[nr][0] = {1, 0};
+  tr.m_routes[nr][1] = {1, 1};
+  tr.Start(nr);
+  return nr;
+}
+
+}  // namespace
+
+// A game change destroys the solar system while the thread searches for one of its Worlds
+// and the other World's request waits in the ring: the destruction waits for that one search,
+// nothing of the old game stays queued, and the next game plans as usual.
+TEST_F(PathingThreaded, GameChangeWaitsForTheRunningSearchAndDropsTheQueue) {
+  trainsRand = [] { return 0; };
+  SearchGate gate;
+  PathingSetSearchHook(SearchGate::Hook, &gate);
+  PathingStart(true);
+  Packet out;
+  auto ss = SolarSystemPlanet4(&out, true);
+  World& planet = *ss->m_wlds[WORLD_PLANET];
+  World& moon = *ss->m_wlds[WORLD_MOON];
+  ASSERT_TRUE(WorldBuildGlobe(moon, 3, 5));
+  StopTiles planetStops, moonStops;
+  ASSERT_GE(TrainOnLine(planet, &planetStops), 0);
+  ASSERT_GE(TrainOnLine(moon, &moonStops), 0);
+  planet.Update(2, c_tick);
+  gate.WaitForSearches(1);  // the planet's search is held
+  moon.Update(2, c_tick);
+  EXPECT_EQ(PathingQueued(), 1);
+
+  std::atomic<bool> released{false};
+  // Long enough for the moon, destroyed first, to take its request out before the planet
+  // waits for its search.
+  std::thread opener([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    released = true;
+    gate.Open();
+  });
+  ss.reset();
+  EXPECT_TRUE(released.load()) << "destroyed while its search ran";
+  opener.join();
+  EXPECT_EQ(PathingQueued(), 0);
+  {
+    std::lock_guard<std::mutex> lock(gate.m);
+    EXPECT_EQ(gate.searched.size(), 1u);
+  }
+
+  auto next = SolarSystemPlanet4(&out);
+  World& w = *next->m_wlds[WORLD_PLANET];
+  StopTiles stops;
+  int32_t nr = TrainOnLine(w, &stops);
+  ASSERT_GE(nr, 0);
+  for (int i = 0; i < 20 && w.m_trains.m_stage[nr] != TS_DRIVE; i++) {
+    w.Update(1, c_tick);
+    PathingWaitIdle();
+  }
+  EXPECT_EQ(w.m_trains.m_stage[nr], TS_DRIVE);
+  EXPECT_GT(w.m_trains.m_pathlen[nr], 0);
+  next.reset();
+  trainsRand = rand;
+}
+
+namespace {
+
+// Lays both ways round the tiles at `radius` steps from `centre`, in order of their angle
+// about it, each piece only where a train can take it (exit two to four edges round from the
+// entry); the ring's tiles with the neighbours along it.
+void RingLay(World& w, int32_t centre, int radius,
+             std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>>* along) {
+  Globe& g = w.m_globe;
+  std::map<int32_t, int> dist{{centre, 0}};
+  std::vector<int32_t> frontier{centre}, ring;
+  for (int d = 1; d <= radius; d++) {
+    std::vector<int32_t> next;
+    for (int32_t t : frontier) {
+      for (int e = 0; e < g.m_nodes[t].cardinality; e++) {
+        int32_t n = g.m_nodes[t].neighbours[e];
+        if (dist.emplace(n, d).second) next.push_back(n);
+      }
+    }
+    frontier = next;
+  }
+  Vec3 c = g.m_nodes[centre].pos, up = Normalize(c);
+  Vec3 x = Normalize(g.m_nodes[g.m_nodes[centre].neighbours[0]].pos - c);
+  Vec3 y = Cross(up, x);
+  ring = frontier;
+  std::sort(ring.begin(), ring.end(), [&](int32_t a, int32_t b) {
+    Vec3 da = g.m_nodes[a].pos - c, db = g.m_nodes[b].pos - c;
+    return atan2f(Dot(da, y), Dot(da, x)) < atan2f(Dot(db, y), Dot(db, x));
+  });
+  size_t n = ring.size();
+  for (size_t i = 0; i < n; i++) {
+    int32_t fr = ring[(i + n - 1) % n], md = ring[i], to = ring[(i + 1) % n];
+    int32_t card = g.m_nodes[md].cardinality;
+    int32_t e0 = g.FindEdge(md, fr), e1 = g.FindEdge(md, to);
+    int32_t turn = (e1 - e0 + card) % card;
+    if (e0 < 0 || e1 < 0 || turn < 2 || turn > 4) continue;
+    w.m_rails.AddPiece(fr, md, to);
+    w.m_rails.AddPiece(to, md, fr);
+    (*along)[md].push_back({fr, to});
+  }
+}
+
+// Three rings that overlap, with every turn a train can take from one onto another where
+// they meet.
+void TrackRings(World& w, int32_t centre, int radius) {
+  Globe& g = w.m_globe;
+  std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> along;
+  RingLay(w, centre, radius, &along);
+  for (int e : {0, 2}) {
+    int32_t c = centre;
+    for (int k = 0; k < radius; k++) c = g.m_nodes[c].neighbours[e];
+    RingLay(w, c, radius, &along);
+  }
+  for (const auto& [md, ways] : along) {
+    int32_t card = g.m_nodes[md].cardinality;
+    for (size_t i = 0; i < ways.size(); i++) {
+      for (size_t j = 0; j < ways.size(); j++) {
+        if (i == j) continue;
+        for (int32_t fr : {ways[i].first, ways[i].second}) {
+          for (int32_t to : {ways[j].first, ways[j].second}) {
+            int32_t turn = (g.FindEdge(md, to) - g.FindEdge(md, fr) + card) % card;
+            if (fr != to && turn >= 2 && turn <= 4) w.m_rails.AddPiece(fr, md, to);
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// Two Worlds of 20 trains each plan between their stops for a minute of game time while the
+// main thread lays, extends and clears track and raises tiles; the Worlds update their signals
+// every tick. Every result the thread publishes is a chain in the copy it was planned on.
+TEST_F(PathingThreaded, TwoWorldsOfTrainsPlanWhileTheTrackChanges) {
+  trainsRand = [] { return 0; };
+  PathingStart(true);
+  Packet out;
+  auto ss = SolarSystemPlanet4(&out, true);
+  ASSERT_TRUE(WorldBuildGlobe(*ss->m_wlds[WORLD_MOON], 3, 5));
+  std::mt19937 rng(17);
+  StopTiles stops[2];
+  for (int wi = 0; wi < 2; wi++) {
+    World& w = *ss->m_wlds[wi];
+    Rails& r = w.m_rails;
+    TrackRings(w, 300 + 37 * wi, 4);
+    Trains& tr0 = w.m_trains;
+    tr0.m_links = TrainsLinks{};
+    tr0.m_links.owner = &stops[wi];
+    tr0.m_links.stationTile = StopTiles::Tile;
+    for (int k = 0; k < 12; k++) stops[wi].tiles.push_back(r.m_mdtile[rng() % r.m_cnt]);
+    Trains& tr = w.m_trains;
+    while (tr.m_cnt < 20) {
+      int32_t s = (int32_t)(rng() % r.m_cnt);
+      int32_t nr = r.IsPiece(s) ? tr.AddTrain(r.m_mdtile[s]) : -1;
+      if (nr < 0) continue;
+      tr.m_routelen[nr] = 3;
+      for (int k = 0; k < 3; k++) {
+        tr.m_routes[nr][k] = {1, (int16_t)(rng() % stops[wi].tiles.size())};
+      }
+      tr.Start(nr);
+    }
+  }
+  int checked = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (int tick = 0; tick < 60 * 240 && std::chrono::steady_clock::now() < deadline; tick++) {
+    World& w = *ss->m_wlds[rng() % 2];
+    Rails& r = w.m_rails;
+    int32_t s = (int32_t)(rng() % r.m_cnt);
+    // Every two seconds the rings are laid again where pieces were cleared, so that the
+    // trains keep finding ways while the track changes under them.
+    if (tick % 480 == 0) TrackRings(w, 300 + 37 * w.m_index, 4);
+    if (r.IsPiece(s)) {
+      switch (rng() % 32) {
+        case 0:
+          if (r.m_cnt < 2000) {
+            r.AddPiece(r.m_mdtile[s], r.m_totile[s],
+                       w.m_globe.GetRotatedNeighbour(r.m_totile[s], r.m_mdtile[s], 3));
+          }
+          break;
+        case 1:
+          r.m_lastcreated = s;
+          r.Extend(0, 0, 1, 0);
+          break;
+        case 2:
+          if (r.m_cnt > 150) w.ClearTile(r.m_mdtile[s], false);
+          break;
+        case 3:
+          if (rng() % 16 == 0) w.m_globe.RaiseTile(r.m_mdtile[s], 1);
+          break;
+        default:
+          break;
+      }
+    }
+    ss->Update(1, c_tick);
+    for (World* each : ss->m_wlds) {
+      const PlanBuffer& p = each->m_trains.m_plan;
+      // Published and not yet taken: the thread is done with this buffer.
+      if (p.outstanding && p.ready.load(std::memory_order_acquire) && p.cost >= 0) {
+        ASSERT_TRUE(PlanPathIsChain(p.track, p.start, p.goal.tile, p.path, p.pathlen));
+        checked++;
+      }
+    }
+  }
+  PathingWaitIdle();
+  EXPECT_GT(checked, 20);
+  ss.reset();
+  trainsRand = rand;
 }
