@@ -1,6 +1,6 @@
 // The saved records of the stations, the depots and the economy on damaged saves, and what
 // the game then does with an accepted one. The first byte picks the record (its value modulo
-// 2) and the form: below 128 the rest is read as it is; otherwise the rest edits the saved
+// 3) and the form: below 128 the rest is read as it is; otherwise the rest edits the saved
 // record of a small real table: a 4-byte length to cut it to, then 5-byte (offset, value)
 // pokes. An accepted record is then worked on as a running game would.
 #include <sys/mman.h>
@@ -32,6 +32,9 @@ using FuzzSerialize = size_t (*)(SolarSystem& ss, bool writing);
 static size_t FuzzStations(SolarSystem& ss, bool writing) {
   return ss.m_wlds[WORLD_PLANET]->m_stations.Serialize(FileHandle{fuzzFd}, writing);
 }
+static size_t FuzzDepots(SolarSystem& ss, bool writing) {
+  return ss.m_wlds[WORLD_PLANET]->m_depots.Serialize(FileHandle{fuzzFd}, writing);
+}
 static size_t FuzzEconomy(SolarSystem& ss, bool writing) {
   return ss.m_economy.Serialize(FileHandle{fuzzFd}, writing);
 }
@@ -48,13 +51,25 @@ static void FuzzTablesFill(SolarSystem& ss) {
     st.m_attrib[nr] |= SA_SERVED;
     st.m_connections[nr][st.m_numconnections[nr]++] = {nr, (nr + 1) % st.m_cnt, 3.0f};
   }
+  // Depots as their records hold them: a main line, a side track and a name each.
+  Depots& dp = w.m_depots;
+  for (int32_t md = 300; md < 300 + 10 * 5; md += 10) {
+    const TileNode& n = w.m_globe.m_nodes[md];
+    const int32_t nr = dp.m_cnt++;
+    dp.m_fr[nr] = n.neighbours[0];
+    dp.m_md[nr] = md;
+    dp.m_to[nr] = n.neighbours[3];
+    dp.m_en[nr] = n.neighbours[1];
+    dp.m_ex[nr] = n.neighbours[2];
+    dp.m_name[nr].Format("Depot%02d", nr);
+  }
   for (int32_t i = 0; i < 2100; i++) {
     ss.m_economy.m_production[i % NUMPRODUCTS] = (uint32_t)i;
     ss.m_economy.PushHistory();
   }
 }
 
-static const FuzzSerialize fuzzReaders[] = {FuzzStations, FuzzEconomy};
+static const FuzzSerialize fuzzReaders[] = {FuzzStations, FuzzDepots, FuzzEconomy};
 constexpr int c_fuzzRecords = sizeof fuzzReaders / sizeof fuzzReaders[0];
 
 // The saved records of the filled tables, taken once before any damaged read.
@@ -91,6 +106,21 @@ static void FuzzStationsRun(World& w) {
   }
 }
 
+static void FuzzDepotsRun(World& w) {
+  Depots& dp = w.m_depots;
+  const char* name;
+  const char* names[DEPOTS_LIST_TRAINS];
+  int32_t count;
+  for (int32_t nr = -1; nr <= dp.m_cnt; nr++) {
+    dp.GetPosition(nr);
+    dp.ListTrains(nr, &name, names, &count);
+  }
+  if (dp.m_cnt > 0) {
+    dp.FindAtTile(dp.m_ex[0]);
+    dp.RemoveAt(dp.m_md[0]);
+  }
+}
+
 static void FuzzEconomyRun(Economy& e) {
   float values[56];
   for (int32_t compress = 1; compress <= 32; compress *= 2) {
@@ -112,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (fuzzReaders[which](ss, false) == 0) return 0;
   if (which == 0) FuzzStationsRun(*ss.m_wlds[WORLD_PLANET]);
-  if (which == 1) FuzzEconomyRun(ss.m_economy);
+  if (which == 1) FuzzDepotsRun(*ss.m_wlds[WORLD_PLANET]);
+  if (which == 2) FuzzEconomyRun(ss.m_economy);
   return 0;
 }
