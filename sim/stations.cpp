@@ -157,6 +157,11 @@ int32_t Stations::FindByTile(int32_t tile) const {
   return -1;
 }
 
+int32_t Stations::StopTile(int32_t nr) const {
+  if (nr < 0 || nr >= MAXSTATIONS) return -1;
+  return IsStation(nr) || SA_TEST(m_attrib[nr], SA_DELETED) ? m_loc[nr] : -1;
+}
+
 Vec3 Stations::GetPosition(int32_t nr) const {
   if (!ASSERT(IsStation(nr), "station %d outside [0,%d)", nr, m_cnt)) return {0.0f, 0.0f, 0.0f};
   return world->m_globe.GetTilePos(m_loc[nr]);

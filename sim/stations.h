@@ -115,6 +115,9 @@ struct Stations {
   int32_t FindByTile(int32_t tile) const;
   bool IsStation(int32_t nr) const { return nr >= 0 && nr < m_cnt; }
   bool IsLive(int32_t nr) const { return IsStation(nr) && !SA_TEST(m_attrib[nr], SA_DELETED); }
+  // The tile a train stops at for station nr: live or demolished (a demolished top slot lies
+  // above m_cnt but keeps its data); -1 for a slot never used.
+  int32_t StopTile(int32_t nr) const;
   bool IsTrainAt(int32_t train, int32_t station) const;
   Vec3 GetPosition(int32_t station) const;  // the tile centre; the origin for a bad number
   int32_t GetOutputProduct(int32_t station) const;  // -1 for none or a bad number

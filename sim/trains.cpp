@@ -58,8 +58,7 @@ void Trains::Reset() {
 // The stops come from the World's stations; tests may put other links in. A demolished
 // station's tile stays a stop: trains still drive there and stop, and trade nothing.
 static int32_t TrainsStationTile(void* owner, int32_t station) {
-  const Stations& s = ((const World*)owner)->m_stations;
-  return s.IsStation(station) ? s.m_loc[station] : -1;
+  return ((const World*)owner)->m_stations.StopTile(station);
 }
 
 static int32_t TrainsStationOnTile(void* owner, int32_t tile) {

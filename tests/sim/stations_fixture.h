@@ -27,6 +27,19 @@ struct StationsTest : testing::Test {
     st.m_name[nr].Format("%s-%02d", stationKindNames[kind], nr);
     return nr;
   }
+  // A train standing on two pieces of real track somewhere on land, its route empty; -1 when
+  // no place was found.
+  int32_t TrainAdd(int32_t from = 12) {
+    const Globe& g = w.m_globe;
+    for (int32_t t = from; t < g.m_sz; t++) {
+      if (g.m_nodes[t].cardinality != 6 || g.m_nodes[t].height < 1) continue;
+      const int32_t fr = g.m_nodes[t].neighbours[0], to = g.GetRotatedNeighbour(t, fr, 3);
+      if (g.m_nodes[to].cardinality != 6 || w.m_rails.AddPiece(fr, t, to) < 0) continue;
+      w.m_rails.AddPiece(t, to, g.GetOppositeNeighbour(t, to));
+      return w.m_trains.AddTrain(t);
+    }
+    return -1;
+  }
   // One production round now, whatever the step counter says.
   void Round() {
     st.m_ticks = 0;
