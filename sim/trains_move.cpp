@@ -128,7 +128,8 @@ int32_t Trains::TowerPick(int32_t nr, const int32_t* succ, int32_t count) const 
       for (int32_t i = 0; i < len; i++) cargo += m_cargo[nr][i][j];
     }
   }
-  int32_t ship = m_links.shipWaitingAt ? m_links.shipWaitingAt(m_links.owner, world->m_index, towerTile) : -1;
+  int32_t ship = -1;
+  if (m_links.shipWaitingAt) ship = m_links.shipWaitingAt(m_links.owner, world->m_index, towerTile);
   bool climb = world->m_index == WORLD_PLANET && ship >= 0 && cargo >= 1 &&
                rails.CountTrainsOn(tower) == 0;
   return climb ? tower : through;
@@ -214,8 +215,9 @@ void Trains::GetCurveFrames(int32_t nr, RailFrame* a, RailFrame* b, RailFrame* c
   params[3] = world->m_globe.m_hexw;
   if (!ASSERT(nr >= 0 && nr < m_cnt, "nr < m_cnt")) return;
   int32_t fr = m_src[nr], to = m_dst[nr];
-  if (!ASSERT(rails.IsPiece(fr) && rails.IsPiece(to), "fr<rails.m_cnt && to<rails.m_cnt: fr/to %d/%d out of range 0..%d",
-              fr, to, rails.m_cnt)) {
+  if (!ASSERT(rails.IsPiece(fr) && rails.IsPiece(to),
+              "fr<rails.m_cnt && to<rails.m_cnt: fr/to %d/%d out of range 0..%d", fr, to,
+              rails.m_cnt)) {
     return;
   }
   float t = m_progress[nr];

@@ -23,7 +23,9 @@ static const char* TrainsRecordFault(const Trains& t) {
     int32_t len = t.m_pathlen[nr];
     if (len < -1 || len > MAXPATHLEN) return "path length outside -1..460";
     for (int32_t i = 0; i < len; i++) {
-      if (t.m_path[nr][i] < 0 || t.m_path[nr][i] >= rails.m_cnt) return "a path piece is not in the table";
+      if (t.m_path[nr][i] < 0 || t.m_path[nr][i] >= rails.m_cnt) {
+        return "a path piece is not in the table";
+      }
     }
     int32_t goal = t.m_pathgoal[nr].tile;
     if (goal < -1 || goal >= tiles) return "a goal tile is not on the globe";

@@ -142,7 +142,9 @@ TEST_F(TrainsTest, DepartResetsTheRouteOnlyForAnIdleTrain) {
     EXPECT_EQ(tr.m_stage[nr], stage);
     EXPECT_EQ(tr.m_routeidx[nr], stage == TS_IDLE ? 0 : 1) << stage;
     std::vector<std::string> news;
-    if (stage == TS_IDLE) news = {"newsflash prio=1 life=30 repeat=0 text=Train00_starts_its_maiden_trip."};
+    if (stage == TS_IDLE) {
+      news = {"newsflash prio=1 life=30 repeat=0 text=Train00_starts_its_maiden_trip."};
+    }
     EXPECT_EQ(Events(), news) << stage;
     // Running already: nothing changes.
     tr.m_routeidx[nr] = 2;
@@ -409,8 +411,10 @@ struct TrainsThreaded : testing::Test {
                std::to_string(t) + " to=" + std::to_string(n.neighbours[(a + 3) % n.cardinality]);
       }
       case 2: {
-        const char* keys[4] = {" left=1 right=0 forward=0 back=0", " left=0 right=1 forward=0 back=0",
-                               " left=0 right=0 forward=1 back=0", " left=0 right=0 forward=0 back=1"};
+        const char* keys[4] = {" left=1 right=0 forward=0 back=0",
+                               " left=0 right=1 forward=0 back=0",
+                               " left=0 right=0 forward=1 back=0",
+                               " left=0 right=0 forward=0 back=1"};
         return std::string("extendrails") + g + keys[rng() % 4];
       }
       default: return "cleartile" + g + " tile=" + std::to_string(t);

@@ -44,7 +44,9 @@ TEST_F(TrainsMoveTest, DrivesAPlannedPathThroughASignalAndAJunctionToItsStop) {
   ASSERT_TRUE(w.TileAttrib(ring[0]) & TA_JUNCTION);
   ASSERT_TRUE(RA_TEST(rails.m_attrib[r[5]], RA_SIGNAL));
   int32_t ahead = -1;  // the piece whose block the junction signal guards
-  for (int k = 0; k < 3; k++) ahead = rails.m_follow[r[5]][k] >= 0 ? rails.m_follow[r[5]][k] : ahead;
+  for (int k = 0; k < 3; k++) {
+    if (rails.m_follow[r[5]][k] >= 0) ahead = rails.m_follow[r[5]][k];
+  }
   ASSERT_TRUE(ahead == r[0] || ahead == b[0]);
 
   int32_t nr = Place(r[2], r[3]);
