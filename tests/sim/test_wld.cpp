@@ -132,6 +132,14 @@ TEST_F(WorldTest, RecordRoundTripsByteForByte) {
   const std::vector<int32_t> line = LayLine(300, 6);
   w.m_rails.Remove(2);  // a freed slot below the count is saved as it is
   ASSERT_EQ(w.m_trains.AddTrain(line[4]), 0);
+  int32_t port = -1;
+  for (int32_t t = 12; t < w.m_globe.m_sz && port < 0; t++) port = w.m_stations.AddSpaceport(-1, t, -1);
+  ASSERT_EQ(port, 0);
+  w.m_stations.m_inventory[port][PR_FOOD] = 33;
+  w.m_depots.m_cnt = 1;  // a depot as its record holds it
+  w.m_depots.m_md[0] = w.m_depots.m_fr[0] = w.m_depots.m_to[0] = line[1];
+  w.m_depots.m_en[0] = w.m_depots.m_ex[0] = line[2];
+  w.m_depots.m_name[0].Assign("Depot00");
   w.Update(3, 1.0f / 240.0f);
   std::vector<uint8_t> bytes = WorldBytes(w);
   ASSERT_EQ(bytes.size(), WorldRecordLayout(w).ends.back());
@@ -148,6 +156,9 @@ TEST_F(WorldTest, RecordRoundTripsByteForByte) {
   EXPECT_EQ(fresh.m_rails.m_cnt, 8);
   EXPECT_TRUE(RA_TEST(fresh.m_rails.m_attrib[2], RA_DELETED));
   EXPECT_EQ(fresh.m_trains.m_cnt, 1);
+  EXPECT_EQ(fresh.m_stations.m_cnt, 1);
+  EXPECT_EQ(fresh.m_stations.m_inventory[0][PR_FOOD], 33);
+  EXPECT_STREQ(fresh.m_depots.m_name[0].text, "Depot00");
   // End frames are not saved: they are recomputed from the globe read before the rails.
   EXPECT_EQ(memcmp(&fresh.m_rails.m_entryframes[5], &w.m_rails.m_entryframes[5],
                    sizeof(RailFrame)), 0);
@@ -161,6 +172,7 @@ TEST_F(WorldTest, RefusesCorruptRecords) {
   const std::vector<uint8_t> good = WorldBytes(w);
   const RecordLayout layout = WorldRecordLayout(w);
   const size_t rails = layout.ends[4], trains = layout.ends[5], billows = layout.ends[6];
+  const size_t stations = layout.ends[7], depots = layout.ends[8];
   struct Case {
     std::string what;
     std::vector<uint8_t> bytes;
@@ -190,6 +202,10 @@ TEST_F(WorldTest, RefusesCorruptRecords) {
   patched("trains count 41", trains, &trains41, 4);
   int32_t head2048 = 2048;
   patched("billows head 2048", billows, &head2048, 4);
+  const int32_t stations41 = MAXSTATIONS + 1, depots21 = MAXDEPOTS + 1;
+  patched("stations count 41", stations, &stations41, 4);
+  patched("depots count 21", depots, &depots21, 4);
+  patched("depots count -1", depots, &minus1, 4);
   cases.push_back({"empty file", {}});
   for (size_t i = 0; i + 1 < layout.ends.size(); i++) {
     cases.push_back({"cut after record " + std::to_string(i),
