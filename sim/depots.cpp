@@ -100,7 +100,7 @@ int32_t Depots::Build(int32_t fr, int32_t md, int32_t to, int32_t* en, int32_t* 
   }
   Rails& rails = world->m_rails;
   for (int32_t t : {fr, to, *en, *ex}) rails.RemoveAtTile(t);
-  const int32_t pieces[6][3] = {{a, fr, md},  {md, to, b},   {a, fr, *en},
+  const int32_t pieces[6][3] = {{a, fr, md},    {md, to, b},    {a, fr, *en},
                                 {fr, *en, *ex}, {*en, *ex, to}, {*ex, to, b}};
   for (const auto& p : pieces) {
     int32_t nr = rails.AddPiece(p[0], p[1], p[2]);
@@ -143,8 +143,7 @@ Vec3 Depots::GetPosition(int32_t nr) const {
   return (g.GetTilePos(m_en[nr]) + g.GetTilePos(m_ex[nr])) * 0.5f;
 }
 
-void Depots::ListTrains(int32_t nr, const char** name, const char* names[],
-                        int32_t* count) const {
+void Depots::ListTrains(int32_t nr, const char** name, const char* names[], int32_t* count) const {
   *count = 0;
   *name = "-";
   if (ASSERT(IsDepot(nr), "nr>=0 && nr<m_cnt")) {

@@ -56,8 +56,7 @@ void Economy::PostScores() {
 
 // The groups start at the head rounded down to a multiple of compress, so after the ring
 // wrapped up to 2 x compress - 2 of the newest entries may fall after the last bucket.
-float Economy::GetHistory(int32_t numbuckets, int32_t compress, float* out,
-                          int32_t product) const {
+float Economy::GetHistory(int32_t numbuckets, int32_t compress, float* out, int32_t product) const {
   if (!ASSERT(compress >= 1 && compress <= 32 && (compress & (compress - 1)) == 0,
               "compress >= 1 && compress <= 32") ||
       !ASSERT(product >= 0 && product < NUMPRODUCTS, "product %d", product)) {

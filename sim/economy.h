@@ -16,11 +16,11 @@ constexpr int32_t ECONOMY_SCORE_ENTRIES = 50;
 constexpr size_t ECONOMY_RECORD_BYTES = 90164;
 
 struct Economy {
-  SolarSystem* solarsystem;  // events go out through its planet World
+  SolarSystem* solarsystem;            // events go out through its planet World
   uint32_t m_production[NUMPRODUCTS];  // units since the last history entry
   uint32_t m_productionhistory[ECONOMY_HISTORY][NUMPRODUCTS];
-  int32_t m_hist_head;  // oldest entry
-  int32_t m_hist_tail;  // next entry to write; head == tail: empty
+  int32_t m_hist_head;         // oldest entry
+  int32_t m_hist_tail;         // next entry to write; head == tail: empty
   int32_t m_score_production;  // last posted; not saved
   int32_t m_score_service;     // last posted; not saved
 

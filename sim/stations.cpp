@@ -2,30 +2,30 @@
 
 #include <cmath>
 #include <cstdio>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/log.h"
 #include "planet/record.h"
 #include "sim/solarsys.h"
 #include "sim/wld.h"
 
-const char* const productNames[NUMPRODUCTS] = {
-    "Passengers", "Lumber", "Coal",  "Iron-Ore",  "Copper-Ore",  "Metal",
-    "Grain",      "Food",   "Goods", "Moon-Rock", "Moon-Crystal"};
+const char* const productNames[NUMPRODUCTS] = {"Passengers", "Lumber",    "Coal",        "Iron-Ore",
+                                               "Copper-Ore", "Metal",     "Grain",       "Food",
+                                               "Goods",      "Moon-Rock", "Moon-Crystal"};
 
 const char* const stationKindNames[NUMSTATIONKINDS] = {
-    "City",     "Sawmill",   "CoalMine", "IronMine", "CopperMine", "Smelter", "Farm",
-    "Bakery",   "Warehouse", "Spaceport", "MoonBase", "Quarry",     "MoonLab", "University"};
+    "City",   "Sawmill",   "CoalMine",  "IronMine", "CopperMine", "Smelter", "Farm",
+    "Bakery", "Warehouse", "Spaceport", "MoonBase", "Quarry",     "MoonLab", "University"};
 
 const char* const stationModelNames[NUMSTATIONKINDS] = {
     "trainstop", "sawmill",   "stacker",     "stacker",     "stacker", "smelter", "grainsilos",
     "bakery",    "warehouse", "launchtower", "launchtower", "stacker", "moonlab", "university"};
 
-const uint32_t kindSources[NUMSTATIONKINDS] = {0x180, 0,    0,     0,     0,     0x1c,  0,
-                                               0x40,  0x22, 0x80,  0x400, 0,     0x280, 0x400};
-const uint32_t kindOutputs[NUMSTATIONKINDS] = {0,    0x2,   0x4,   0x8,   0x10, 0x20, 0x40,
-                                               0x80, 0x100, 0x400, 0x80,  0x200, 0x400, 0};
+const uint32_t kindSources[NUMSTATIONKINDS] = {0x180, 0,    0,    0,     0, 0x1c,  0,
+                                               0x40,  0x22, 0x80, 0x400, 0, 0x280, 0x400};
+const uint32_t kindOutputs[NUMSTATIONKINDS] = {0,    0x2,   0x4,   0x8,  0x10,  0x20,  0x40,
+                                               0x80, 0x100, 0x400, 0x80, 0x200, 0x400, 0};
 
 void Stations::Reset() {
   m_cnt = 0;
@@ -99,8 +99,8 @@ int32_t Stations::AddStation(int32_t kind, int32_t tile) {
   }
   if (fr < 0) return -1;
   g.AlignTile(fr, tile, to);
-  const int32_t low = g.m_nodes[fr].height < g.m_nodes[to].height ? g.m_nodes[fr].height
-                                                                    : g.m_nodes[to].height;
+  const int32_t low =
+      g.m_nodes[fr].height < g.m_nodes[to].height ? g.m_nodes[fr].height : g.m_nodes[to].height;
   if (h - low > 3) return -1;
   if ((g.m_nodes[fr].attrib | g.m_nodes[to].attrib) & TA_CITY) return -1;
   int32_t nr = SlotFill(kind, tile);
@@ -321,8 +321,7 @@ size_t Stations::Serialize(FileHandle file, bool writing) {
     io.Raw(m_numfeeds, n * sizeof m_numfeeds[0], "written == m_cnt*sizeof(m_numfeeds[0])");
     io.Raw(m_feeds, n * sizeof m_feeds[0], "written == m_cnt*sizeof(m_feeds[0])");
     io.Raw(m_inventory, n * sizeof m_inventory[0], "written == m_cnt*sizeof(m_inventory[0])");
-    io.Raw(m_connections, n * sizeof m_connections[0],
-           "written == m_cnt*sizeof(m_connections[0])");
+    io.Raw(m_connections, n * sizeof m_connections[0], "written == m_cnt*sizeof(m_connections[0])");
     io.Raw(m_numconnections, n * sizeof m_numconnections[0],
            "written == m_cnt*sizeof(m_numconnections[0])");
   }

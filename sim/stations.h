@@ -86,8 +86,8 @@ static_assert(sizeof(StationConnection) == 12, "a saved connection is 12 bytes")
 constexpr int STATIONS_INFO_LINES = 32;
 
 struct Stations {
-  World* world;  // Globe, Rails, Trains, cover, bubbles, events and the solar system's economy
-  int32_t m_cnt;    // slots in use; deleted slots may lie below it
+  World* world;      // Globe, Rails, Trains, cover, bubbles, events and the solar system's economy
+  int32_t m_cnt;     // slots in use; deleted slots may lie below it
   uint32_t m_ticks;  // one per step
   FixedString m_name[MAXSTATIONS];  // "%s-%02d": kind name, slot number
   uint32_t m_attrib[MAXSTATIONS];
@@ -119,7 +119,7 @@ struct Stations {
   // above m_cnt but keeps its data); -1 for a slot never used.
   int32_t StopTile(int32_t nr) const;
   bool IsTrainAt(int32_t train, int32_t station) const;
-  Vec3 GetPosition(int32_t station) const;  // the tile centre; the origin for a bad number
+  Vec3 GetPosition(int32_t station) const;          // the tile centre; the origin for a bad number
   int32_t GetOutputProduct(int32_t station) const;  // -1 for none or a bad number
   int32_t GetProducts(int32_t station, int32_t* products, int32_t max) const;
   bool AcceptsProduct(int32_t station, int32_t p) const;

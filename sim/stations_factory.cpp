@@ -76,9 +76,9 @@ int32_t Stations::Study(int32_t nr) {
   SendEvent(text.Format("intstat name=s_crystals delta=%d", take));
   if (!SA_TEST(m_attrib[nr], SA_STARTED)) {
     m_attrib[nr] |= SA_STARTED;
-    SendEvent(text.Format(
-        "newsflash prio=1 life=30 repeat=0 text=%s_started_the_study_on_moon_crystals.",
-        m_name[nr].text));
+    SendEvent(
+        text.Format("newsflash prio=1 life=30 repeat=0 text=%s_started_the_study_on_moon_crystals.",
+                    m_name[nr].text));
   }
   return 0;
 }

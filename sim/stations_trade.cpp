@@ -67,8 +67,7 @@ int32_t Stations::ConnectionsLearn(int32_t nr, int32_t train) {
       m_numconnections[nr]++;
     }
     m_connections[nr][conn].traveltime = (float)(world->m_age - visited);
-    ASSERT(m_connections[nr][conn].traveltime > 0.0f,
-           "m_connections[nr][conn].traveltime > 0.0f");
+    ASSERT(m_connections[nr][conn].traveltime > 0.0f, "m_connections[nr][conn].traveltime > 0.0f");
   }
   return 0;
 }

@@ -6,7 +6,7 @@
 #include "tools/genfile.h"
 
 const char* const c_buildingNames[c_buildingCount] = {
-    "trainstop", "sawmill",    "stacker", "smelter",    "grainsilos", "bakery",
+    "trainstop", "sawmill",     "stacker", "smelter",    "grainsilos", "bakery",
     "warehouse", "launchtower", "moonlab", "university", "traindepot", "barrierclosed"};
 
 namespace {
@@ -32,8 +32,8 @@ struct Builder {
   }
   // A prism over a convex base polygon (counter-clockwise from above) from z0 to z1; its top
   // shrinks to `taper` of the base about (cx, cy) (1 upright, 0 a pyramid).
-  void Prism(const std::vector<std::array<float, 2>>& base, float z0, float z1, Rgb side,
-             Rgb top, float taper = 1.0f) {
+  void Prism(const std::vector<std::array<float, 2>>& base, float z0, float z1, Rgb side, Rgb top,
+             float taper = 1.0f) {
     float cx = 0, cy = 0;
     for (const auto& p : base) cx += p[0], cy += p[1];
     cx /= (float)base.size();
@@ -95,24 +95,32 @@ void Build(int i, Builder& b) {
   switch (i) {
     case 0:  // trainstop: a platform shelter beside the track
       b.Box(-0.3f * u, 0.14f * u, 0.3f * u, 0.24f * u, 0, 0.02f * u, c_concrete, c_concrete);
-      for (float x : {-0.25f, 0.25f}) b.Column(x * u, 0.2f * u, 0.012f * u, 0.02f * u, 0.12f * u, c_steel, c_steel, 6);
+      for (float x : {-0.25f, 0.25f})
+        b.Column(x * u, 0.2f * u, 0.012f * u, 0.02f * u, 0.12f * u, c_steel, c_steel, 6);
       b.Roof(-0.3f * u, 0.13f * u, 0.3f * u, 0.27f * u, 0.12f * u, 0.04f * u, c_red);
       break;
     case 1:  // sawmill: a long shed, a log pile and a chimney
       b.Box(-0.3f * u, 0.12f * u, 0.2f * u, 0.34f * u, 0, 0.1f * u, c_wood, c_wood);
       b.Roof(-0.32f * u, 0.11f * u, 0.22f * u, 0.35f * u, 0.1f * u, 0.06f * u, c_slate);
-      for (int k = 0; k < 3; k++) b.Column(0.28f * u, (-0.3f + 0.05f * (float)k) * u, 0.02f * u, 0, 0.04f * u, c_wood, c_wood, 8);
+      for (int k = 0; k < 3; k++)
+        b.Column(0.28f * u, (-0.3f + 0.05f * (float)k) * u, 0.02f * u, 0, 0.04f * u, c_wood, c_wood,
+                 8);
       b.Column(-0.2f * u, 0.3f * u, 0.02f * u, 0.1f * u, 0.24f * u, c_brick, c_brick, 8);
       break;
     case 2:  // stacker: a conveyor gantry over a heap
       b.Column(0.1f * u, -0.25f * u, 0.14f * u, 0, 0.12f * u, {70, 66, 62}, {70, 66, 62}, 10, 0.0f);
       b.Box(-0.3f * u, 0.16f * u, -0.2f * u, 0.26f * u, 0, 0.22f * u, c_steel, c_steel);
-      b.Prism({{-0.25f * u, 0.14f * u}, {0.12f * u, -0.22f * u}, {0.15f * u, -0.19f * u}, {-0.22f * u, 0.17f * u}},
+      b.Prism({{-0.25f * u, 0.14f * u},
+               {0.12f * u, -0.22f * u},
+               {0.15f * u, -0.19f * u},
+               {-0.22f * u, 0.17f * u}},
               0.2f * u, 0.22f * u, {220, 180, 40}, {220, 180, 40});
       break;
     case 3:  // smelter: a furnace hall and two stacks
       b.Box(-0.32f * u, 0.12f * u, 0.18f * u, 0.36f * u, 0, 0.14f * u, c_brick, c_slate);
-      for (float x : {-0.2f, 0.05f}) b.Column(x * u, 0.24f * u, 0.03f * u, 0.14f * u, 0.36f * u, c_brick, {40, 40, 40}, 10, 0.8f);
+      for (float x : {-0.2f, 0.05f})
+        b.Column(x * u, 0.24f * u, 0.03f * u, 0.14f * u, 0.36f * u, c_brick, {40, 40, 40}, 10,
+                 0.8f);
       b.Column(0.28f * u, 0.26f * u, 0.06f * u, 0, 0.1f * u, {220, 120, 40}, {250, 190, 60});
       break;
     case 4:  // grainsilos: three silos with domed tops
@@ -129,14 +137,18 @@ void Build(int i, Builder& b) {
       break;
     case 6:  // warehouse: a broad hall with loading doors
       b.Box(-0.36f * u, 0.12f * u, 0.36f * u, 0.38f * u, 0, 0.13f * u, c_stone, c_steel);
-      for (float x : {-0.22f, 0.0f, 0.22f}) b.Box((x - 0.06f) * u, 0.11f * u, (x + 0.06f) * u, 0.12f * u, 0, 0.08f * u, c_wood, c_wood);
+      for (float x : {-0.22f, 0.0f, 0.22f})
+        b.Box((x - 0.06f) * u, 0.11f * u, (x + 0.06f) * u, 0.12f * u, 0, 0.08f * u, c_wood, c_wood);
       break;
     case 7:  // launchtower: a lattice tower with a gantry
       b.Box(-0.12f * u, -0.12f * u, 0.12f * u, 0.12f * u, 0, 0.04f * u, c_concrete, c_concrete);
       for (float x : {-0.08f, 0.08f}) {
-        for (float y : {-0.08f, 0.08f}) b.Column(x * u, y * u, 0.015f * u, 0.04f * u, 0.9f * u, c_red, c_red, 6);
+        for (float y : {-0.08f, 0.08f})
+          b.Column(x * u, y * u, 0.015f * u, 0.04f * u, 0.9f * u, c_red, c_red, 6);
       }
-      for (int k = 1; k < 6; k++) b.Box(-0.09f * u, -0.09f * u, 0.09f * u, 0.09f * u, 0.15f * (float)k * u, (0.15f * (float)k + 0.015f) * u, c_white, c_white);
+      for (int k = 1; k < 6; k++)
+        b.Box(-0.09f * u, -0.09f * u, 0.09f * u, 0.09f * u, 0.15f * (float)k * u,
+              (0.15f * (float)k + 0.015f) * u, c_white, c_white);
       b.Box(0.08f * u, -0.02f * u, 0.3f * u, 0.02f * u, 0.75f * u, 0.78f * u, c_steel, c_steel);
       break;
     case 8:  // moonlab: domes joined by a tube
@@ -147,7 +159,9 @@ void Build(int i, Builder& b) {
       break;
     case 9:  // university: columns under a pediment, a golden dome
       b.Box(-0.3f * u, 0.12f * u, 0.3f * u, 0.38f * u, 0, 0.03f * u, c_stone, c_stone);
-      for (int k = 0; k < 5; k++) b.Column((-0.24f + 0.12f * (float)k) * u, 0.16f * u, 0.02f * u, 0.03f * u, 0.17f * u, c_white, c_white, 8);
+      for (int k = 0; k < 5; k++)
+        b.Column((-0.24f + 0.12f * (float)k) * u, 0.16f * u, 0.02f * u, 0.03f * u, 0.17f * u,
+                 c_white, c_white, 8);
       b.Box(-0.28f * u, 0.2f * u, 0.28f * u, 0.36f * u, 0.03f * u, 0.17f * u, c_stone, c_stone);
       b.Roof(-0.3f * u, 0.12f * u, 0.3f * u, 0.38f * u, 0.17f * u, 0.05f * u, c_stone);
       b.Column(0, 0.3f * u, 0.06f * u, 0.2f * u, 0.28f * u, c_gold, c_gold, 12, 0.3f);
@@ -161,7 +175,8 @@ void Build(int i, Builder& b) {
       b.Box(0.34f * u, 0.08f * u, 0.38f * u, 0.12f * u, 0, 0.06f * u, c_steel, c_steel);
       for (int k = 0; k < 4; k++) {
         const Rgb k1 = k % 2 ? c_white : c_red;
-        b.Box(0.35f * u, (0.12f + 0.07f * (float)k) * u, 0.37f * u, (0.19f + 0.07f * (float)k) * u, 0.045f * u, 0.06f * u, k1, k1);
+        b.Box(0.35f * u, (0.12f + 0.07f * (float)k) * u, 0.37f * u, (0.19f + 0.07f * (float)k) * u,
+              0.045f * u, 0.06f * u, k1, k1);
       }
       break;
   }

@@ -57,7 +57,7 @@ TEST_F(DepotsTest, AddingBuildsTheSideTrackOnTheBetterSide) {
   EXPECT_TRUE(log.Saw("en0 " + std::to_string(en) + " ex0 " + std::to_string(ex)));
   EXPECT_STREQ(dp.m_name[0].text, "Depot00");
   const int32_t a = g.GetOppositeNeighbour(md, fr), b = g.GetOppositeNeighbour(md, to);
-  const int32_t pieces[7][3] = {{fr, md, to}, {a, fr, md}, {md, to, b}, {a, fr, en},
+  const int32_t pieces[7][3] = {{fr, md, to}, {a, fr, md},  {md, to, b}, {a, fr, en},
                                 {fr, en, ex}, {en, ex, to}, {ex, to, b}};
   for (const auto& p : pieces) {
     int32_t nr = rails.Find(p[0], p[1], p[2]);
@@ -65,7 +65,8 @@ TEST_F(DepotsTest, AddingBuildsTheSideTrackOnTheBetterSide) {
     EXPECT_FALSE(RA_TEST(rails.m_attrib[nr], RA_FENCED));
     EXPECT_LT(rails.Find(p[2], p[1], p[0]), 0) << "one way only";
   }
-  for (int32_t t : {md, en, ex}) EXPECT_EQ(w.TileAttrib(t) & (TA_DEPOT | TA_URBAN), TA_DEPOT | TA_URBAN);
+  for (int32_t t : {md, en, ex})
+    EXPECT_EQ(w.TileAttrib(t) & (TA_DEPOT | TA_URBAN), TA_DEPOT | TA_URBAN);
   EXPECT_GE(w.m_buildings.Find(md, "traindepot"), 0);
   EXPECT_GE(w.m_buildings.Find(md, "barrierclosed"), 0);
   EXPECT_EQ(dp.FindAtTile(ex), 0);

@@ -70,8 +70,8 @@ TEST_F(EconomyTest, CompressedHistoryAfterTheRingWrapped) {
 TEST_F(EconomyTest, ProductionScoreAndAchievements) {
   EXPECT_EQ(e.GetProductionScore(50), 0.0f);  // fewer than 50 entries
   e.PostScores();
-  EXPECT_EQ(Events(), (Strings{"score board=lb_production score=0",
-                               "score board=lb_service score=0"}));
+  EXPECT_EQ(Events(),
+            (Strings{"score board=lb_production score=0", "score board=lb_service score=0"}));
   // 1234 units over 50 entries, passengers left out: 24 by integer division.
   for (int i = 0; i < 50; i++) {
     e.m_production[PR_PASSENGERS] = 1000;
@@ -84,8 +84,9 @@ TEST_F(EconomyTest, ProductionScoreAndAchievements) {
   for (int p = 1; p < NUMPRODUCTS; p++) e.m_production[p] = 4;
   e.PushHistory();
   e.PostScores();
-  EXPECT_EQ(Events(), (Strings{"achievement name=a_fulleconomy", "score board=lb_production score=24",
-                               "score board=lb_service score=0"}));
+  EXPECT_EQ(Events(),
+            (Strings{"achievement name=a_fulleconomy", "score board=lb_production score=24",
+                     "score board=lb_service score=0"}));
   EXPECT_EQ(e.m_score_production, 24);  // (1234 - 25 + 40) / 50
 }
 
@@ -96,8 +97,8 @@ TEST_F(EconomyTest, ServiceScoreOfAWorldWithoutIndustries) {
   Round();
   EXPECT_EQ(st.m_service, 0);
   e.PostScores();
-  EXPECT_EQ(Events(), (Strings{"score board=lb_production score=0",
-                               "score board=lb_service score=0"}));
+  EXPECT_EQ(Events(),
+            (Strings{"score board=lb_production score=0", "score board=lb_service score=0"}));
   struct Row {
     int32_t started, waiting, percent;
   } rows[] = {{0, 0, 0}, {1, 2, 33}, {2, 1, 67}, {1, 7, 13}, {1, 1, 50}, {3, 0, 100}};
@@ -117,9 +118,9 @@ TEST_F(EconomyTest, ServiceScoreOfAWorldWithoutIndustries) {
   Round();
   EXPECT_EQ(st.m_service, 100);
   e.PostScores();
-  EXPECT_EQ(Events(), (Strings{"score board=lb_production score=0",
-                               "score board=lb_service score=100",
-                               "achievement name=a_universalservice"}));
+  EXPECT_EQ(Events(),
+            (Strings{"score board=lb_production score=0", "score board=lb_service score=100",
+                     "achievement name=a_universalservice"}));
 }
 
 TEST_F(EconomyTest, TheSolarSystemPacesHistoryAndScores) {
@@ -127,8 +128,8 @@ TEST_F(EconomyTest, TheSolarSystemPacesHistoryAndScores) {
   EXPECT_EQ(e.HistoryCount(), 1);  // at tick 1
   EXPECT_EQ(Events(), Strings{});
   ss->Update(1, 1.0f / 240.0f);  // tick 2
-  EXPECT_EQ(Events(), (Strings{"score board=lb_production score=0",
-                               "score board=lb_service score=0"}));
+  EXPECT_EQ(Events(),
+            (Strings{"score board=lb_production score=0", "score board=lb_service score=0"}));
   ss->Update(256, 1.0f / 240.0f);
   EXPECT_EQ(e.HistoryCount(), 2);  // at tick 257
 }
@@ -150,8 +151,8 @@ TEST_F(EconomyTest, RecordRoundTripsAndRefusesABadRing) {
     const char* what;
     size_t at;
     int32_t value;
-  } rows[] = {{"head 2048", 0, 2048}, {"head -1", 0, -1}, {"tail -1", 4, -1},
-              {"tail 2048", 4, 2048}};
+  } rows[] = {
+      {"head 2048", 0, 2048}, {"head -1", 0, -1}, {"tail -1", 4, -1}, {"tail 2048", 4, 2048}};
   for (const Row& r : rows) {
     std::vector<uint8_t> b = bytes;
     memcpy(&b[r.at], &r.value, 4);

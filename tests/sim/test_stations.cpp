@@ -39,7 +39,8 @@ TEST_F(StationsTest, AddingAStationBuildsItsTileAndTrack) {
   EXPECT_EQ(st.GetOutputProduct(nr), PR_COAL);
   EXPECT_TRUE(w.TileAttrib(t) & TA_STATION);
   EXPECT_TRUE(w.TileAttrib(t) & TA_URBAN);
-  for (int e = 0; e < 6; e++) EXPECT_TRUE(w.TileAttrib(w.m_globe.m_nodes[t].neighbours[e]) & TA_URBAN);
+  for (int e = 0; e < 6; e++)
+    EXPECT_TRUE(w.TileAttrib(w.m_globe.m_nodes[t].neighbours[e]) & TA_URBAN);
   EXPECT_GE(w.m_buildings.Find(t, "stacker"), 0);
   // Two-way track through the station along the last qualifying pair (2, 5).
   const int32_t fr = w.m_globe.m_nodes[t].neighbours[2], to = w.m_globe.m_nodes[t].neighbours[5];
@@ -90,7 +91,7 @@ TEST_F(StationsTest, RemovalKeepsTheSlotAndLowersTheCountOnlyForTheLast) {
   EXPECT_EQ(st.FindByTile(a), -1);
   EXPECT_FALSE(st.RemoveStation(a));
   EXPECT_TRUE(st.RemoveStation(b));
-  EXPECT_EQ(st.m_cnt, 1);  // by one only, though slot 0 is deleted too
+  EXPECT_EQ(st.m_cnt, 1);                    // by one only, though slot 0 is deleted too
   EXPECT_EQ(st.AddSpaceport(-1, b, -1), 1);  // the freed top slot is taken again
 }
 

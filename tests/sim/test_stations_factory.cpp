@@ -54,9 +54,10 @@ TEST_F(FactoryTest, ConvertersFollowTheirRecipes) {
   // round(6 x 0.25225) = 2 leaves one grain.
   EXPECT_EQ(st.m_inventory[bakery][PR_FOOD], 2);
   EXPECT_EQ(st.m_inventory[bakery][PR_GRAIN], 1);
-  EXPECT_EQ(Events(), (Strings{"newsflash prio=2 life=30 repeat=0 text=Smelter-00_started_production.",
-                               "newsflash prio=2 life=30 repeat=0 text=Warehouse-01_started_production.",
-                               "newsflash prio=2 life=30 repeat=0 text=Bakery-02_started_production."}));
+  EXPECT_EQ(Events(),
+            (Strings{"newsflash prio=2 life=30 repeat=0 text=Smelter-00_started_production.",
+                     "newsflash prio=2 life=30 repeat=0 text=Warehouse-01_started_production.",
+                     "newsflash prio=2 life=30 repeat=0 text=Bakery-02_started_production."}));
   EXPECT_EQ(ss->m_economy.m_production[PR_METAL], 5u);
   EXPECT_EQ(ss->m_economy.m_production[PR_GOODS], 16u);
 }

@@ -49,7 +49,9 @@ TEST_F(TradeTest, LoadingTakesAtMost200PerConnectionFromWhatIsLeft) {
   EXPECT_EQ(tr.m_cargo[train][0][3], 0);
   EXPECT_EQ(st.m_inventory[mine][PR_COAL], 0);
   EXPECT_EQ(w.m_textbubbles.m_cnt, 1);
-  EXPECT_STREQ(w.m_textbubbles.m_text[0].text, "\x01" "250");
+  EXPECT_STREQ(w.m_textbubbles.m_text[0].text,
+               "\x01"
+               "250");
 
   // A destination holding the limit is skipped; the others share what there is.
   st.m_inventory[mine][PR_COAL] = 250;
@@ -77,7 +79,8 @@ TEST_F(TradeTest, ConnectionsAreLearnedFromVisits) {
   EXPECT_EQ(st.m_connections[mine][0].traveltime, 10.0f);
   EXPECT_EQ(tr.m_cargo[train][0][1], 200);
   EXPECT_TRUE(tr.m_attrib[train] & TA_HASLOADED);
-  EXPECT_EQ(Events(), Strings{"newsflash prio=1 life=30 repeat=0 text=Train00_loaded_its_first_cargo."});
+  EXPECT_EQ(Events(),
+            Strings{"newsflash prio=1 life=30 repeat=0 text=Train00_loaded_its_first_cargo."});
   // Delivered at the smelter: one delivery, counted by the train.
   Stop(1);
   EXPECT_EQ(st.m_inventory[s1][PR_COAL], 200);
@@ -184,7 +187,8 @@ struct ChainTest : StationsTest {
         from[next] = {p, c};
         if (goal) {
           std::vector<std::array<int32_t, 3>> pieces;
-          for (auto s = next; s != start; s = from[s]) pieces.push_back({from[s].first, s.first, s.second});
+          for (auto s = next; s != start; s = from[s])
+            pieces.push_back({from[s].first, s.first, s.second});
           std::reverse(pieces.begin(), pieces.end());
           for (const auto& piece : pieces) used.insert(piece[1]);
           return pieces;
@@ -197,8 +201,8 @@ struct ChainTest : StationsTest {
   void Lay(const std::vector<std::array<int32_t, 3>>& pieces) {
     std::vector<std::string> commands;
     for (const auto& p : pieces) {
-      commands.push_back("addrails globe=0 fr=" + std::to_string(p[0]) + " md=" +
-                         std::to_string(p[1]) + " to=" + std::to_string(p[2]));
+      commands.push_back("addrails globe=0 fr=" + std::to_string(p[0]) +
+                         " md=" + std::to_string(p[1]) + " to=" + std::to_string(p[2]));
       if (commands.size() == 20) Frame(commands);
     }
     Frame(commands);
@@ -232,9 +236,10 @@ TEST_F(ChainTest, ATrainCarriesCoalFromTheMineToTheSmelter) {
   }
   ASSERT_GE(md, 0);
   const int32_t fr = Node(md).neighbours[0], to = Node(md).neighbours[3];
-  const int32_t a = w.m_globe.GetOppositeNeighbour(md, fr), b = w.m_globe.GetOppositeNeighbour(md, to);
-  std::vector<std::string> cmd{"addrails globe=0 fr=" + std::to_string(fr) + " md=" +
-                               std::to_string(md) + " to=" + std::to_string(to)};
+  const int32_t a = w.m_globe.GetOppositeNeighbour(md, fr),
+                b = w.m_globe.GetOppositeNeighbour(md, to);
+  std::vector<std::string> cmd{"addrails globe=0 fr=" + std::to_string(fr) +
+                               " md=" + std::to_string(md) + " to=" + std::to_string(to)};
   Frame(cmd);
   ASSERT_EQ(w.m_depots.Add(md), 0);
   for (int32_t t : {a, fr, md, to, b, w.m_depots.m_en[0], w.m_depots.m_ex[0]}) used.insert(t);
@@ -340,8 +345,8 @@ TEST_F(ChainTest, ATrainCarriesCoalFromTheMineToTheSmelter) {
   for (int32_t i = ss->m_economy.m_hist_head; i != ss->m_economy.m_hist_tail; i = (i + 1) & 2047) {
     recorded += ss->m_economy.m_productionhistory[i][PR_COAL];
   }
-  EXPECT_EQ((int32_t)recorded, st.m_inventory[mine][PR_COAL] + tr.m_cargo[0][0][1] +
-                                   st.m_inventory[smelter][PR_COAL]);
+  EXPECT_EQ((int32_t)recorded,
+            st.m_inventory[mine][PR_COAL] + tr.m_cargo[0][0][1] + st.m_inventory[smelter][PR_COAL]);
   EXPECT_GT(ss->m_economy.HistoryCount(), 0);
   // The smelter was served at the train's first visit, before any coal: it told its lack
   // once, and the coal alone (no ore) does not end that episode. The mine has started and
@@ -352,7 +357,9 @@ TEST_F(ChainTest, ATrainCarriesCoalFromTheMineToTheSmelter) {
   for (int i = 0; i < 256; i++) Tick();
   EXPECT_EQ(st.m_service, 50);
   EXPECT_EQ(std::count_if(events.begin(), events.end(),
-                          [&](const std::string& e) { return e.find(smelterName + "_stopped") != std::string::npos; }),
+                          [&](const std::string& e) {
+                            return e.find(smelterName + "_stopped") != std::string::npos;
+                          }),
             1);
 }
 

@@ -119,7 +119,8 @@ TEST_F(RoutesTest, RemovedStopsTakeTheirCargoWithThem) {
     tr.ClearRoute(train);
     for (int32_t s = 0; s < 4; s++) tr.SetRouteSlot(train, s, s);
     for (int32_t a = 0; a < MAXROUTELEN; a++) {
-      for (int32_t b = 0; b < MAXROUTELEN; b++) tr.m_cargo[train][a][b] = a < 4 && b < 4 ? 10 * a + b + 1 : 0;
+      for (int32_t b = 0; b < MAXROUTELEN; b++)
+        tr.m_cargo[train][a][b] = a < 4 && b < 4 ? 10 * a + b + 1 : 0;
     }
     tr.m_routeidx[train] = r.current;
     const auto before = BookedByStation();

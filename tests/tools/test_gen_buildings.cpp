@@ -1,11 +1,11 @@
-#include "tools/gen_buildings.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include "tools/gen_buildings.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ TEST(GenBuildings, EveryStationBuildingReadsBackStandingOnItsTile) {
       const GeoVertex& b = v[3 * k + 1];
       const GeoVertex& c = v[3 * k + 2];
       volume += (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) +
-                 a.z * (b.x * c.y - b.y * c.x)) / 6.0;
+                 a.z * (b.x * c.y - b.y * c.x)) /
+                6.0;
     }
     EXPECT_GT(volume, 0.0) << path;
     for (const GeoVertex& p : v) {
