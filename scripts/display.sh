@@ -1,13 +1,15 @@
 # Sourced by scripts/test and scripts/bench: gives the run a display. Without one (or in CI),
 # a private Xvfb starts; it picks a free display itself (-displayfd) and writes its number
 # once it accepts clients, so a display taken by another server can never be mistaken for
-# ours. The server is stopped when the calling script exits.
+# ours. -noreset keeps the server from resetting whenever its last client leaves: during a
+# reset it drops the connections that arrive, and a test that opens its window just then
+# dies of SIGPIPE. The server is stopped when the calling script exits.
 xvfb_pid=""
 display_cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
 trap display_cleanup EXIT
 if [ -z "${DISPLAY:-}" ] || [ -n "${CI:-}" ]; then
   displayfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$displayfile" >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [ -s "$displayfile" ] && break
