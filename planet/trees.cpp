@@ -83,16 +83,16 @@ int32_t Trees::ClearTile(int32_t tile) {
   int32_t felled = 0;
   for (int type = TREE_PINE; type <= TREE_SEEDLING; type++) {
     if (!m_density[type]) continue;
-    while (m_density[type][tile] > 0) {
-      m_density[type][tile]--;
-      m_count[type]--;
-      if (CountOnTile(tile, -1) == 0) globe.m_nodes[tile].attrib &= ~TA_WOODY;
-      if (!m_density[TREE_STUMP]) m_density[TREE_STUMP] = new int32_t[globe.m_sz]();
-      m_density[TREE_STUMP][tile]++;
-      m_count[TREE_STUMP]++;
-      felled++;
-    }
+    felled += m_density[type][tile];
+    m_count[type] -= m_density[type][tile];
+    m_density[type][tile] = 0;
   }
+  if (felled == 0) return 0;
+  // Every felled tree leaves a stump; the tile holds no standing tree any more.
+  if (!m_density[TREE_STUMP]) m_density[TREE_STUMP] = new int32_t[globe.m_sz]();
+  m_density[TREE_STUMP][tile] += felled;
+  m_count[TREE_STUMP] += felled;
+  globe.m_nodes[tile].attrib &= ~TA_WOODY;
   return felled;
 }
 
