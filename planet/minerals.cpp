@@ -84,13 +84,12 @@ void Minerals::UpdateTransforms(int32_t kind) {
 
 namespace {
 bool DepositIsMember(const void* ctx, int32_t tile) { return ((const uint8_t*)ctx)[tile] != 0; }
-bool NoMember(const void*, int32_t) { return false; }
 }  // namespace
 
 int32_t Minerals::FindPatches(int32_t kind, uint8_t* map, int32_t* sizes, int32_t max) const {
   const uint8_t* deposits = kind >= 0 && kind < NUMMINERALS ? m_deposits[kind] : nullptr;
-  int32_t n = PatchSearch(*world->globe, deposits ? DepositIsMember : NoMember, deposits, map,
-                          sizes, max, deposits ? m_counts[kind] : 0);
+  int32_t n = PatchSearch(*world->globe, deposits ? DepositIsMember : PatchNoMember, deposits,
+                          map, sizes, max, deposits ? m_counts[kind] : 0);
   LOGI("This globe has %d patches of mineral type %d", n, kind);
   return n;
 }

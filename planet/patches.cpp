@@ -3,6 +3,8 @@
 #include "engine/log.h"
 #include "planet/globe.h"
 
+bool PatchNoMember(const void*, int32_t) { return false; }
+
 int32_t PatchSearch(const Globe& globe, bool (*member)(const void* ctx, int32_t tile),
                     const void* ctx, uint8_t* map, int32_t* sizes, int32_t max, int32_t limit) {
   int32_t sz = globe.m_sz;

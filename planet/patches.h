@@ -15,3 +15,6 @@ constexpr int MAXPATCHES = 255;  // numbers 0..254 fit the map's bytes
 // Returns the number of patches.
 int32_t PatchSearch(const Globe& globe, bool (*member)(const void* ctx, int32_t tile),
                     const void* ctx, uint8_t* map, int32_t* sizes, int32_t max, int32_t limit);
+
+// The member test for a kind that has no map: no tile belongs.
+bool PatchNoMember(const void* ctx, int32_t tile);

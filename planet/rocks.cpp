@@ -167,12 +167,11 @@ bool RockIsMember(const void* ctx, int32_t tile) {
   }
   return false;
 }
-bool NoMember(const void*, int32_t) { return false; }
 }  // namespace
 
 int32_t Rocks::FindPatches(uint8_t* map, int32_t* sizes, int32_t max) const {
-  int32_t n = PatchSearch(*world->globe, m_formations ? RockIsMember : NoMember, m_formations,
-                          map, sizes, max, -1);
+  int32_t n = PatchSearch(*world->globe, m_formations ? RockIsMember : PatchNoMember,
+                          m_formations, map, sizes, max, -1);
   LOGI("This globe has %d patches of rocks", n);
   return n;
 }

@@ -97,18 +97,13 @@ int32_t Trees::ClearTile(int32_t tile) {
 }
 
 namespace {
-struct TreeMember {
-  const int32_t* density;
-};
-bool TreeIsMember(const void* ctx, int32_t tile) {
-  const int32_t* d = ((const TreeMember*)ctx)->density;
-  return d && d[tile] != 0;
-}
+bool TreeIsMember(const void* ctx, int32_t tile) { return ((const int32_t*)ctx)[tile] != 0; }
 }  // namespace
 
 int32_t Trees::FindPatches(int32_t type, uint8_t* map, int32_t* sizes, int32_t max) const {
-  TreeMember ctx{type >= 0 && type < NUMTREETYPES ? m_density[type] : nullptr};
-  int32_t n = PatchSearch(*world->globe, TreeIsMember, &ctx, map, sizes, max, -1);
+  const int32_t* density = type >= 0 && type < NUMTREETYPES ? m_density[type] : nullptr;
+  int32_t n = PatchSearch(*world->globe, density ? TreeIsMember : PatchNoMember, density, map,
+                          sizes, max, -1);
   LOGI("This globe has %d patches of tree type %d", n, type);
   return n;
 }
