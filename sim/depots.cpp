@@ -5,6 +5,7 @@
 
 #include "engine/log.h"
 #include "planet/record.h"
+#include "sim/record_table.h"
 #include "sim/wld.h"
 
 void Depots::Reset() {
@@ -213,22 +214,21 @@ size_t Depots::Serialize(FileHandle file, bool writing) {
   RecordIo io(file, writing, "depots");
   int32_t cnt = m_cnt;
   io.Value(cnt, "written == sizeof(m_cnt)");
-  if (io.reading() &&
-      (!io.Check(cnt >= 0 && cnt <= MAXDEPOTS, "the depot count is outside 0..20") ||
-       !io.Expect(DEPOTS_RECORD_BYTES_PER_DEPOT * (size_t)cnt))) {
+  if (!RecordTableCountFits(io, cnt, MAXDEPOTS, DEPOTS_RECORD_BYTES_PER_DEPOT,
+                            "the depot count is outside 0..20")) {
     Reset();
     return 0;
   }
   m_cnt = cnt;
   if (cnt > 0) {
     const size_t n = (size_t)cnt;
-    io.Raw(m_attrib, n * sizeof m_attrib[0], "written == m_cnt*sizeof(m_attrib[0])");
-    io.Raw(m_fr, n * sizeof m_fr[0], "written == m_cnt*sizeof(m_fr[0])");
-    io.Raw(m_md, n * sizeof m_md[0], "written == m_cnt*sizeof(m_md[0])");
-    io.Raw(m_to, n * sizeof m_to[0], "written == m_cnt*sizeof(m_to[0])");
-    io.Raw(m_en, n * sizeof m_en[0], "written == m_cnt*sizeof(m_en[0])");
-    io.Raw(m_ex, n * sizeof m_ex[0], "written == m_cnt*sizeof(m_ex[0])");
-    io.Raw(m_name, n * sizeof m_name[0], "written == m_cnt*sizeof(m_name[0])");
+    RECORD_TABLE_ARRAY(io, m_attrib, n);
+    RECORD_TABLE_ARRAY(io, m_fr, n);
+    RECORD_TABLE_ARRAY(io, m_md, n);
+    RECORD_TABLE_ARRAY(io, m_to, n);
+    RECORD_TABLE_ARRAY(io, m_en, n);
+    RECORD_TABLE_ARRAY(io, m_ex, n);
+    RECORD_TABLE_ARRAY(io, m_name, n);
   }
   if (io.reading() && (io.failed || !DepotsRecordCheck(*this, io))) {
     Reset();

@@ -6,6 +6,7 @@
 #include "planet/globe.h"
 #include "planet/record.h"
 #include "sim/rails.h"
+#include "sim/record_table.h"
 
 // A record read from a file is used only when it describes a table AddPiece could have built.
 static const char* RailsRecordFault(const Rails& r, const Globe* g) {
@@ -35,14 +36,13 @@ size_t Rails::Serialize(FileHandle file, bool writing) {
   io.Value(m_cnt, "written == sizeof(m_cnt)");
   io.Value(m_lastcreated, "written == sizeof(m_lastcreated)");
   io.Value(m_lastremoved, "written == sizeof(m_lastremoved)");
-  if (io.Check(m_cnt >= 0 && m_cnt <= MAXRAILS, "piece count outside 0..3000") &&
-      io.Expect((size_t)m_cnt * 28)) {
+  if (RecordTableCountFits(io, m_cnt, MAXRAILS, 28, "piece count outside 0..3000")) {
     size_t n = (size_t)m_cnt;
-    io.Raw(m_attrib, n * sizeof m_attrib[0], "written == m_cnt*sizeof(m_attrib[0])");
-    io.Raw(m_frtile, n * sizeof m_frtile[0], "written == m_cnt*sizeof(m_frtile[0])");
-    io.Raw(m_mdtile, n * sizeof m_mdtile[0], "written == m_cnt*sizeof(m_mdtile[0])");
-    io.Raw(m_totile, n * sizeof m_totile[0], "written == m_cnt*sizeof(m_totile[0])");
-    io.Raw(m_follow, n * sizeof m_follow[0], "written == m_cnt*sizeof(m_follow[0])");
+    RECORD_TABLE_ARRAY(io, m_attrib, n);
+    RECORD_TABLE_ARRAY(io, m_frtile, n);
+    RECORD_TABLE_ARRAY(io, m_mdtile, n);
+    RECORD_TABLE_ARRAY(io, m_totile, n);
+    RECORD_TABLE_ARRAY(io, m_follow, n);
   }
   if (!writing) {
     const char* fault =

@@ -7,6 +7,7 @@
 
 #include "engine/log.h"
 #include "planet/record.h"
+#include "sim/record_table.h"
 #include "sim/solarsys.h"
 #include "sim/wld.h"
 
@@ -303,27 +304,25 @@ size_t Stations::Serialize(FileHandle file, bool writing) {
   int32_t cnt = m_cnt;
   io.Value(cnt, "written == sizeof(m_cnt)");
   io.Value(m_ticks, "written == sizeof(m_ticks)");
-  if (io.reading() &&
-      (!io.Check(cnt >= 0 && cnt <= MAXSTATIONS, "the station count is outside 0..40") ||
-       !io.Expect(STATIONS_RECORD_BYTES_PER_STATION * (size_t)cnt))) {
+  if (!RecordTableCountFits(io, cnt, MAXSTATIONS, STATIONS_RECORD_BYTES_PER_STATION,
+                            "the station count is outside 0..40")) {
     Reset();
     return 0;
   }
   m_cnt = cnt;
   if (cnt > 0) {
     const size_t n = (size_t)cnt;
-    io.Raw(m_attrib, n * sizeof m_attrib[0], "written == m_cnt*sizeof(m_attrib[0])");
-    io.Raw(m_source, n * sizeof m_source[0], "written == m_cnt*sizeof(m_source[0])");
-    io.Raw(m_output, n * sizeof m_output[0], "written == m_cnt*sizeof(m_output[0])");
-    io.Raw(m_loc, n * sizeof m_loc[0], "written == m_cnt*sizeof(m_loc[0])");
-    io.Raw(m_platform, n * sizeof m_platform[0], "written == m_cnt*sizeof(m_platform[0])");
-    io.Raw(m_name, n * sizeof m_name[0], "written == m_cnt*sizeof(m_name[0])");
-    io.Raw(m_numfeeds, n * sizeof m_numfeeds[0], "written == m_cnt*sizeof(m_numfeeds[0])");
-    io.Raw(m_feeds, n * sizeof m_feeds[0], "written == m_cnt*sizeof(m_feeds[0])");
-    io.Raw(m_inventory, n * sizeof m_inventory[0], "written == m_cnt*sizeof(m_inventory[0])");
-    io.Raw(m_connections, n * sizeof m_connections[0], "written == m_cnt*sizeof(m_connections[0])");
-    io.Raw(m_numconnections, n * sizeof m_numconnections[0],
-           "written == m_cnt*sizeof(m_numconnections[0])");
+    RECORD_TABLE_ARRAY(io, m_attrib, n);
+    RECORD_TABLE_ARRAY(io, m_source, n);
+    RECORD_TABLE_ARRAY(io, m_output, n);
+    RECORD_TABLE_ARRAY(io, m_loc, n);
+    RECORD_TABLE_ARRAY(io, m_platform, n);
+    RECORD_TABLE_ARRAY(io, m_name, n);
+    RECORD_TABLE_ARRAY(io, m_numfeeds, n);
+    RECORD_TABLE_ARRAY(io, m_feeds, n);
+    RECORD_TABLE_ARRAY(io, m_inventory, n);
+    RECORD_TABLE_ARRAY(io, m_connections, n);
+    RECORD_TABLE_ARRAY(io, m_numconnections, n);
   }
   if (io.reading() && (io.failed || !StationsRecordCheck(*this, io))) {
     Reset();

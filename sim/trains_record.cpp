@@ -5,6 +5,7 @@
 
 #include "engine/log.h"
 #include "planet/record.h"
+#include "sim/record_table.h"
 #include "sim/trains.h"
 #include "sim/wld.h"
 
@@ -36,39 +37,35 @@ static const char* TrainsRecordFault(const Trains& t) {
 size_t Trains::Serialize(FileHandle file, bool writing) {
   RecordIo io(file, writing, "trains");
   io.Value(m_cnt, "written == sizeof(m_cnt)");
-  if (io.reading() &&
-      (!io.Check(m_cnt >= 0 && m_cnt <= MAXTRAINS, "train count outside 0..40") ||
-       !io.Expect((size_t)m_cnt * TRAINS_RECORD_BYTES_PER_TRAIN))) {
+  if (!RecordTableCountFits(io, m_cnt, MAXTRAINS, TRAINS_RECORD_BYTES_PER_TRAIN,
+                            "train count outside 0..40")) {
     m_cnt = 0;
   }
   const size_t n = (size_t)m_cnt;
   if (!io.failed && n > 0) {
-    // Each array in turn, m_cnt entries; a short write is reported with the field's name.
-#define TRAINS_ARRAY(f) io.Raw(f, n * sizeof f[0], "written == m_cnt*sizeof(" #f "[0])")
-    TRAINS_ARRAY(m_name);
-    TRAINS_ARRAY(m_attrib);
-    TRAINS_ARRAY(m_stage);
-    TRAINS_ARRAY(m_src);
-    TRAINS_ARRAY(m_dst);
-    TRAINS_ARRAY(m_progress);
-    TRAINS_ARRAY(m_speed);
-    TRAINS_ARRAY(m_tgtspeed);
-    TRAINS_ARRAY(m_routelen);
-    TRAINS_ARRAY(m_routes);
-    TRAINS_ARRAY(m_cargo);
-    TRAINS_ARRAY(m_routeidx);
-    TRAINS_ARRAY(m_routelastvisit);
-    TRAINS_ARRAY(m_loaddelay);
-    TRAINS_ARRAY(m_unloaddelay);
-    TRAINS_ARRAY(m_maintdelay);
-    TRAINS_ARRAY(m_pathlen);
-    TRAINS_ARRAY(m_path);
-    TRAINS_ARRAY(m_pathgoal);
-    TRAINS_ARRAY(m_pathRequested);
-    TRAINS_ARRAY(m_pathFormulated);
-    TRAINS_ARRAY(m_pathCosts);
-    TRAINS_ARRAY(m_coolOffPeriod);
-#undef TRAINS_ARRAY
+    RECORD_TABLE_ARRAY(io, m_name, n);
+    RECORD_TABLE_ARRAY(io, m_attrib, n);
+    RECORD_TABLE_ARRAY(io, m_stage, n);
+    RECORD_TABLE_ARRAY(io, m_src, n);
+    RECORD_TABLE_ARRAY(io, m_dst, n);
+    RECORD_TABLE_ARRAY(io, m_progress, n);
+    RECORD_TABLE_ARRAY(io, m_speed, n);
+    RECORD_TABLE_ARRAY(io, m_tgtspeed, n);
+    RECORD_TABLE_ARRAY(io, m_routelen, n);
+    RECORD_TABLE_ARRAY(io, m_routes, n);
+    RECORD_TABLE_ARRAY(io, m_cargo, n);
+    RECORD_TABLE_ARRAY(io, m_routeidx, n);
+    RECORD_TABLE_ARRAY(io, m_routelastvisit, n);
+    RECORD_TABLE_ARRAY(io, m_loaddelay, n);
+    RECORD_TABLE_ARRAY(io, m_unloaddelay, n);
+    RECORD_TABLE_ARRAY(io, m_maintdelay, n);
+    RECORD_TABLE_ARRAY(io, m_pathlen, n);
+    RECORD_TABLE_ARRAY(io, m_path, n);
+    RECORD_TABLE_ARRAY(io, m_pathgoal, n);
+    RECORD_TABLE_ARRAY(io, m_pathRequested, n);
+    RECORD_TABLE_ARRAY(io, m_pathFormulated, n);
+    RECORD_TABLE_ARRAY(io, m_pathCosts, n);
+    RECORD_TABLE_ARRAY(io, m_coolOffPeriod, n);
   }
   if (io.reading()) {
     const char* fault = io.failed ? nullptr : TrainsRecordFault(*this);
