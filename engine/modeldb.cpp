@@ -126,14 +126,12 @@ bool ModelGeoHeaderCheck(const uint8_t* header, size_t headerBytes, uint64_t fil
     LOGE("Not a valid geometry file: '%s'", name);
     return false;
   }
-  if (headerBytes < c_geoHeaderBytes) return false;
-  int32_t t, l;
-  memcpy(&t, header + 4, 4);
-  memcpy(&l, header + 8, 4);
-  if (t < 0 || l < 0 || uint64_t(GeoFileBytes(t, l)) > fileSize) return false;
-  if (uint64_t(GeoFileBytes(t, l)) - c_geoHeaderBytes > c_modelMaxVertexBytes) return false;
-  *triangles = t;
-  *lines = l;
+  GeoHeader h;
+  if (headerBytes < c_geoHeaderBytes || !GeoHeaderCheck(header, fileSize, name, &h)) return false;
+  if (uint64_t(GeoFileBytes(h.triangles, h.lines)) - c_geoHeaderBytes > c_modelMaxVertexBytes)
+    return false;
+  *triangles = h.triangles;
+  *lines = h.lines;
   return true;
 }
 

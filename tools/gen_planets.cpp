@@ -1,14 +1,12 @@
 #include "tools/gen_planets.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "engine/log.h"
+#include "tools/genfile.h"
 
 static const int32_t c_gridFrequencyLimit = 40;
 
@@ -287,37 +285,19 @@ bool PlanetGridText(int32_t m, std::string* text) {
   return true;
 }
 
-static bool DirectoryMake(const char* path) {
-  if (mkdir(path, 0755) == 0 || errno == EEXIST) return true;
-  LOGE("Cannot create folder %s.", path);
-  return false;
-}
-
-static bool TextWrite(const char* path, const std::string& text) {
-  FILE* f = fopen(path, "wb");
-  if (!f) {
-    LOGE("Cannot open %s for writing.", path);
-    return false;
-  }
-  bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = (fclose(f) == 0) && ok;
-  if (!ok) LOGE("Cannot write %s.", path);
-  return ok;
-}
-
 bool GenPlanets(const char* outdir) {
   char dir[4096];
   if (snprintf(dir, sizeof dir, "%s/planets", outdir) >= int(sizeof dir)) {
     LOGE("Output folder name too long: %s", outdir);
     return false;
   }
-  if (!DirectoryMake(dir)) return false;
+  if (!GenMakeDir(dir)) return false;
   std::string text;
   for (int32_t d = c_planetDumpFirst; d <= c_planetDumpLast; ++d) {
     char path[4200];
     snprintf(path, sizeof path, "%s/planet%d.dump", dir, d);
     int32_t m = PlanetGridFrequency(d);
-    if (!PlanetGridText(m, &text) || !TextWrite(path, text)) return false;
+    if (!PlanetGridText(m, &text) || !GenWriteFile(path, text.data(), text.size())) return false;
     LOGI("Wrote %s: %d tiles.", path, 10 * m * m + 2);
   }
   return true;

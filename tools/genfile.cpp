@@ -19,12 +19,16 @@ bool GenMakeDir(const std::string& path) {
   return true;
 }
 
-bool GenWriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+bool GenWriteFile(const std::string& path, const void* data, size_t size) {
   FILE* f = fopen(path.c_str(), "wb");
-  bool ok = f && fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  bool ok = f && fwrite(data, 1, size, f) == size;
   if (f && fclose(f) != 0) ok = false;
   if (!ok) LOGE("Cannot write '%s'", path.c_str());
   return ok;
+}
+
+bool GenWriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  return GenWriteFile(path, bytes.data(), bytes.size());
 }
 
 void GenPutBytes(std::vector<uint8_t>* out, const void* data, size_t n) {

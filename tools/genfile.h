@@ -7,6 +7,7 @@
 // Creates the folder and its parents; true when it exists afterwards.
 bool GenMakeDir(const std::string& path);
 // Writes the whole file; logs "ERR Cannot write '%s'" and gives false on failure.
+bool GenWriteFile(const std::string& path, const void* data, size_t size);
 bool GenWriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Little-endian appenders for building file images.
