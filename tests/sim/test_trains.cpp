@@ -455,6 +455,9 @@ TEST_F(TrainsThreaded, TwoWorldsPlanWhileTheTrackChanges) {
     }
     ss->Update(1, 1.0f / 240.0f);
     out.Reset();
+    // In the game 24 ticks take a tenth of a second of real time, ample for the planner;
+    // on a loaded test machine the loop could outrun it, so let it catch up as often.
+    if (tick % 24 == 23) PathingWaitIdle();
   }
   PathingWaitIdle();
   EXPECT_GT(searches.load(), 100);
