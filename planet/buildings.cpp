@@ -22,10 +22,9 @@ void Buildings::Clear() {
   memset(m_trfs, 0, sizeof m_trfs);
 }
 
-int32_t Buildings::Add(const char* name, int32_t location, uint64_t tileBits) {
+int32_t Buildings::Add(const char* name, int32_t tile, uint64_t tileBits) {
   Globe& globe = *world->globe;
-  if (!ASSERT(location >= 0 && location < globe.m_sz)) return -1;
-  const int32_t tile = location;
+  if (!ASSERT(tile >= 0 && tile < globe.m_sz)) return -1;
   int32_t slot = 0;
   while (slot < m_cnt && m_loca[slot] != -1) slot++;
   if (slot == m_cnt) {
