@@ -486,7 +486,8 @@ TEST_F(PathingThreaded, PlansWhileTheTrackChanges) {
   }
   PathingStart(true);
   int checked = 0, raised = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  // 300 checked plans end the run; the deadline only bounds it on a starved machine.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (checked < 300 && std::chrono::steady_clock::now() < deadline) {
     switch (rng() % 6) {
       case 0: {  // lay a piece on from one that exists
@@ -757,6 +758,9 @@ TEST_F(PathingThreaded, TwoWorldsOfTrainsPlanWhileTheTrackChanges) {
       }
     }
     ss->Update(1, c_tick);
+    // In the game 24 ticks take a tenth of a second, ample for the planner; on a loaded test
+    // machine the loop could outrun it, so let it catch up as often.
+    if (tick % 24 == 23) PathingWaitIdle();
     for (World* each : ss->m_wlds) {
       const PlanBuffer& p = each->m_trains.m_plan;
       // Published and not yet taken: the thread is done with this buffer.
