@@ -25,7 +25,9 @@ static void LinkStatsReceived(void* owner, uint64_t gameId, int result) {
   Helper(owner)->OnUserStatsReceived(gameId, result);
 }
 static void LinkStatsStored(void* owner, int result) { Helper(owner)->OnUserStatsStored(result); }
-static void LinkAchievementStored(void* owner, const char*) { Helper(owner)->OnAchievementStored(); }
+static void LinkAchievementStored(void* owner, const char*) {
+  Helper(owner)->OnAchievementStored();
+}
 static void LinkInventoryReady(void* owner, int count) {
   Helper(owner)->OnInventoryResultReady(count);
 }

@@ -1,7 +1,6 @@
 #include "engine/store.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <climits>
@@ -23,7 +22,6 @@ const char* const storeStatNames[STORE_STATS] = {"s_tracks",   "s_pentdrives", "
 const char* const storeBoardNames[STORE_BOARDS] = {"lb_production", "lb_service"};
 
 static const char* const c_storeFileName = "storestats.txt";
-static const char* const c_storeTempName = "storestats.txt.tmp";
 static const char* const c_storeRejectedName = "storestats.rejected.txt";
 static const char* const c_storeVersionLine = "quellmoor storestats 1";
 static constexpr uint64_t c_storeGameId = 111;
@@ -92,7 +90,6 @@ static int32_t StoreSaturate(long long v) {
 static bool StoreParseNumber(const char* word, long long* value) {
   if (!word || !*word) return false;
   char* end = nullptr;
-  errno = 0;
   *value = strtoll(word, &end, 10);
   return end && *end == 0 && end != word;
 }
@@ -150,7 +147,8 @@ static void StoreKeepRejected() {
   FixedString from, to;
   if (!StoreUserPath(&from, c_storeFileName) || !StoreUserPath(&to, c_storeRejectedName)) return;
   unlink(to.text);
-  if (link(from.text, to.text) != 0) LOGW("Cannot keep the refused %s: %s", from.text, strerror(errno));
+  if (link(from.text, to.text) != 0)
+    LOGW("Cannot keep the refused %s: %s", from.text, strerror(errno));
 }
 
 static void StoreParse(char* text, size_t size) {
@@ -170,7 +168,10 @@ static void StoreParse(char* text, size_t size) {
     if (!blank && !StoreParseLine(line) && bad++ == 0) firstBad = number + 1;
     line = end ? end + 1 : text + size;
   }
-  if (bad > 0) LOGW("Skipped %d malformed lines of %s, the first at line %d.", bad, c_storeFileName, firstBad);
+  if (bad > 0) {
+    LOGW("Skipped %d malformed lines of %s, the first at line %d.", bad, c_storeFileName,
+         firstBad);
+  }
 }
 
 static void StoreRead() {
@@ -204,36 +205,6 @@ static int StoreFormat(char* out, size_t capacity) {
                          store.bestScore[i], (long long)store.bestScoreTime[i]));
   }
   return n < capacity ? int(n) : -1;
-}
-
-// Temp file, fsync, rename, then the folder synced: a crash at any point leaves either the
-// old file or the new one whole.
-static bool StoreWriteAtomic(const char* text, size_t size) {
-  FixedString path, temp;
-  if (!StoreUserPath(&path, c_storeFileName) || !StoreUserPath(&temp, c_storeTempName)) {
-    LOGE("Cannot write %s: no user data folder.", c_storeFileName);
-    return false;
-  }
-  FileHandle file = FileOpenWrite(c_storeTempName, true);
-  if (!file) {
-    LOGE("Cannot write %s: %s", temp.text, strerror(errno));
-    return false;
-  }
-  bool ok = FileWrite(file, text, size) == size && fsync(file.fd) == 0;
-  int error = errno;
-  FileClose(file);
-  if (ok && rename(temp.text, path.text) != 0) ok = false, error = errno;
-  if (!ok) {
-    LOGE("Cannot write %s: %s", path.text, strerror(error));
-    unlink(temp.text);
-    return false;
-  }
-  int dir = open(FileGetUserFolder(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return true;
 }
 
 // ---- the interface -------------------------------------------------------------------------
@@ -304,7 +275,9 @@ bool StoreStoreStats() {
   if (!store.loggedOn) return false;
   static char text[4096];
   int size = StoreFormat(text, sizeof text);
-  bool ok = size > 0 && StoreWriteAtomic(text, size_t(size));
+  FixedString failure;
+  bool ok = size > 0 && FileWriteAtomic(c_storeFileName, true, text, size_t(size), &failure);
+  if (!ok) LOGE("Cannot write %s: %s", c_storeFileName, failure.text);
   StoreQueue(STORE_STATS_STORED, 0, ok ? STORE_RESULT_OK : STORE_RESULT_FAIL, 0, false);
   for (int i = 0; ok && i < STORE_ACHIEVEMENTS; i++) {
     if (!store.achieved[i] || store.achievementStored[i]) continue;

@@ -1,6 +1,5 @@
 #include "engine/storepage.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -104,10 +103,8 @@ bool StorePageWrite(FixedString* path) {
   }
   path->Format("%s/%s", folder, c_storePageName);
   std::string page = StorePageBuild();
-  FileHandle file = FileOpenWrite(c_storePageName, true);
-  bool ok = file && FileWrite(file, page.data(), page.size()) == page.size();
-  int error = errno;
-  FileClose(file);
-  if (!ok) LOGE("Cannot write %s: %s", path->text, strerror(error));
+  FixedString failure;
+  bool ok = FileWriteAtomic(c_storePageName, true, page.data(), page.size(), &failure);
+  if (!ok) LOGE("Cannot write %s: %s", c_storePageName, failure.text);
   return ok;
 }

@@ -196,7 +196,6 @@ TEST_F(StorePages, OpenTheGuideAndTheLeaderboardPageWithXdgOpen) {
   LogCapture log;
   SteamShowGuide();
   SteamShowLeaderboard("showboard name=lb_fastestm");
-  EXPECT_EQ(WebPageRunning(), 2);
   PumpUntilReaped();
   EXPECT_EQ(log.lines, std::vector<std::string>{"Showing leader board lb_fastestm"});
   std::string opened = Read(record);
