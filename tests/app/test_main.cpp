@@ -161,6 +161,13 @@ TEST(GameExecutable, OpensItsWindowAndQuitsWithCodeZeroWhenClosed) {
   std::string log = FileText(out);
   EXPECT_NE(log.find("SDL_Init(x11) succeeded"), std::string::npos) << log;
   EXPECT_NE(log.find("Core Profile"), std::string::npos) << log;
+  // The run's own log and the statistics stored at shut-down are in the user data folder.
+  std::string folder = std::string(game.home) + "/quellmoor";
+  std::string logFile = FileText(folder + "/quellmoorlog.txt");
+  EXPECT_EQ(logFile.rfind("Opened log file at " + folder + "/quellmoorlog.txt.\n", 0), 0u)
+      << logFile;
+  EXPECT_NE(logFile.find("stats successfully stored on server."), std::string::npos) << logFile;
+  EXPECT_EQ(FileText(folder + "/storestats.txt").rfind("quellmoor storestats 1\n", 0), 0u);
   XCloseDisplay(display);
 }
 
