@@ -341,6 +341,13 @@ void Gui::Draw(int width, int height) {
   glDisable(GL_SCISSOR_TEST);
 }
 
+void GuiScissorBox(const float clip[4], int frameHeight, float scale, int out[4]) {
+  out[0] = int(clip[0] * scale);
+  out[1] = int((float(frameHeight) - clip[3]) * scale);
+  out[2] = int((clip[2] - clip[0]) * scale);
+  out[3] = int((clip[3] - clip[1]) * scale);
+}
+
 static void GuiRecoverLog(void*, const char* fmt, ...) {
   char text[256];
   va_list args;
@@ -398,11 +405,11 @@ void Gui::Render() {
         continue;
       }
       if (cmd.ElemCount == 0) continue;
-      const ImVec4 c = cmd.ClipRect;
-      const int sx = int(c.x * s), sy = int((float(m_frameHeight) - c.w) * s);
-      const int sw = int((c.z - c.x) * s), sh = int((c.w - c.y) * s);
-      if (sw <= 0 || sh <= 0) continue;
-      glScissor(sx, sy, sw, sh);
+      const float clip[4] = {cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w};
+      int box[4];
+      GuiScissorBox(clip, m_frameHeight, s, box);
+      if (box[2] <= 0 || box[3] <= 0) continue;
+      glScissor(box[0], box[1], box[2], box[3]);
       TextureBind(GraphicsId((uintptr_t)cmd.TextureId), false);
       glDrawElementsBaseVertex(
           GL_TRIANGLES, GLsizei(cmd.ElemCount), GL_UNSIGNED_SHORT,

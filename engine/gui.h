@@ -26,6 +26,11 @@ constexpr size_t c_guiVertexBufferBytes = 524288;
 constexpr size_t c_guiIndexBufferBytes = 131072;  // 16-bit indices
 constexpr int c_guiMaxWindowRects = 64;
 
+// The scissor box (x, y, width, height in drawable pixels, y from the bottom) of a clip
+// rectangle (x0, y0, x1, y1 in window points, y from the top) in a frame of that height,
+// with scale drawable pixels per point.
+void GuiScissorBox(const float clip[4], int frameHeight, float scale, int out[4]);
+
 class Gui {
  public:
   explicit Gui(int sizeIndex);  // size index 0, 1 or 2 (the UI scale)
