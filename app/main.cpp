@@ -10,6 +10,8 @@
 #include "engine/matrix44.h"
 #include "engine/noise.h"
 #include "engine/packet.h"
+#include "engine/steamhelper.h"
+#include "engine/store.h"
 #include "engine/timer.h"
 #include "engine/window.h"
 #include "engine/windowicon.h"
@@ -50,7 +52,7 @@ class MainPlatformPort : public FramePort {
   }
   bool TutorRunning() override { return false; }
   bool TutorUpdate(float) override { return true; }
-  void StorePump() override {}
+  void StorePump() override { SteamRunCallbacks(); }
   void SolarSystemDestroy() override {
     delete m_ss;
     m_ss = nullptr;
@@ -111,6 +113,8 @@ int main() {
   LOGI("Quellmoor (V%d). %s build, %s %s", c_version, "release", __DATE__, __TIME__);
   SDL_Init(0);
   MainFoldersSet();
+  StoreInit();
+  SteamCreateHelper();
   TimerInit();
   NoiseInit();
 
@@ -147,6 +151,7 @@ int main() {
 
   PathingStop();  // first: no search may outlive the worlds it plans for
   NoiseExit();
+  SteamSyncStats();
   GraphicsResetState();
   InputExit();
   AudioExit();
@@ -155,5 +160,7 @@ int main() {
   TimerExit();
   FileClearUserFolder();
   SDL_Quit();
+  SteamDestroyHelper();
+  StoreShutdown();
   return haveGraphics ? 0 : 1;
 }
