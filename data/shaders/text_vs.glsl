@@ -1,10 +1,15 @@
 #version 330 core
-// Vector-font text: 2-D glyph points placed by the per-text transform.
+// Text glyphs as filled triangles in the text's own frame.
+layout(location = 0) in vec3 inPos;
+
 layout(std140) uniform CBTextPerInstVS {
-  mat4 cTransform;
-  vec4 cColour;
+  mat4 textTransform;
+  vec4 textColour;
 };
-layout(location = 0) in vec2 inPos;
+
+out vec4 vColour;
+
 void main() {
-  gl_Position = cTransform * vec4(inPos, 0.0, 1.0);
+  vColour = textColour;
+  gl_Position = textTransform * vec4(inPos, 1.0);
 }
