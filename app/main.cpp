@@ -9,6 +9,8 @@
 #include "engine/log.h"
 #include "engine/noise.h"
 #include "engine/packet.h"
+#include "engine/steamhelper.h"
+#include "engine/store.h"
 #include "engine/timer.h"
 #include "engine/window.h"
 #include "engine/windowicon.h"
@@ -47,7 +49,7 @@ class MainPlatformPort : public FramePort {
   }
   bool TutorRunning() override { return false; }
   bool TutorUpdate(float) override { return true; }
-  void StorePump() override {}
+  void StorePump() override { SteamRunCallbacks(); }
   void SolarSystemDestroy() override {}
   void StartTutorial() override {}
   void StartGame() override {}
@@ -65,6 +67,8 @@ int main() {
   LOGI("Quellmoor (V%d). %s build, %s %s", c_version, "release", __DATE__, __TIME__);
   SDL_Init(0);
   MainFoldersSet();
+  StoreInit();
+  SteamCreateHelper();
   TimerInit();
   NoiseInit();
 
@@ -95,6 +99,7 @@ int main() {
 
   PathingStop();  // first: no search may outlive the worlds it plans for
   NoiseExit();
+  SteamSyncStats();
   GraphicsResetState();
   InputExit();
   AudioExit();
@@ -103,5 +108,7 @@ int main() {
   TimerExit();
   FileClearUserFolder();
   SDL_Quit();
+  SteamDestroyHelper();
+  StoreShutdown();
   return haveGraphics ? 0 : 1;
 }
