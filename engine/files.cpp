@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +119,93 @@ void FileClose(FileHandle file) {
   if (file) close(file.fd);
 }
 
+size_t FileReadAt(FileHandle file, size_t offset, void* buffer, size_t count) {
+  if (!file) return 0;
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = pread(file.fd, static_cast<char*>(buffer) + done, count - done,
+                      off_t(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  return done;
+}
+
+FileHandle FileOpenMemory() {
+  int fd = memfd_create("record", MFD_CLOEXEC);
+  return FileHandle{fd >= 0 ? fd : -1};
+}
+
+static bool FileAtomicFailed(FixedString* failure, const char* step, const char* path, int err) {
+  if (failure) failure->Format("%s %s: %s", step, path, strerror(err));
+  return false;
+}
+
+// Writes the whole buffer; 0, or the errno of the first write that failed (a write that
+// moves nothing counts as a full disk).
+static int FileWriteWhole(int fd, const void* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, static_cast<const char*>(data) + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    done += size_t(n);
+  }
+  return 0;
+}
+
+// Flushes the folder that holds `path`, so that a rename in it is on disk.
+static void FileFolderSync(const char* path) {
+  char folder[FixedString::MAXLEN + 1];
+  snprintf(folder, sizeof folder, "%s", path);
+  char* slash = strrchr(folder, '/');
+  if (!slash) return;
+  slash[slash == folder ? 1 : 0] = 0;
+  int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+bool FileWriteAtomic(const char* name, bool userFolder, const void* data, size_t size,
+                     FixedString* failure) {
+  FixedString path, temp;
+  if (!FilePathCompose(&path, name, userFolder) || path.length + 4 > FixedString::MAXLEN) {
+    if (failure) failure->Format("%s: no folder, or the path is too long", name ? name : "");
+    return false;
+  }
+  temp.Format("%s.tmp", path.text);
+  int fd;
+  do {
+    fd = open(temp.text, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return FileAtomicFailed(failure, "create", temp.text, errno);
+  int err = FileWriteWhole(fd, data, size);
+  const char* step = "write";
+  if (!err && fsync(fd) != 0) {
+    err = errno;
+    step = "flush";
+  }
+  // Linux frees the descriptor even when close fails, so it is closed exactly once; a failed
+  // close can mean lost bytes, so it fails the write.
+  if (close(fd) != 0 && !err) {
+    err = errno;
+    step = "close";
+  }
+  if (!err && rename(temp.text, path.text) != 0) {
+    err = errno;
+    step = "rename";
+  }
+  if (err) {
+    unlink(temp.text);
+    return FileAtomicFailed(failure, step, temp.text, err);
+  }
+  FileFolderSync(path.text);
+  return true;
+}
+
 bool FileProgramFolderFind(FixedString* folder) {
   char exe[4096];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -150,21 +238,27 @@ static const char* FileHomeFolder() {
 
 // Creates every missing directory of an absolute path. Errors on the way (a parent that
 // exists but is not writable, say) only matter if the folder itself is missing at the end.
-static bool FileFolderCreate(const char* path) {
+// `error` receives the errno of the last step that failed, for the player's message.
+static bool FileFolderCreate(const char* path, int* error) {
   char partial[FixedString::MAXLEN + 1];
   snprintf(partial, sizeof partial, "%s", path);
+  *error = 0;
   for (char* p = partial + 1; *p; ++p) {
     if (*p != '/') continue;
     *p = 0;
-    mkdir(partial, 0700);
+    if (mkdir(partial, 0700) != 0 && errno != EEXIST) *error = errno;
     *p = '/';
   }
-  mkdir(partial, 0700);
+  if (mkdir(partial, 0700) != 0 && errno != EEXIST) *error = errno;
   struct stat st;
-  return stat(partial, &st) == 0 && S_ISDIR(st.st_mode);
+  if (stat(partial, &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  if (*error == 0) *error = ENOTDIR;
+  return false;
 }
 
-bool FileUserFolderMake(FixedString* folder) {
+bool FileUserFolderMake(FixedString* folder, int longestName, FixedString* reason) {
+  FixedString unused;
+  if (!reason) reason = &unused;
   // A relative XDG_DATA_HOME is invalid and is ignored, as the base-directory rules say.
   const char* xdg = getenv("XDG_DATA_HOME");
   bool useXdg = xdg && xdg[0] == '/';
@@ -172,16 +266,30 @@ bool FileUserFolderMake(FixedString* folder) {
   const char* rest = useXdg ? "quellmoor" : ".local/share/quellmoor";
   if (!base) {
     LOGE("Cannot find a home folder for the user data folder.");
+    reason->Assign("Neither XDG_DATA_HOME nor HOME names a folder for the game's data.");
     return false;
   }
-  if (strlen(base) + 1 + strlen(rest) > size_t(FixedString::MAXLEN)) {
+  // Checked before anything is created, so a folder too deep for the game's own files is
+  // never left behind.
+  size_t need = strlen(base) + 1 + strlen(rest) + (longestName > 0 ? 1 + size_t(longestName) : 0);
+  if (need > size_t(FixedString::MAXLEN)) {
     LOGE("The user data folder under %s is too long.", base);
+    // The reason leads and the folder follows: a long folder is cut, the reason never.
+    reason->Format("The folder is too deep for the game's files (their paths would pass %d "
+                   "characters): %s/%s", FixedString::MAXLEN, base, rest);
     return false;
   }
   FixedString path;
   path.Format("%s/%s", base, rest);
-  if (!FileFolderCreate(path.text)) {
+  int error = 0;
+  if (!FileFolderCreate(path.text, &error)) {
     LOGE("Cannot create the user data folder %s.", path.text);
+    reason->Format("The folder cannot be created (%s): %s", strerror(error), path.text);
+    return false;
+  }
+  if (access(path.text, W_OK | X_OK) != 0) {
+    LOGE("Cannot write in the user data folder %s.", path.text);
+    reason->Format("The folder cannot be written (%s): %s", strerror(errno), path.text);
     return false;
   }
   *folder = path;

@@ -40,10 +40,29 @@ size_t FileWrite(FileHandle file, const void* buffer, size_t count);
 size_t FileSize(FileHandle file);  // 0 for a null handle or a failed query
 void FileClose(FileHandle file);   // ignores a null handle
 
+// Replaces the whole file `name` by `size` bytes, or leaves it exactly as it was: the bytes
+// go to "<name>.tmp" beside it with every write checked, which is flushed to disk, closed,
+// renamed over `name`, and the folder is flushed so that the rename survives a power cut.
+// On a failure before the rename the temporary file is removed, `name` keeps its old bytes
+// and the result is false; `failure` (may be null) then names the step and the system's
+// reason, for the caller's one log line. Once renamed the new file stands: a folder that
+// refuses to be flushed (some file systems do) does not turn that into a failure.
+bool FileWriteAtomic(const char* name, bool userFolder, const void* data, size_t size,
+                     FixedString* failure);
+
+// A file that lives in memory only, for building a record whole before it is written out;
+// null when the system has none to give. Close it with FileClose.
+FileHandle FileOpenMemory();
+// Reads count bytes from `offset` on without moving the file's position; returns the bytes
+// moved (fewer when the file ends first, 0 for a null handle).
+size_t FileReadAt(FileHandle file, size_t offset, void* buffer, size_t count);
+
 // The directory of the running executable (from /proc/self/exe); false with a log line when
 // it cannot be read or does not fit.
 bool FileProgramFolderFind(FixedString* folder);
 // The user data folder: $XDG_DATA_HOME/quellmoor when that variable holds an absolute path,
 // else ~/.local/share/quellmoor. Creates the missing directories (mode 0700) and returns
-// false with a log line when that fails or the path does not fit.
-bool FileUserFolderMake(FixedString* folder);
+// false with a log line when that fails or the path does not fit, with room left for a file
+// name of `longestName` characters. On failure `reason`, when given, names the folder and
+// what went wrong, in words for the player; `folder` is left as it was.
+bool FileUserFolderMake(FixedString* folder, int longestName = 0, FixedString* reason = nullptr);
