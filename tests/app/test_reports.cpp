@@ -30,8 +30,8 @@ namespace {
 struct FaultingPort : FramePort {
   double TimeMs() override { return 0; }
   void UpdateWindowSize() override {}
-  int MenuMode() override { return 0; }
-  void SetMenuMode(int) override {}
+  VisMenuPage MenuMode() override { return VIS_MENU_GAME; }
+  void SetMenuMode(VisMenuPage) override {}
   bool Accelerated() override { return false; }
   bool SlowMotion() override { return false; }
   const char* MenuUpdate(float) override { return ""; }
