@@ -8,6 +8,7 @@
 #include "engine/audio.h"
 #include "engine/depthread.h"
 #include "engine/files.h"
+#include "engine/fixedstring.h"
 #include "engine/frametimes.h"
 #include "engine/graphics.h"
 #include "engine/log.h"
@@ -172,7 +173,11 @@ void Vis::SettingsWrite() {
   m_settings.SetInt("MusicFF", o.m_musicFF ? 1 : 0);
   m_settings.SetInt("UIScale", -1);
   m_settings.SetInt("SunCycle", o.m_sunCycle ? 1 : 0);
-  m_settings.WriteFile(c_settingsFile);
+  // Replaced whole or not at all: a failed write keeps the player's last settings.
+  const char* text = m_settings.Text();
+  FixedString failure;
+  if (!FileWriteAtomic(c_settingsFile, true, text, strlen(text) + 1, &failure))
+    LOGW("Could not write the settings file %s: %s", c_settingsFile, failure.text);
 }
 
 int32_t Vis::LoadGlobeModel(int32_t globe, const char* file, const World* world) {
