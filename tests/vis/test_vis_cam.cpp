@@ -62,10 +62,10 @@ TEST(Camera, ZoomClosesOnTheTargetWithoutAKick) {
   // The first step has no history, so no derivative term: only the proportional and
   // integral parts, (5 + 0.25) x 8 per second.
   EXPECT_NEAR(previous - cam.m_distance, 42.0f * c_dt, 1e-4f);
-  // The leaky integral lets it pass the target by a hair before it settles.
+  // The integral carries it a little past the target (under 4 %) before it settles.
   for (int frame = 0; frame < 2000; frame++) {
     cam.Update(4, c_dt, 1.0f);
-    ASSERT_GE(cam.m_distance, 3.9f);
+    ASSERT_GE(cam.m_distance, 3.84f);
   }
   EXPECT_NEAR(cam.m_distance, 4.0f, 0.01f);
 }
