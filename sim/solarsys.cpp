@@ -2,6 +2,14 @@
 
 #include "engine/log.h"
 
+// SEAM(rockets): the first rocket waits at the planet's spaceport, bound for the moon
+// (destination tile -1). The fleet joins the solar system in its own change; until then a new
+// game has its two spaceports and no rocket.
+static void SolarSystemAddFirstRocket(SolarSystem& ss, int32_t launchTile) {
+  (void)ss;
+  (void)launchTile;
+}
+
 SolarSystem::SolarSystem(const char* name, bool withMoon)
     : m_version(SOLARSYSTEM_VERSION), m_ticks(0), m_wlds{nullptr, nullptr}, m_economy(this) {
   m_name.Assign(name);
@@ -16,6 +24,22 @@ SolarSystem::~SolarSystem() {
   m_wlds[WORLD_MOON] = m_wlds[WORLD_PLANET] = nullptr;
   m_name.Clear();
 }
+
+void SolarSystem::Generate(int32_t planetSeed, int32_t moonSeed) {
+  World* planet = m_wlds[WORLD_PLANET];
+  World* moon = m_wlds[WORLD_MOON];
+  planet->GeneratePlanet(planetSeed);
+  if (!moon) return;
+  moon->GenerateMoon(moonSeed);
+  // Both spaceports first: a rocket without a landing pad at the far end could never land.
+  const int32_t launch = planet->PlaceSpaceport();
+  if (launch < 0) LOGE("Failed to place space port on planet.");
+  const int32_t landing = moon->PlaceSpaceport();
+  if (landing < 0) LOGE("Failed to place space port on moon.");
+  if (launch >= 0 && landing >= 0) SolarSystemAddFirstRocket(*this, launch);
+}
+
+void SolarSystem::RegenerateRocks(int32_t seed) { m_wlds[WORLD_PLANET]->RegenerateRocks(seed); }
 
 void SolarSystem::Update(int32_t steps, float dt) {
   for (World* w : m_wlds) {

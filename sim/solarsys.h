@@ -11,6 +11,8 @@
 
 constexpr int32_t SOLARSYSTEM_VERSION = 104;
 
+struct TerraformWorld;
+
 struct SolarSystem {
   int32_t m_version;
   FixedString m_name;  // "Sol" for a normal game, "Sandbox" for the tutorial
@@ -23,8 +25,35 @@ struct SolarSystem {
   SolarSystem(const SolarSystem&) = delete;
   SolarSystem& operator=(const SolarSystem&) = delete;
 
+  // Fills the worlds, whose topology and tile frames are set: the planet from its seed, then
+  // the moon from its own with both spaceports, and the first rocket once both stand.
+  void Generate(int32_t planetSeed, int32_t moonSeed);
+  void RegenerateRocks(int32_t seed);  // the tutorial planet's rocks only
   void Update(int32_t steps, float dt);  // one frame of steps ticks of dt seconds
   // The World a command or event names by its "globe" number; null for a number that names
   // no world (negative, 2 or more, or the moon of a solar system without one).
   World* GetWorld(int32_t globe) const;
 };
+
+// What the customise screen sets for a new game: size 3, 4, 5 build planet5, 6, 7 with a
+// moon one size smaller; the variant (0..23) seeds the planet, the next one (23 wraps to 0)
+// the moon; land and the hues only colour the surface.
+struct NewGameSettings {
+  int32_t size = 3;
+  int32_t land = 0;
+  int32_t variant = 0;
+  int32_t landhue = 1;
+  int32_t seahue = 2;
+};
+
+// One world's surface from the planet-mesh builder: its dump read from the program folder,
+// its ".top" and ".geo" files written to the user data folder under the world's name, its
+// topology loaded into `w` and its tile frames set. False with a log line when a step fails.
+bool WorldSurfaceBuild(World& w, const TerraformWorld& world);
+
+// A whole new game, headless (solarsys_generate.cpp): both worlds built from the dumps in the
+// program folder, their ".top" and ".geo" files written to the user data folder ("plntx",
+// "moonx"), placed, and generated. Null with a log line when a world cannot be built.
+SolarSystem* SolarSystemGenerate(const NewGameSettings& settings);
+// The tutorial's "Sandbox": the small planet ("sandb") without a moon, rocks only.
+SolarSystem* SolarSystemGenerateTutorial();
