@@ -3,6 +3,7 @@
 // The rockets join it as members beside the worlds when they are built; the economy paces its
 // history by the tick counter. The saved game is its record.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/fixedstring.h"
@@ -10,6 +11,7 @@
 #include "sim/wld.h"
 
 constexpr int32_t SOLARSYSTEM_VERSION = 104;
+constexpr size_t SOLARSYSTEM_HEADER_BYTES = 272;  // magic, version, name, has_plnt, has_moon
 
 struct TerraformWorld;
 
@@ -30,6 +32,11 @@ struct SolarSystem {
   void Generate(int32_t planetSeed, int32_t moonSeed);
   void RegenerateRocks(int32_t seed);  // the tutorial planet's rocks only
   void Update(int32_t steps, float dt);  // one frame of steps ticks of dt seconds
+  // Writes or reads the saved game (solarsys_record.cpp); returns the bytes moved. A read
+  // returns 0 for anything it cannot trust: a bad header, a world that does not fit this
+  // solar system, any record cut short or refused, or bytes after the last record. The
+  // caller then destroys this solar system; nothing outside it has changed.
+  size_t Serialize(FileHandle file, bool writing);
   // The World a command or event names by its "globe" number; null for a number that names
   // no world (negative, 2 or more, or the moon of a solar system without one).
   World* GetWorld(int32_t globe) const;
@@ -57,3 +64,11 @@ bool WorldSurfaceBuild(World& w, const TerraformWorld& world);
 SolarSystem* SolarSystemGenerate(const NewGameSettings& settings);
 // The tutorial's "Sandbox": the small planet ("sandb") without a moon, rocks only.
 SolarSystem* SolarSystemGenerateTutorial();
+
+// Saves the game to `fileName` in the user data folder as one step: the whole image is made
+// in memory, then replaces the old file (FileWriteAtomic). False with one "ERR Failed to save
+// game ..." line, the old file left exactly as it was.
+bool SolarSystemSave(SolarSystem& ss, const char* fileName);
+// Loads a game with a moon from `fileName` in the user data folder. Null when there is none
+// ("No saved game present.") or when the file is refused (its reasons logged).
+SolarSystem* SolarSystemLoad(const char* fileName);
