@@ -2,19 +2,12 @@
 
 #include "engine/log.h"
 
-// SEAM(rockets): the first rocket waits at the planet's spaceport, bound for the moon
-// (destination tile -1). The fleet joins the solar system in its own change; until then a new
-// game has its two spaceports and no rocket.
-static void SolarSystemAddFirstRocket(SolarSystem& ss, int32_t launchTile) {
-  (void)ss;
-  (void)launchTile;
-}
-
 SolarSystem::SolarSystem(const char* name, bool withMoon)
-    : m_version(SOLARSYSTEM_VERSION), m_ticks(0), m_wlds{nullptr, nullptr}, m_economy(this) {
+    : m_version(SOLARSYSTEM_VERSION), m_ticks(0), m_wlds{nullptr, nullptr}, m_economy(this), m_rocketships(this) {
   m_name.Assign(name);
   m_wlds[WORLD_PLANET] = new World(WORLD_PLANET, "plntx", this);
   if (withMoon) m_wlds[WORLD_MOON] = new World(WORLD_MOON, "moonx", this);
+  m_rocketships.LinkTrains();
 }
 
 SolarSystem::~SolarSystem() {
@@ -36,12 +29,15 @@ void SolarSystem::Generate(int32_t planetSeed, int32_t moonSeed) {
   if (launch < 0) LOGE("Failed to place space port on planet.");
   const int32_t landing = moon->PlaceSpaceport();
   if (landing < 0) LOGE("Failed to place space port on moon.");
-  if (launch >= 0 && landing >= 0) SolarSystemAddFirstRocket(*this, launch);
+  // The first rocket waits at the planet's spaceport, bound for the moon's pad.
+  if (launch >= 0 && landing >= 0) m_rocketships.AddRocket(WORLD_PLANET, launch, WORLD_MOON, -1);
 }
 
 void SolarSystem::RegenerateRocks(int32_t seed) { m_wlds[WORLD_PLANET]->RegenerateRocks(seed); }
 
 void SolarSystem::Update(int32_t steps, float dt) {
+  // The rockets first: a train that boards in one frame lifts off in the next.
+  for (int32_t i = 0; i < steps; i++) m_rocketships.Update(dt);
   for (World* w : m_wlds) {
     if (w) w->Update(steps, dt);
   }

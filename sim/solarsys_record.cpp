@@ -1,5 +1,5 @@
-// The saved game: the solar system's header, the worlds, the rockets and the economy, in
-// that order, and nothing after. Saving builds the whole image in memory and replaces the
+// The saved game: the solar system's header, the worlds, the rockets with their trails and
+// the economy, in that order, and nothing after. Saving builds the whole image in memory and replaces the
 // old file in one step; loading refuses anything it cannot trust, whole.
 #include <cstring>
 #include <vector>
@@ -62,9 +62,10 @@ size_t SolarSystem::Serialize(FileHandle file, bool writing) {
   for (World* w : m_wlds) {
     if (w && ok) ok = moved(w->Serialize(file, writing));
   }
-  // SEAM(rockets): the rockets' record with their trails goes here, between the worlds and
-  // the economy, once the fleet is part of the solar system.
+  ok = ok && moved(m_rocketships.Serialize(file, writing));
   ok = ok && moved(m_economy.Serialize(file, writing));
+  // The ships name tiles and trains of both worlds: checked once everything is in.
+  if (ok && !writing) ok = m_rocketships.LoadCheck();
   if (ok && !writing) {
     uint8_t extra;
     if (FileRead(file, &extra, 1) != 0) {
