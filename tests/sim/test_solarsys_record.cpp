@@ -105,6 +105,12 @@ class SavedGame : public testing::Test {
         at.push_back(b);
       }
     }
+    const size_t ships = (size_t)game->m_rocketships.m_cnt;
+    for (size_t r : {size_t(4), 4 + 64 * ships, 4 + 412 * ships, 4 + 412 * ships + 8}) {
+      at.push_back(b + r);  // the count, the transforms, the trail ring, its ages
+    }
+    b += 4 + 412 * ships + TRAJECTORIES_RECORD_BYTES;
+    at.push_back(b);
     for (size_t e : {4, 8, 52}) at.push_back(b + e);  // the economy's head, tail, production
     at.push_back(image->size());
     return at;
@@ -162,6 +168,12 @@ TEST_F(SavedGame, RefusesEveryCutFile) {
 TEST_F(SavedGame, RefusesDamagedFiles) {
   const size_t planet = SOLARSYSTEM_HEADER_BYTES;
   const size_t economy = image->size() - ECONOMY_RECORD_BYTES;
+  ASSERT_EQ(game->m_rocketships.m_cnt, 1);
+  // The one ship's record: each field's array for all ships in turn (here one).
+  const size_t rockets = economy - TRAJECTORIES_RECORD_BYTES - 4 - ROCKETSHIPS_RECORD_BYTES_PER_SHIP;
+  const size_t shipWorldFrom = rockets + 4 + 64 + 4 * 4, shipPadFrom = shipWorldFrom + 8;
+  const size_t shipStage = rockets + 4 + 64 + 10 * 4 + 2 * 12, shipPayload = shipStage + 8;
+  const size_t ring = economy - TRAJECTORIES_RECORD_BYTES;
   auto poke32 = [](size_t at, int32_t v) {
     return [=](std::vector<uint8_t>& b) { memcpy(&b[at], &v, 4); };
   };
@@ -183,6 +195,13 @@ TEST_F(SavedGame, RefusesDamagedFiles) {
        "the game's name is not a sound text"},
       {"name longer than its text", [](std::vector<uint8_t>& b) { b[8] = 255; },
        "the game's name is not a sound text"},
+      {"rocket count -1", poke32(rockets, -1), "rocketship count outside 0..2"},
+      {"rocket count 3", poke32(rockets, 3), "rocketship count outside 0..2"},
+      {"ship stage 10", poke32(shipStage, 10), "a stage outside 0..9"},
+      {"ship payload 40", poke32(shipPayload, 40), "a payload that is no planet train"},
+      {"ship from world 2", poke32(shipWorldFrom, 2), "world indices other than 0 and 1"},
+      {"ship pad off the tower", poke32(shipPadFrom, 0), "a departure pad that is no launch tower"},
+      {"trail head 2048", poke32(ring, 2048), "m_head >= 0 && m_head < MAXTRAJECT"},
       {"economy head 2048", poke32(economy, 2048), "the history head is outside 0..2047"},
       {"one trailing byte", [](std::vector<uint8_t>& b) { b.push_back(0); },
        "bytes follow its economy record"},

@@ -118,6 +118,9 @@ TEST(WorldGenerate, EveryNewGameFinishesWithItsPlacements) {
     EXPECT_EQ(CountStations(planet, SK_SPACEPORT), 1);
     EXPECT_EQ(CountStations(moon, SK_MOONBASE), 1);
     EXPECT_EQ(CountStations(moon, SK_MOONLAB), 1);
+    ASSERT_EQ(ss->m_rocketships.m_cnt, 1);
+    EXPECT_EQ(ss->m_rocketships.m_stage[0], RS_WAIT);
+    EXPECT_TRUE(planet.TileAttrib(ss->m_rocketships.m_loc_fr[0]) & TA_LAUNCHTOWER);
     EXPECT_EQ(moon.m_rails.CountByAttrib(RA_LOOPING, RA_LOOPING), c.variant == 23 ? 4 : 0);
     EXPECT_EQ(planet.m_rails.CountByAttrib(RA_LOOPING, RA_LOOPING), 0);
     EXPECT_FALSE(log.Saw("Failed to place space port"));
