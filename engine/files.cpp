@@ -113,6 +113,38 @@ size_t FileSize(FileHandle file) {
   return size_t(st.st_size);
 }
 
+bool FileBytesLeft(FileHandle file, size_t* left) {
+  struct stat st;
+  if (!file || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  off_t at = lseek(file.fd, 0, SEEK_CUR);
+  if (at < 0) return false;
+  *left = st.st_size > at ? size_t(st.st_size - at) : 0;
+  return true;
+}
+
+bool FileReadWhole(const char* path, size_t limit, std::vector<uint8_t>* bytes) {
+  bytes->clear();
+  int fd;
+  do {
+    fd = open(path, O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= limit;
+  if (ok) bytes->resize(size_t(st.st_size));
+  size_t got = 0;
+  while (ok && got < bytes->size()) {
+    ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  close(fd);
+  bytes->resize(ok ? got : 0);
+  return ok;
+}
+
 void FileClose(FileHandle file) {
   // Linux frees the descriptor even when close reports EINTR, so it is never retried.
   if (file) close(file.fd);

@@ -4,6 +4,8 @@
 // a failure is a null handle, a short count or a size of 0, and the caller decides.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 struct FixedString;
 
@@ -38,7 +40,15 @@ void FileRemove(const char* name, bool userFolder);            // a missing file
 size_t FileRead(FileHandle file, void* buffer, size_t count);
 size_t FileWrite(FileHandle file, const void* buffer, size_t count);
 size_t FileSize(FileHandle file);  // 0 for a null handle or a failed query
+// The bytes between the file's position and its end into *left; false, with *left untouched,
+// when that cannot be known (a null handle, a pipe or other stream).
+bool FileBytesLeft(FileHandle file, size_t* left);
 void FileClose(FileHandle file);   // ignores a null handle
+
+// The whole regular file at the full `path` into *bytes (a generated planet, a model). False,
+// with *bytes empty, when it cannot be opened, is no regular file, holds more than `limit`
+// bytes or fails while read. A file that shrinks while read is judged by what was read.
+bool FileReadWhole(const char* path, size_t limit, std::vector<uint8_t>* bytes);
 
 // The directory of the running executable (from /proc/self/exe); false with a log line when
 // it cannot be read or does not fit.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/files.h"
 #include "engine/log.h"
 
 static const char c_geoMagic[4] = {'g', 'e', 'o', ' '};
@@ -38,19 +39,9 @@ bool GeoParse(const uint8_t* data, size_t size, const char* name, GeoHeader* hea
 bool GeoRead(const char* path, GeoHeader* header, std::vector<GeoVertex>* vertices) {
   *header = GeoHeader{0, 0};
   vertices->clear();
-  FILE* f = fopen(path, "rb");
-  if (!f) {
-    LOGE("Cannot open %s for reading.", path);
-    return false;
-  }
   std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  bool failed = ferror(f) != 0;
-  fclose(f);
-  if (failed) {
-    LOGE("Cannot read %s.", path);
+  if (!FileReadWhole(path, SIZE_MAX, &bytes)) {
+    LOGE("Cannot open %s for reading.", path);
     return false;
   }
   return GeoParse(bytes.data(), bytes.size(), path, header, vertices);
