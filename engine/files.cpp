@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,6 +149,93 @@ bool FileReadWhole(const char* path, size_t limit, std::vector<uint8_t>* bytes) 
 void FileClose(FileHandle file) {
   // Linux frees the descriptor even when close reports EINTR, so it is never retried.
   if (file) close(file.fd);
+}
+
+size_t FileReadAt(FileHandle file, size_t offset, void* buffer, size_t count) {
+  if (!file) return 0;
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = pread(file.fd, static_cast<char*>(buffer) + done, count - done,
+                      off_t(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  return done;
+}
+
+FileHandle FileOpenMemory() {
+  int fd = memfd_create("record", MFD_CLOEXEC);
+  return FileHandle{fd >= 0 ? fd : -1};
+}
+
+static bool FileAtomicFailed(FixedString* failure, const char* step, const char* path, int err) {
+  if (failure) failure->Format("%s %s: %s", step, path, strerror(err));
+  return false;
+}
+
+// Writes the whole buffer; 0, or the errno of the first write that failed (a write that
+// moves nothing counts as a full disk).
+static int FileWriteWhole(int fd, const void* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, static_cast<const char*>(data) + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    done += size_t(n);
+  }
+  return 0;
+}
+
+// Flushes the folder that holds `path`, so that a rename in it is on disk.
+static void FileFolderSync(const char* path) {
+  char folder[FixedString::MAXLEN + 1];
+  snprintf(folder, sizeof folder, "%s", path);
+  char* slash = strrchr(folder, '/');
+  if (!slash) return;
+  slash[slash == folder ? 1 : 0] = 0;
+  int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+bool FileWriteAtomic(const char* name, bool userFolder, const void* data, size_t size,
+                     FixedString* failure) {
+  FixedString path, temp;
+  if (!FilePathCompose(&path, name, userFolder) || path.length + 4 > FixedString::MAXLEN) {
+    if (failure) failure->Format("%s: no folder, or the path is too long", name ? name : "");
+    return false;
+  }
+  temp.Format("%s.tmp", path.text);
+  int fd;
+  do {
+    fd = open(temp.text, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return FileAtomicFailed(failure, "create", temp.text, errno);
+  int err = FileWriteWhole(fd, data, size);
+  const char* step = "write";
+  if (!err && fsync(fd) != 0) {
+    err = errno;
+    step = "flush";
+  }
+  // Linux frees the descriptor even when close fails, so it is closed exactly once; a failed
+  // close can mean lost bytes, so it fails the write.
+  if (close(fd) != 0 && !err) {
+    err = errno;
+    step = "close";
+  }
+  if (!err && rename(temp.text, path.text) != 0) {
+    err = errno;
+    step = "rename";
+  }
+  if (err) {
+    unlink(temp.text);
+    return FileAtomicFailed(failure, step, temp.text, err);
+  }
+  FileFolderSync(path.text);
+  return true;
 }
 
 bool FileProgramFolderFind(FixedString* folder) {

@@ -8,11 +8,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/fixedstring.h"
+#include "tests/support/file_faults.h"
 
 namespace {
 
@@ -231,6 +233,108 @@ TEST_F(Files, BytesLeftFollowTheReadPosition) {
   EXPECT_EQ(left, 7u);
   close(fds[0]);
   close(fds[1]);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::string bytes;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return "<missing>";
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  fclose(f);
+  return bytes;
+}
+
+TEST_F(Files, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporary) {
+  EXPECT_TRUE(FileWriteAtomic("autosave.dat", true, "first", 5, nullptr));  // a new file
+  EXPECT_EQ(ReadFile(user + "/autosave.dat"), "first");
+  std::string big(300000, 'b');
+  EXPECT_TRUE(FileWriteAtomic("autosave.dat", true, big.data(), big.size(), nullptr));
+  EXPECT_EQ(ReadFile(user + "/autosave.dat"), big);
+  EXPECT_TRUE(FileWriteAtomic("autosave.dat", true, "", 0, nullptr));  // shorter: no tail
+  EXPECT_EQ(ReadFile(user + "/autosave.dat"), "");
+  // A temporary file left by an earlier crash is simply replaced.
+  WriteFile(user + "/settings.dat.tmp", "stale");
+  EXPECT_TRUE(FileWriteAtomic("settings.dat", true, "new", 3, nullptr));
+  EXPECT_EQ(Listing(user).size(), 2u);
+  EXPECT_EQ(ReadFile(user + "/settings.dat"), "new");
+}
+
+// Every failure keeps the old bytes, removes the temporary file and names the failed step.
+TEST_F(Files, FailedAtomicWriteKeepsTheOldFile) {
+  const std::string old(5000, 'o');
+  const std::string fresh(9000, 'n');
+  struct Case {
+    const char* what;
+    const char* step;
+    std::function<bool(FixedString*)> write;
+  };
+  auto attempt = [&](FixedString* failure) {
+    return FileWriteAtomic("autosave.dat", true, fresh.data(), fresh.size(), failure);
+  };
+  const Case cases[] = {
+      {"disk full at the start", "write", [&](FixedString* f) {
+         FileSizeLimit limit(0);
+         return attempt(f);
+       }},
+      {"disk full part way", "write", [&](FixedString* f) {
+         FileSizeLimit limit(4096);
+         return attempt(f);
+       }},
+      {"disk full one byte short", "write", [&](FixedString* f) {
+         FileSizeLimit limit(fresh.size() - 1);
+         return attempt(f);
+       }},
+      {"target is a folder", "rename", [&](FixedString* f) {
+         return FileWriteAtomic("folder", true, fresh.data(), fresh.size(), f);
+       }},
+  };
+  ASSERT_EQ(mkdir((user + "/folder").c_str(), 0700), 0);
+  for (const Case& c : cases) {
+    WriteFile(user + "/autosave.dat", old);
+    FixedString failure;
+    EXPECT_FALSE(c.write(&failure)) << c.what;
+    EXPECT_EQ(std::string(failure.text).rfind(c.step, 0), 0u) << c.what << ": " << failure.text;
+    EXPECT_EQ(ReadFile(user + "/autosave.dat"), old) << c.what;
+    EXPECT_TRUE(IsDirectory(user + "/folder")) << c.what;
+    EXPECT_EQ(Listing(user).size(), 2u) << c.what;  // the old file and the folder, no .tmp
+  }
+}
+
+TEST_F(Files, AtomicWriteIntoAReadOnlyOrMissingFolderFails) {
+  WriteFile(user + "/autosave.dat", "old");
+  ASSERT_EQ(chmod(root.c_str(), 0711), 0);  // the child below must reach the folder
+  int child = RunWithReadOnlyFolder(user, [] {
+    FixedString failure;
+    bool ok = FileWriteAtomic("autosave.dat", true, "new", 3, &failure);
+    return !ok && strncmp(failure.text, "create", 6) == 0 ? 0 : 1;
+  });
+  EXPECT_EQ(child, 0);
+  EXPECT_EQ(ReadFile(user + "/autosave.dat"), "old");
+  EXPECT_EQ(Listing(user).size(), 1u);
+
+  FileSetFolders((root + "/gone").c_str(), program.c_str());
+  FixedString failure;
+  EXPECT_FALSE(FileWriteAtomic("autosave.dat", true, "new", 3, &failure));
+  EXPECT_NE(strstr(failure.text, "autosave.dat.tmp"), nullptr) << failure.text;
+  FileClearUserFolder();
+  EXPECT_FALSE(FileWriteAtomic("autosave.dat", true, "new", 3, &failure));  // no folder set
+  EXPECT_FALSE(PathExists(root + "/gone"));
+}
+
+TEST_F(Files, MemoryFileReadsBackFromAnyOffset) {
+  FileHandle mem = FileOpenMemory();
+  ASSERT_TRUE(mem);
+  EXPECT_EQ(FileWrite(mem, "0123456789", 10), 10u);
+  EXPECT_EQ(FileSize(mem), 10u);
+  char buf[16] = {};
+  EXPECT_EQ(FileReadAt(mem, 3, buf, 16), 7u);  // short at the end
+  EXPECT_STREQ(buf, "3456789");
+  EXPECT_EQ(FileWrite(mem, "ab", 2), 2u);  // the position stayed at the end
+  EXPECT_EQ(FileSize(mem), 12u);
+  EXPECT_EQ(FileReadAt(FileHandle{}, 0, buf, 4), 0u);
+  FileClose(mem);
 }
 
 TEST(FilesFolders, ProgramFolderHoldsTheRunningExecutable) {
