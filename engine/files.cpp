@@ -203,12 +203,29 @@ static void FileFolderSync(const char* path) {
 
 bool FileWriteAtomic(const char* name, bool userFolder, const void* data, size_t size,
                      FixedString* failure) {
-  FixedString path, temp;
+  FixedString path;
   if (!FilePathCompose(&path, name, userFolder) || path.length + 4 > FixedString::MAXLEN) {
     if (failure) failure->Format("%s: no folder, or the path is too long", name ? name : "");
     return false;
   }
-  temp.Format("%s.tmp", path.text);
+  return FileWriteAtomicPath(path.text, data, size, failure);
+}
+
+bool FileWriteAtomicPath(const char* path, const void* data, size_t size,
+                         FixedString* failure) {
+  FixedString temp;
+  if (!path || strlen(path) + 4 > size_t(FixedString::MAXLEN)) {
+    if (failure) failure->Format("%s: the path is too long", path ? path : "");
+    return false;
+  }
+  // Only a file is replaced: a rename over a device (/dev/full, say) would put a plain file
+  // in its place. One over a folder fails at the rename.
+  struct stat st;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    if (failure) failure->Format("replace %s: not a regular file", path);
+    return false;
+  }
+  temp.Format("%s.tmp", path);
   int fd;
   do {
     fd = open(temp.text, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -226,7 +243,7 @@ bool FileWriteAtomic(const char* name, bool userFolder, const void* data, size_t
     err = errno;
     step = "close";
   }
-  if (!err && rename(temp.text, path.text) != 0) {
+  if (!err && rename(temp.text, path) != 0) {
     err = errno;
     step = "rename";
   }
@@ -234,7 +251,7 @@ bool FileWriteAtomic(const char* name, bool userFolder, const void* data, size_t
     unlink(temp.text);
     return FileAtomicFailed(failure, step, temp.text, err);
   }
-  FileFolderSync(path.text);
+  FileFolderSync(path);
   return true;
 }
 

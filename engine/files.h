@@ -45,12 +45,11 @@ size_t FileSize(FileHandle file);  // 0 for a null handle or a failed query
 bool FileBytesLeft(FileHandle file, size_t* left);
 void FileClose(FileHandle file);   // ignores a null handle
 
-<<<<<<< HEAD
 // The whole regular file at the full `path` into *bytes (a generated planet, a model). False,
 // with *bytes empty, when it cannot be opened, is no regular file, holds more than `limit`
 // bytes or fails while read. A file that shrinks while read is judged by what was read.
 bool FileReadWhole(const char* path, size_t limit, std::vector<uint8_t>* bytes);
-=======
+
 // Replaces the whole file `name` by `size` bytes, or leaves it exactly as it was: the bytes
 // go to "<name>.tmp" beside it with every write checked, which is flushed to disk, closed,
 // renamed over `name`, and the folder is flushed so that the rename survives a power cut.
@@ -60,6 +59,10 @@ bool FileReadWhole(const char* path, size_t limit, std::vector<uint8_t>* bytes);
 // refuses to be flushed (some file systems do) does not turn that into a failure.
 bool FileWriteAtomic(const char* name, bool userFolder, const void* data, size_t size,
                      FixedString* failure);
+// The same for a file named by its full path (a generated planet's surface and topology).
+// Refuses a path that names something other than a regular file, such as a device.
+bool FileWriteAtomicPath(const char* path, const void* data, size_t size,
+                         FixedString* failure);
 
 // A file that lives in memory only, for building a record whole before it is written out;
 // null when the system has none to give. Close it with FileClose.
@@ -67,7 +70,6 @@ FileHandle FileOpenMemory();
 // Reads count bytes from `offset` on without moving the file's position; returns the bytes
 // moved (fewer when the file ends first, 0 for a null handle).
 size_t FileReadAt(FileHandle file, size_t offset, void* buffer, size_t count);
->>>>>>> main
 
 // The directory of the running executable (from /proc/self/exe); false with a log line when
 // it cannot be read or does not fit.

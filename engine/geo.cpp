@@ -48,19 +48,17 @@ bool GeoRead(const char* path, GeoHeader* header, std::vector<GeoVertex>* vertic
 }
 
 bool GeoWrite(const char* path, const GeoVertex* vertices, int32_t triangles, int32_t lines) {
-  FILE* f = fopen(path, "wb");
-  bool ok = f != nullptr && triangles >= 0 && lines >= 0;
+  bool ok = triangles >= 0 && lines >= 0;
   if (ok) {
-    uint8_t header[c_geoHeaderBytes];
-    memcpy(header, c_geoMagic, 4);
-    memcpy(header + 4, &triangles, 4);
-    memcpy(header + 8, &lines, 4);
+    // Whole or not at all: a model cut by a full disk would load as another model.
     size_t count = 3 * size_t(triangles) + 2 * size_t(lines);
-    ok = fwrite(header, 1, sizeof header, f) == sizeof header;
-    ok = ok && (count == 0 || fwrite(vertices, sizeof(GeoVertex), count, f) == count);
+    std::vector<uint8_t> bytes(c_geoHeaderBytes + count * sizeof(GeoVertex));
+    memcpy(bytes.data(), c_geoMagic, 4);
+    memcpy(bytes.data() + 4, &triangles, 4);
+    memcpy(bytes.data() + 8, &lines, 4);
+    if (count) memcpy(bytes.data() + c_geoHeaderBytes, vertices, count * sizeof(GeoVertex));
+    ok = FileWriteAtomicPath(path, bytes.data(), bytes.size(), nullptr);
   }
-  // The close flushes the stream's buffer: a full disk often shows only here.
-  if (f && fclose(f) != 0) ok = false;
   if (!ok) LOGE("Cannot write %s for writing.", path);
   return ok;
 }

@@ -487,13 +487,6 @@ const ExtrudeSettings& ExtrudeSettingsGet() { return s_settings; }
 // A dump of c_dumpTileLimit tiles is about 5 MB; a file many times that size is no dump.
 constexpr size_t c_dumpFileLimit = 64u << 20;
 
-static bool ExtrudeFileWrite(const char* path, const void* data, size_t size) {
-  FILE* f = fopen(path, "wb");
-  if (!f) return false;
-  bool ok = fwrite(data, 1, size, f) == size;
-  // The close flushes the stream's buffer: a full disk often shows only here.
-  return (fclose(f) == 0) && ok;
-}
 
 int32_t extrude_planet(const char* dumpPath, const char* geoPath, const char* topPath,
                        const char (*settings)[c_extrudeSettingsLineBytes]) {
@@ -513,7 +506,7 @@ int32_t extrude_planet(const char* dumpPath, const char* geoPath, const char* to
   LOGI("Using variant %d, land %d", s_settings.variant, s_settings.land);
   ExtrudeResult r;
   ExtrudeBuild(dump, &r);
-  if (!ExtrudeFileWrite(topPath, r.top.data(), r.top.size())) {
+  if (!FileWriteAtomicPath(topPath, r.top.data(), r.top.size(), nullptr)) {
     LOGE("Cannot open %s for writing.", topPath);
     exit(1);
   }

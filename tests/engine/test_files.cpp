@@ -323,6 +323,24 @@ TEST_F(Files, AtomicWriteIntoAReadOnlyOrMissingFolderFails) {
   EXPECT_FALSE(PathExists(root + "/gone"));
 }
 
+// Generated planets are written by full path; a device in that place is never replaced.
+TEST_F(Files, AtomicWriteByPathReplacesOnlyFiles) {
+  const std::string path = user + "/planet5.top";
+  EXPECT_TRUE(FileWriteAtomicPath(path.c_str(), "surface", 7, nullptr));
+  EXPECT_EQ(ReadFile(path), "surface");
+  EXPECT_EQ(Listing(user).size(), 1u);
+
+  FixedString failure;
+  EXPECT_FALSE(FileWriteAtomicPath("/dev/null", "x", 1, &failure));
+  EXPECT_EQ(std::string(failure.text).rfind("replace", 0), 0u) << failure.text;
+  struct stat st;
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_FALSE(PathExists("/dev/null.tmp"));
+  EXPECT_FALSE(FileWriteAtomicPath((user + "/" + std::string(260, 'n')).c_str(), "x", 1,
+                                   &failure));
+}
+
 TEST_F(Files, MemoryFileReadsBackFromAnyOffset) {
   FileHandle mem = FileOpenMemory();
   ASSERT_TRUE(mem);
