@@ -47,16 +47,16 @@ void MainMenuChoiceAct(FramePort& port, const char* choice) {
   if (MenuChoiceIs(choice, "TUTORIAL")) {
     MainDeleteCurrentGame(port);
     port.StartTutorial();
-    port.SetMenuMode(0);
+    port.SetMenuMode(VIS_MENU_GAME);
   } else if (MenuChoiceIs(choice, "RESUME")) {
     port.StartGame();
-    port.SetMenuMode(0);
+    port.SetMenuMode(VIS_MENU_GAME);
   } else if (MenuChoiceIs(choice, "CUSTOMIZE")) {
     MainDeleteCurrentGame(port);  // the menu has opened the customise page itself
   } else if (MenuChoiceIs(choice, "NEW GAME")) {
     MainDeleteCurrentGame(port);
     port.StartGame();
-    port.SetMenuMode(0);
+    port.SetMenuMode(VIS_MENU_GAME);
   }
 }
 
@@ -95,7 +95,7 @@ bool MainLoopFrame(MainLoop* loop, FramePort& port) {
   int steps = MainStepCount(dt, port.Accelerated(), port.SlowMotion());
 
   port.UpdateWindowSize();
-  if (port.MenuMode() > 0) {
+  if (port.MenuMode() != VIS_MENU_GAME) {
     const char* choice = port.MenuUpdate(float(dt));  // outside the crash guard
     if (!choice) {
       loop->running = false;

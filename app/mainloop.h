@@ -5,6 +5,7 @@
 // a long frame is caught up only partly and the simulation falls behind the wall clock rather
 // than spiralling.
 #pragma once
+#include "vis/vis.h"
 
 constexpr float c_stepSeconds = 1.0f / 240.0f;
 constexpr int MAXFRAMESTEPS = 12;     // steps of one frame, before fast forward
@@ -18,8 +19,8 @@ class FramePort {
 
   virtual double TimeMs() = 0;            // the millisecond clock
   virtual void UpdateWindowSize() = 0;    // polled every frame, before the mode is chosen
-  virtual int MenuMode() = 0;             // 0 game, 1 main menu, 2 customise planet, 3 credits
-  virtual void SetMenuMode(int mode) = 0;
+  virtual VisMenuPage MenuMode() = 0;
+  virtual void SetMenuMode(VisMenuPage mode) = 0;
   virtual bool Accelerated() = 0;         // the fast-forward key is held
   virtual bool SlowMotion() = 0;
 

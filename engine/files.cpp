@@ -287,21 +287,27 @@ static const char* FileHomeFolder() {
 
 // Creates every missing directory of an absolute path. Errors on the way (a parent that
 // exists but is not writable, say) only matter if the folder itself is missing at the end.
-static bool FileFolderCreate(const char* path) {
+// `error` receives the errno of the last step that failed, for the player's message.
+static bool FileFolderCreate(const char* path, int* error) {
   char partial[FixedString::MAXLEN + 1];
   snprintf(partial, sizeof partial, "%s", path);
+  *error = 0;
   for (char* p = partial + 1; *p; ++p) {
     if (*p != '/') continue;
     *p = 0;
-    mkdir(partial, 0700);
+    if (mkdir(partial, 0700) != 0 && errno != EEXIST) *error = errno;
     *p = '/';
   }
-  mkdir(partial, 0700);
+  if (mkdir(partial, 0700) != 0 && errno != EEXIST) *error = errno;
   struct stat st;
-  return stat(partial, &st) == 0 && S_ISDIR(st.st_mode);
+  if (stat(partial, &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  if (*error == 0) *error = ENOTDIR;
+  return false;
 }
 
-bool FileUserFolderMake(FixedString* folder) {
+bool FileUserFolderMake(FixedString* folder, int longestName, FixedString* reason) {
+  FixedString unused;
+  if (!reason) reason = &unused;
   // A relative XDG_DATA_HOME is invalid and is ignored, as the base-directory rules say.
   const char* xdg = getenv("XDG_DATA_HOME");
   bool useXdg = xdg && xdg[0] == '/';
@@ -309,16 +315,30 @@ bool FileUserFolderMake(FixedString* folder) {
   const char* rest = useXdg ? "quellmoor" : ".local/share/quellmoor";
   if (!base) {
     LOGE("Cannot find a home folder for the user data folder.");
+    reason->Assign("Neither XDG_DATA_HOME nor HOME names a folder for the game's data.");
     return false;
   }
-  if (strlen(base) + 1 + strlen(rest) > size_t(FixedString::MAXLEN)) {
+  // Checked before anything is created, so a folder too deep for the game's own files is
+  // never left behind.
+  size_t need = strlen(base) + 1 + strlen(rest) + (longestName > 0 ? 1 + size_t(longestName) : 0);
+  if (need > size_t(FixedString::MAXLEN)) {
     LOGE("The user data folder under %s is too long.", base);
+    // The reason leads and the folder follows: a long folder is cut, the reason never.
+    reason->Format("The folder is too deep for the game's files (their paths would pass %d "
+                   "characters): %s/%s", FixedString::MAXLEN, base, rest);
     return false;
   }
   FixedString path;
   path.Format("%s/%s", base, rest);
-  if (!FileFolderCreate(path.text)) {
+  int error = 0;
+  if (!FileFolderCreate(path.text, &error)) {
     LOGE("Cannot create the user data folder %s.", path.text);
+    reason->Format("The folder cannot be created (%s): %s", strerror(error), path.text);
+    return false;
+  }
+  if (access(path.text, W_OK | X_OK) != 0) {
+    LOGE("Cannot write in the user data folder %s.", path.text);
+    reason->Format("The folder cannot be written (%s): %s", strerror(errno), path.text);
     return false;
   }
   *folder = path;

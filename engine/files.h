@@ -76,5 +76,7 @@ size_t FileReadAt(FileHandle file, size_t offset, void* buffer, size_t count);
 bool FileProgramFolderFind(FixedString* folder);
 // The user data folder: $XDG_DATA_HOME/quellmoor when that variable holds an absolute path,
 // else ~/.local/share/quellmoor. Creates the missing directories (mode 0700) and returns
-// false with a log line when that fails or the path does not fit.
-bool FileUserFolderMake(FixedString* folder);
+// false with a log line when that fails or the path does not fit, with room left for a file
+// name of `longestName` characters. On failure `reason`, when given, names the folder and
+// what went wrong, in words for the player; `folder` is left as it was.
+bool FileUserFolderMake(FixedString* folder, int longestName = 0, FixedString* reason = nullptr);

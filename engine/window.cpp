@@ -69,6 +69,9 @@ static bool WindowAdjust(int width, int height, int fullscreen) {
   return SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN : 0) == 0;
 }
 
+// Whether the window that exists was made with an sRGB-capable framebuffer.
+static bool windowSRGB = false;
+
 // One try at a window and context with the given framebuffer. On failure it leaves nothing
 // behind and, on the last try, logs the reason as an error.
 static bool WindowTryCreate(int width, int height, int fullscreen, bool sRGB, int samples,
@@ -94,7 +97,10 @@ static bool WindowTryCreate(int width, int height, int fullscreen, bool sRGB, in
     windowContext = SDL_GL_CreateContext(window);
     if (!windowContext && lastTry) LOGE("SDL_GL_CreateContext failed: %s", SDL_GetError());
   }
-  if (window && windowContext) return true;
+  if (window && windowContext) {
+    windowSRGB = sRGB;
+    return true;
+  }
   if (!lastTry) {
     LOGW("No window with %s and %d samples (%s); trying with less.",
          sRGB ? "an sRGB framebuffer" : "a linear framebuffer", samples, SDL_GetError());
@@ -119,6 +125,8 @@ bool WindowCreate(int width, int height, int fullscreen) {
   }
   return false;
 }
+
+bool WindowFramebufferSRGB() { return window && windowContext && windowSRGB; }
 
 void WindowSetSwapInterval(int interval) {
   if (SDL_GL_SetSwapInterval(interval) < 0) LOGE("Failed to set swap interval to %d", interval);

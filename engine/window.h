@@ -11,6 +11,8 @@ bool WindowInit(int videoDriver, int display, int glMajor, int glMinor, const ch
 // Creates the window and its context, or, when both exist, resizes (and re-centres) the
 // window and switches exclusive full screen to match. A failed creation leaves neither.
 bool WindowCreate(int width, int height, int fullscreen);
+// Whether the window's framebuffer can encode sRGB (some servers only offer linear ones).
+bool WindowFramebufferSRGB();
 void WindowSetSwapInterval(int interval);  // a refusal is logged, nothing more
 void WindowGetDesktopSize(int& width, int& height);  // 0 and 0 when the query fails
 // Windowed becomes desktop full screen, desktop full screen becomes windowed, exclusive full

@@ -3,10 +3,11 @@
 #include "engine/log.h"
 
 SolarSystem::SolarSystem(const char* name, bool withMoon)
-    : m_version(SOLARSYSTEM_VERSION), m_ticks(0), m_wlds{nullptr, nullptr}, m_economy(this) {
+    : m_version(SOLARSYSTEM_VERSION), m_ticks(0), m_wlds{nullptr, nullptr}, m_economy(this), m_rocketships(this) {
   m_name.Assign(name);
   m_wlds[WORLD_PLANET] = new World(WORLD_PLANET, "plntx", this);
   if (withMoon) m_wlds[WORLD_MOON] = new World(WORLD_MOON, "moonx", this);
+  m_rocketships.LinkTrains();
 }
 
 SolarSystem::~SolarSystem() {
@@ -18,6 +19,8 @@ SolarSystem::~SolarSystem() {
 }
 
 void SolarSystem::Update(int32_t steps, float dt) {
+  // The rockets first: a train that boards in one frame lifts off in the next.
+  for (int32_t i = 0; i < steps; i++) m_rocketships.Update(dt);
   for (World* w : m_wlds) {
     if (w) w->Update(steps, dt);
   }

@@ -1,12 +1,13 @@
 // SolarSystem: the whole simulated game. It owns the planet World (always) and the moon World
 // (absent in the tutorial), counts simulation ticks and advances its worlds once per frame.
-// The rockets join it as members beside the worlds when they are built; the economy paces its
-// history by the tick counter. The saved game is its record.
+// The rockets fly between the worlds; the economy paces its history by the tick counter.
+// The saved game is its record.
 #pragma once
 #include <cstdint>
 
 #include "engine/fixedstring.h"
 #include "sim/economy.h"
+#include "sim/rocketships.h"
 #include "sim/wld.h"
 
 constexpr int32_t SOLARSYSTEM_VERSION = 104;
@@ -17,6 +18,7 @@ struct SolarSystem {
   uint32_t m_ticks;    // simulation steps since creation or loading; not saved
   World* m_wlds[WORLD_MAXINDEX];  // [WORLD_PLANET] always, [WORLD_MOON] or null; owned
   Economy m_economy;
+  Rocketships m_rocketships;  // its ticks run before the worlds'
 
   SolarSystem(const char* name, bool withMoon);
   ~SolarSystem();

@@ -53,7 +53,7 @@ struct ScriptedPort : FramePort {
   size_t clockRead = 0;
   std::vector<const char*> menuAnswers;  // successive MenuUpdate results; then ""
   size_t menuRead = 0;
-  int menuMode = 1;
+  VisMenuPage menuMode = VIS_MENU_MAIN;
   bool accelerated = false, slowMotion = false;
   bool simResult = true, visResult = true, tutorRunning = false, tutorResult = true;
   std::string trace;
@@ -66,8 +66,8 @@ struct ScriptedPort : FramePort {
     return t;
   }
   void UpdateWindowSize() override { Note("size"); }
-  int MenuMode() override { return menuMode; }
-  void SetMenuMode(int mode) override {
+  VisMenuPage MenuMode() override { return menuMode; }
+  void SetMenuMode(VisMenuPage mode) override {
     menuMode = mode;
     Note("mode" + std::to_string(mode));
   }
@@ -166,16 +166,16 @@ TEST_F(MainLoopFrames, EachChoiceActsAsItsItemSays) {
     const char* choice;
     const char* acts;  // what the frame that acts adds after the pump
     bool autosaveKept;
-    int menuModeAfter;
+    VisMenuPage menuModeAfter;
   };
   const Case cases[] = {
-      {"TUTORIAL", ",destroy,tutorial,mode0", false, 0},
-      {"RESUME GAME IN PROGRESS", ",game,mode0", true, 0},
-      {"CUSTOMIZE PLANET", ",destroy", false, 2},
-      {"NEW GAME", ",destroy,game,mode0", false, 0},
-      {"GUIDE", "", true, 1},
-      {"LEADERBOARD", "", true, 1},
-      {"CREDITS", "", true, 3},
+      {"TUTORIAL", ",destroy,tutorial,mode0", false, VIS_MENU_GAME},
+      {"RESUME GAME IN PROGRESS", ",game,mode0", true, VIS_MENU_GAME},
+      {"CUSTOMIZE PLANET", ",destroy", false, VIS_MENU_CUSTOMISE},
+      {"NEW GAME", ",destroy,game,mode0", false, VIS_MENU_GAME},
+      {"GUIDE", "", true, VIS_MENU_MAIN},
+      {"LEADERBOARD", "", true, VIS_MENU_MAIN},
+      {"CREDITS", "", true, VIS_MENU_CREDITS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.choice);
@@ -183,7 +183,7 @@ TEST_F(MainLoopFrames, EachChoiceActsAsItsItemSays) {
     TearDown();
     SetUp();
     // The menu itself switches pages for CUSTOMIZE PLANET and CREDITS before it answers.
-    port.menuMode = c.menuModeAfter == 0 ? 1 : c.menuModeAfter;
+    port.menuMode = c.menuModeAfter == VIS_MENU_GAME ? VIS_MENU_MAIN : c.menuModeAfter;
     port.menuAnswers = {c.choice};
     Frame();
     EXPECT_EQ(Frame(), std::string("size,menu:,pump") + c.acts);
@@ -206,7 +206,7 @@ TEST_F(MainLoopFrames, GameFrameRunsBothHalvesAndIgnoresTheTutor) {
       {true, true, true, false, "size,sim1,vis1,tutor0.0042,pump", true},
   };
   for (const Case& c : cases) {
-    port.menuMode = 0;
+    port.menuMode = VIS_MENU_GAME;
     port.simResult = c.sim;
     port.visResult = c.vis;
     port.tutorRunning = c.tutorRunning;
@@ -217,7 +217,7 @@ TEST_F(MainLoopFrames, GameFrameRunsBothHalvesAndIgnoresTheTutor) {
 
 TEST_F(MainLoopFrames, StepsFollowTheClockBetweenFrameStarts) {
   port = ScriptedPort();
-  port.menuMode = 0;
+  port.menuMode = VIS_MENU_GAME;
   // 1000 ms at the start, then frames of 12.5 ms (3 steps), 4 ms (1), 1 s (12).
   port.clock = {1000, 1012.5, 1016.5, 2016.5, 2016.5};
   MainLoopStart(&loop, port);
@@ -261,7 +261,7 @@ struct FaultingPort : ScriptedPort {
 TEST(MainLoopDeathTest, GameFrameIsGuardedAndMenuFrameIsNot) {
   FaultingPort port;
   MainLoop loop;
-  port.menuMode = 0;
+  port.menuMode = VIS_MENU_GAME;
   EXPECT_EXIT(
       {
         CrashGuardInstall();
@@ -269,7 +269,7 @@ TEST(MainLoopDeathTest, GameFrameIsGuardedAndMenuFrameIsNot) {
         MainLoopFrame(&loop, port);
       },
       testing::ExitedWithCode(1), "");
-  port.menuMode = 1;
+  port.menuMode = VIS_MENU_MAIN;
   EXPECT_EXIT(
       {
         CrashGuardInstall();

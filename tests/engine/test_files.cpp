@@ -427,4 +427,30 @@ TEST_F(UserFolder, RefusesWhatCannotBeMade) {
   EXPECT_FALSE(PathExists(deep));
 }
 
+TEST_F(UserFolder, SaysWhyAFolderIsRefusedAndLeavesRoomForTheLongestName) {
+  FixedString folder, tooDeep, blocked, unused;
+  folder.Assign("unchanged");
+  // The folder itself fits, but not with a 32-character file name in it.
+  std::string base = root + "/" + std::string(230 - root.size(), 'd');
+  WriteFile(root + "/blocked", "");
+  testing::internal::CaptureStdout();
+  setenv("XDG_DATA_HOME", base.c_str(), 1);
+  bool deepMade = FileUserFolderMake(&folder, 32, &tooDeep);
+  bool deepExists = PathExists(base);
+  setenv("XDG_DATA_HOME", (root + "/blocked/below").c_str(), 1);
+  bool blockedMade = FileUserFolderMake(&folder, 32, &blocked);
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(deepMade);
+  EXPECT_FALSE(deepExists);
+  EXPECT_NE(std::string(tooDeep.text).find("The folder is too deep for the game's files"), std::string::npos) << tooDeep.text;
+  EXPECT_FALSE(blockedMade);
+  EXPECT_EQ(std::string(blocked.text),
+            "The folder cannot be created (Not a directory): " + root + "/blocked/below/quellmoor");
+  EXPECT_STREQ(folder.text, "unchanged");
+
+  setenv("XDG_DATA_HOME", base.c_str(), 1);
+  EXPECT_TRUE(FileUserFolderMake(&folder, 8, &unused));
+  EXPECT_EQ(folder.text, base + "/quellmoor");
+}
+
 }  // namespace

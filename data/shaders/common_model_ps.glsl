@@ -1,0 +1,29 @@
+#version 330 core
+// Sunlight on flat faces: a soft wrap-around diffuse term over a cool ambient, so the night
+// side keeps its shapes, and a faint rim towards the world's edge.
+layout(std140) uniform CBMeshPerFramePS {
+  vec3 lightDir;
+  float radius;
+  float clock;
+  float framePad0;
+  float framePad1;
+  float framePad2;
+};
+
+in vec3 fNormal;
+in vec4 fColour;
+in vec3 fPos;
+
+out vec4 outColour;
+
+void main() {
+  vec3 n = normalize(fNormal);
+  float d = dot(n, normalize(lightDir));
+  float diffuse = clamp(d * 0.8 + 0.2, 0.0, 1.0);
+  vec3 ambient = vec3(0.22, 0.24, 0.32);
+  vec3 lit = fColour.rgb * (ambient + vec3(1.0, 0.97, 0.9) * diffuse * 0.95);
+  // Water (clearly blue) glints a little where the light meets it head on.
+  float water = (fColour.b > fColour.r * 1.6 && fColour.b > fColour.g) ? 1.0 : 0.0;
+  float glint = water * pow(max(d, 0.0), 8.0) * (0.05 + 0.02 * sin(clock * 1.3 + fPos.x * 40.0));
+  outColour = vec4(lit + glint, fColour.a);
+}

@@ -1,0 +1,339 @@
+// Vis: the visualisation. One object, made once the window and its OpenGL context exist and
+// destroyed before they go. It owns the settings store, the model database, the Overlay, the
+// news ticker, the camera, the shader programs and uniform buffers, the sound buffers and all
+// the visual state of the running game (selections, clocks, matrices). It reads the
+// simulation only through const views of the SolarSystem and its Worlds and reaches it only
+// through the mailbox (Send).
+//
+// File map (a field is written only by the file that owns it):
+//   vis.cpp              construction and destruction, the settings file, LoadGlobeModel,
+//                        Reset, SetWorldTransform, UpdateWindowSize, LoadShader
+//   vis_assets.cpp       the asset lists as tables (shaders, programs, models, sounds) and
+//                        their loading at construction
+//   vis_frame.cpp        Update: the visualisation's half of a game frame
+//   vis_events.cpp       the simulation's events ({verb, handler} table), Send, the mailbox
+//   vis_cam.cpp          the camera (vis_cam.h)
+//   vis_draw.cpp         the order of the drawing passes: Draw, DrawWorld, DrawLabels
+//   vis_draw_globe.cpp   the globe surfaces, the star field (CreateStars, DrawStars) and
+//                        RandomGaussian on the Vis's own generator
+//   vis_draw_models.cpp  instanced models: trees, rocks, deposits, items, buildings, puffs,
+//                        single models with a matrix
+//   vis_draw_track.cpp   track, trains and signals (warped instances)
+//   vis_draw_rockets.cpp rockets and rocket trails
+//   vis_draw_text.cpp    world text, labels, status glyphs, text bubbles, tile labels, flow
+//                        arcs; screen text: news ticker, scores, help, tutorial text
+//   vis_input.cpp        HandleInput, SendAddRails
+//   vis_pick.cpp         PickUnderCursor, DrawTileMarkers
+//   vis_sound.cpp        the sound front: effects, music, engines, the rocket, the listener
+//   menu.cpp             the main menu and the customise-planet screen (MenuUpdate)
+//   overlay.h/.cpp       the Overlay: windows, options, panels, economy chart
+//   newsticker.h/.cpp    the news ticker
+//   vis_uniforms.h       the uniform blocks the shaders share, with their binding points
+#pragma once
+#include <cstdint>
+
+#include "engine/keyval.h"
+#include "engine/matrix44.h"
+#include "engine/modeldb.h"
+#include "vis/vis_cam.h"
+
+class Overlay;
+struct NewsTicker;
+struct Packet;
+struct SolarSystem;
+struct Tutor;
+struct World;
+
+// The page the program shows. The main loop runs game frames on VIS_MENU_GAME and menu
+// frames on the others.
+enum VisMenuPage : int32_t {
+  VIS_MENU_GAME = 0,
+  VIS_MENU_MAIN = 1,
+  VIS_MENU_CUSTOMISE = 2,
+  VIS_MENU_CREDITS = 3,
+};
+
+// Shader files, in the order of the asset table (vis_assets.cpp).
+enum VisShader : int32_t {
+  VIS_SH_COMMON_MODEL_GS,
+  VIS_SH_COMMON_LINE_GS,
+  VIS_SH_COMMON_LINE_PS,
+  VIS_SH_COMMON_MODEL_PS,
+  VIS_SH_STATIC_MODEL_VS,
+  VIS_SH_STATIC_INST_VS,
+  VIS_SH_BILLOW_INST_VS,
+  VIS_SH_EMISSIVE_MODEL_PS,
+  VIS_SH_TEXT_VS,
+  VIS_SH_TEXT_PS,
+  VIS_SH_STARS_VS,
+  VIS_SH_STARS_GS,
+  VIS_SH_STARS_PS,
+  VIS_SH_EMISSIVE_MODEL_VS,
+  VIS_SH_WARPED_INST_VS,
+  VIS_SHADER_COUNT
+};
+
+enum VisProgram : int32_t {
+  VIS_PR_STATIC_MODEL,
+  VIS_PR_STATIC_LINE,
+  VIS_PR_INST_MODEL,
+  VIS_PR_INST_LINE,
+  VIS_PR_BILLOW,
+  VIS_PR_INST_EMISSIVE,
+  VIS_PR_TEXT,
+  VIS_PR_STARS,
+  VIS_PR_EMISSIVE_MODEL,
+  VIS_PR_WARPED,
+  VIS_PR_WARPED_LINE,
+  VIS_PROGRAM_COUNT
+};
+
+// Uniform buffers; each carries one block of vis_uniforms.h.
+enum VisCBuffer : int32_t {
+  VIS_CB_FRAME_PS,  // CBMeshPerFramePS
+  VIS_CB_FRAME_VS,  // CBMeshPerFrameVS
+  VIS_CB_INST_VS,   // CBMeshPerInstVS
+  VIS_CB_TEXT,      // CBTextPerInstVS
+  VIS_CBUFFER_COUNT
+};
+
+// Model tables: lengths of the asset lists.
+constexpr int VIS_TREE_MODELS = 5;  // by tree type: stump, pine, maple, apple, seedling
+constexpr int VIS_ROCK_MODELS = 10;
+constexpr int VIS_MINERAL_MODELS = 4;  // coal, iron, copper, grain
+constexpr int VIS_ITEM_MODELS = 15;
+constexpr int VIS_ANNOTATION_MODELS = 7;
+constexpr int VIS_BUILDING_MODELS = 38;
+constexpr int VIS_TRACK_MODELS = 8;
+constexpr int VIS_TRAIN_MODELS = 1;
+constexpr int VIS_ROCKET_MODELS = 1;
+constexpr int VIS_SIGNAL_MODELS = 2;  // red, green
+constexpr int VIS_CHARACTER_MODELS = 3;
+constexpr int VIS_SOUND_COUNT = 12;
+
+// Annotation models by their place in the list.
+enum VisAnnotation : int32_t {
+  VIS_ANN_SPHEREYEL,
+  VIS_ANN_SPHERERED,
+  VIS_ANN_DONOTENTER,
+  VIS_ANN_WRONGWAY,
+  VIS_ANN_ARROW,
+  VIS_ANN_TARGET,
+  VIS_ANN_POINTMARK,
+};
+
+// The asset lists (vis_assets.cpp): file names in the order loaded.
+extern const char* const visTreeFiles[VIS_TREE_MODELS];
+extern const char* const visRockFiles[VIS_ROCK_MODELS];
+extern const char* const visMineralFiles[VIS_MINERAL_MODELS];
+extern const char* const visItemFiles[VIS_ITEM_MODELS];
+extern const char* const visAnnotationFiles[VIS_ANNOTATION_MODELS];
+extern const char* const visBuildingFiles[VIS_BUILDING_MODELS];
+extern const char* const visTrackFiles[VIS_TRACK_MODELS];
+extern const char* const visTrainFiles[VIS_TRAIN_MODELS];
+extern const char* const visRocketFiles[VIS_ROCKET_MODELS];
+extern const char* const visSignalFiles[VIS_SIGNAL_MODELS];
+extern const char* const visBillowFile;
+extern const char* const visSoundNames[VIS_SOUND_COUNT];
+
+// One program of the program table: its shaders in link order and the blocks it uses.
+struct VisProgramDef {
+  const char* name;
+  int32_t shaderCount;
+  VisShader shaders[3];
+  int32_t blockCount;
+  VisCBuffer blocks[3];
+};
+extern const VisProgramDef visPrograms[VIS_PROGRAM_COUNT];
+extern const char* const visShaderFiles[VIS_SHADER_COUNT];
+
+constexpr int VIS_STAR_COUNT = 80000;
+constexpr float VIS_STAR_RADIUS = 100.0f;
+constexpr int VIS_TRAJ_BUFFER_BYTES = 65536;
+constexpr int VIS_MESSAGE_BYTES = 1024;  // longest event message read from the mailbox
+
+// The UI scale index for a desktop: 2 for a height of 3440 or more, 1 for a width above
+// 1920, else 0.
+int32_t VisUIScale(int32_t desktopWidth, int32_t desktopHeight);
+// A normally distributed number from the Vis's own random generator.
+float RandomGaussian(float mean, float deviation);
+
+// What the Vis hands on to services that are bound from outside: the store's statistics,
+// achievements and leaderboards. A null hook drops the request.
+struct VisLinks {
+  void* owner = nullptr;
+  void (*intStat)(void* owner, const char* name, int32_t val, int32_t delta, bool sync) = nullptr;
+  void (*achievement)(void* owner, const char* name, bool sync) = nullptr;
+  void (*score)(void* owner, const char* board, int32_t score, bool sync) = nullptr;
+};
+
+// A headless Vis makes no GL object, loads no asset and writes no settings: the frame's
+// logic, the events and the camera run without a window (tests, tools).
+enum VisStart : int32_t { VIS_START_FULL, VIS_START_HEADLESS };
+
+struct Vis {
+  uint8_t m_gameInProgress;
+  int32_t m_desktopWidth, m_desktopHeight;
+  Overlay* m_overlay;  // owned
+  ModelDB m_modelDB;
+  int32_t m_instanceCounts[c_modelDBCapacity];  // instances each model's buffer holds; -1 none
+  KeyVal m_settings;
+  Packet* m_sendPacket;  // owned: outgoing messages to the simulation
+  uint8_t m_constructed;
+  uint8_t m_quit, m_accelerated, m_slowmotion;
+  uint8_t m_sRGB;  // the sRGB option as it was at start and the framebuffer supports it
+  double m_clock;  // game seconds
+  float m_hourOfDay;
+  Vec3 m_lightDir;
+  Vec3 m_pickedPoint;  // in picked-globe radii, relative to its centre
+  int32_t m_pickedGlobe, m_pickedTile, m_pickedEdge, m_pickedTrain;
+  int32_t m_clickedGlobe, m_clickedTile, m_clickedEdge;
+  int32_t m_showTrain, m_showStation, m_showDepot;  // requests, applied once
+  int32_t m_shownGlobe;
+  int32_t m_selectedTile, m_dragEdge, m_selectedTrain, m_selectedStation, m_selectedDepot;
+  uint8_t m_follow, m_shiftDown;
+  Camera m_camera;
+  NewsTicker* m_newsTicker;  // owned
+  int32_t m_mouseX, m_mouseY;  // points, y from the bottom
+  float m_mouseDepth;          // depth under the mouse, one frame old; 1.0 the sky
+  VisMenuPage m_menuMode;
+  uint8_t m_showHelp, m_startPending;
+  int32_t m_soundFXArray[VIS_SOUND_COUNT];  // audio buffers by sound name; -1 none
+  float m_musicVolume;
+  float m_warp;
+  int32_t m_winWidth, m_winHeight;  // points; 0 until known
+  float m_pixelScale;               // drawable pixels per point
+  Matrix44 m_view, m_proj, m_mvp;
+  uint64_t m_shaders[VIS_SHADER_COUNT];     // GL ids, 0 none
+  uint64_t m_programs[VIS_PROGRAM_COUNT];
+  uint64_t m_cbuffers[VIS_CBUFFER_COUNT];
+  uint64_t m_starsVBuffer, m_starsVLayout;
+  int32_t m_starsMatV, m_starsMatP, m_starsPointSize;  // uniforms of the stars program
+  uint64_t m_trajVBuffer, m_trajVLayout;
+  int32_t m_globeModels[2];  // ModelDB ids of the planet's and moon's surfaces; -1 none
+  int32_t m_treeModels[VIS_TREE_MODELS];
+  int32_t m_rockModels[VIS_ROCK_MODELS];
+  int32_t m_mineralModels[VIS_MINERAL_MODELS];
+  int32_t m_itemModels[VIS_ITEM_MODELS];
+  int32_t m_annotationModels[VIS_ANNOTATION_MODELS];
+  int32_t m_buildingModels[VIS_BUILDING_MODELS];
+  int32_t m_trackModels[VIS_TRACK_MODELS];
+  int32_t m_trainModels[VIS_TRAIN_MODELS];
+  int32_t m_rocketModels[VIS_ROCKET_MODELS];
+  int32_t m_characterModels[VIS_CHARACTER_MODELS];
+  int32_t m_billowModel;
+  int32_t m_signalModels[VIS_SIGNAL_MODELS];
+  Matrix44* m_globeTileFrames[2];  // per world, one frame per tile; owned
+  int32_t m_globeTileCounts[2];
+  uint32_t m_drawCalls;  // draw calls of the last frame, counted by the draw files' helpers
+  VisLinks m_links;
+  uint8_t m_headless;
+
+  Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start = VIS_START_FULL);
+  ~Vis();
+  Vis(const Vis&) = delete;
+  Vis& operator=(const Vis&) = delete;
+
+  // vis.cpp
+  // 1, or -1 when the model cannot be loaded or does not fit the world's globe; then the
+  // caller must not hand m_globeTileFrames[globe] to the Globe.
+  int32_t LoadGlobeModel(int32_t globe, const char* file, const World* world);
+  void Reset();
+  void SetWorldTransform(const World* world);
+  void UpdateWindowSize();
+  uint64_t LoadShader(int32_t kind, const char* file);  // the shader id, or 0
+  void SettingsRead();
+  void SettingsWrite();
+
+  // vis_assets.cpp
+  void ProgramsCreate();
+  void ProgramsDelete();
+  void ModelsLoad();
+  void SoundsLoad();
+
+  // vis_frame.cpp
+  bool Update(float dt, int32_t steps, float stepSeconds, SolarSystem* ss, Tutor* tutor);
+  void ApplySelections(SolarSystem* ss);
+  void UpdateDayNight(float ds);
+
+  // vis_events.cpp
+  bool HandleSimEvent(const char* message, SolarSystem* ss);
+  void Send(const char* message);
+  void ReceiveSimEvents(SolarSystem* ss);  // at most one packet per frame
+  void PostSendPacket();
+  void SendPacketCreate();
+  void SendPacketDelete();
+
+  // vis_draw.cpp
+  void Draw(SolarSystem* ss, Tutor* tutor);
+  void DrawWorld(World* world, int32_t globeModel);
+  void DrawLabels(World* world);
+  void GetCameraMatrix(Matrix44& out) const;
+  void GuiDraw();  // the Overlay's windows over the whole frame
+  void ProgramUseCounted(VisProgram program);  // makes the program current
+  void DrawCallCount(uint32_t calls) { m_drawCalls += calls; }
+
+  // vis_draw_globe.cpp
+  void DrawGlobeModel(World* world, int32_t model, int32_t pass);
+  void CreateStars(float radius);
+  void DeleteStars();
+  void DrawStars();
+
+  // vis_draw_models.cpp. Every draw returns at once for a model below 0 or an empty slot.
+  void DrawTrees(World* world, int32_t type, int32_t model, int32_t pass);
+  void DrawRocks(World* world, int32_t type, int32_t model, int32_t pass);
+  void DrawMinerals(World* world, int32_t kind, int32_t model, int32_t pass);
+  void DrawItems(World* world, int32_t model, const char* file, int32_t pass);
+  void DrawBuildings(World* world, int32_t model, const char* file, int32_t pass);
+  void DrawBillows(World* world, int32_t model, int32_t pass);
+  void DrawAnnotation(const Matrix44& transform, bool red);
+  void DrawAnnotationScaled(Vec3 position, float scale, int32_t index);
+
+  // vis_draw_track.cpp
+  void DrawRails(World* world, int32_t model, uint32_t mask, uint32_t value, int32_t pass);
+  void DrawTrains(World* world, int32_t model, int32_t pass);
+  void DrawSignals(World* world, int32_t model, uint32_t mask, uint32_t value);
+
+  // vis_draw_rockets.cpp
+  void DrawRockets(SolarSystem* ss, int32_t model, int32_t pass);
+  void DrawRocketTrails(SolarSystem* ss);
+
+  // vis_draw_text.cpp
+  void DrawWorldText(World* world, const Matrix44& transform, Vec3 position, const char* text,
+                     Vec3 colour, float widthFactor, float heightFactor);
+  const char* GetStationGlyphs(const World* world, int32_t station);  // null for none
+  void DrawStationIcons(World* world, const Matrix44& transform);
+  void DrawTextBubbles(World* world, const Matrix44& transform);
+  void DrawTileLabels(World* world, const Matrix44& transform);
+  void DrawFlowArcs(World* world, int32_t station, int32_t product);
+  void DrawNewsTicker(NewsTicker* ticker);
+  void DrawScores(SolarSystem* ss);
+  void DrawHelp();
+  void DrawTutorText(World* planet, Tutor* tutor);
+  void DrawCredits();
+  // The tutorial's step, -1 when there is no tutor.
+  int32_t TutorStep(const Tutor* tutor) const;
+
+  // vis_input.cpp
+  void HandleInput(SolarSystem* ss);
+  void SendAddRails(World* world);
+
+  // vis_pick.cpp
+  void PickUnderCursor(SolarSystem* ss);
+  void DrawTileMarkers(World* world);
+
+  // vis_sound.cpp
+  int32_t SoundLoad(const char* name);  // audio buffer, -1 when missing or unreadable
+  void SoundPlay(const char* name, float gain, Vec3 position);  // zero: at the listener
+  void MusicPlay(const char* name);
+  void MusicStop();
+  void MusicUpdateVolume();
+  void SoundSetWarp(float warp);
+  void SoundRocket(Vec3 position, Vec3 velocity, float gain);
+  void SoundSetListener(Vec3 position, Vec3 forward, Vec3 up);
+  void SoundEngines(SolarSystem* ss);  // trains' engines and the rocket, once per game frame
+
+  // menu.cpp
+  // Null when the program is to quit, "" when nothing was chosen, else the chosen item.
+  const char* MenuUpdate(float dt);
+};

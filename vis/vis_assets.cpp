@@ -1,0 +1,203 @@
+// What the Vis loads at construction, as tables: the shader files, the programs linked from
+// them with their uniform blocks, the model lists and the sounds. Everything is made once;
+// a missing file logs and leaves its id at 0 (GL objects) or -1 (models, sounds), and the
+// drawing then skips it.
+#include <cstdio>
+
+#include "engine/audio.h"
+#include "engine/graphics.h"
+#include "engine/log.h"
+#include "vis/vis.h"
+#include "vis/vis_uniforms.h"
+
+const char* const visShaderFiles[VIS_SHADER_COUNT] = {
+    "data/shaders/common_model_gs.glsl",   "data/shaders/common_line_gs.glsl",
+    "data/shaders/common_line_ps.glsl",    "data/shaders/common_model_ps.glsl",
+    "data/shaders/static_model_vs.glsl",   "data/shaders/static_inst_vs.glsl",
+    "data/shaders/billow_inst_vs.glsl",    "data/shaders/emissive_model_ps.glsl",
+    "data/shaders/text_vs.glsl",           "data/shaders/text_ps.glsl",
+    "data/shaders/stars_vs.glsl",          "data/shaders/stars_gs.glsl",
+    "data/shaders/stars_ps.glsl",          "data/shaders/emissive_model_vs.glsl",
+    "data/shaders/warped_inst_vs.glsl",
+};
+
+static const ShaderType visShaderKinds[VIS_SHADER_COUNT] = {
+    SHADER_GEOMETRY, SHADER_GEOMETRY, SHADER_FRAGMENT, SHADER_FRAGMENT, SHADER_VERTEX,
+    SHADER_VERTEX,   SHADER_VERTEX,   SHADER_FRAGMENT, SHADER_VERTEX,   SHADER_FRAGMENT,
+    SHADER_VERTEX,   SHADER_GEOMETRY, SHADER_FRAGMENT, SHADER_VERTEX,   SHADER_VERTEX,
+};
+
+const VisProgramDef visPrograms[VIS_PROGRAM_COUNT] = {
+    {"static model", 3, {VIS_SH_STATIC_MODEL_VS, VIS_SH_COMMON_MODEL_PS, VIS_SH_COMMON_MODEL_GS},
+     3, {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS, VIS_CB_INST_VS}},
+    {"static line", 3, {VIS_SH_STATIC_MODEL_VS, VIS_SH_COMMON_MODEL_PS, VIS_SH_COMMON_LINE_GS},
+     3, {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS, VIS_CB_INST_VS}},
+    {"instanced model", 3, {VIS_SH_STATIC_INST_VS, VIS_SH_COMMON_MODEL_PS, VIS_SH_COMMON_MODEL_GS},
+     2, {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS}},
+    {"instanced line", 3, {VIS_SH_STATIC_INST_VS, VIS_SH_COMMON_LINE_PS, VIS_SH_COMMON_LINE_GS},
+     2, {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS}},
+    {"billow", 3, {VIS_SH_BILLOW_INST_VS, VIS_SH_COMMON_MODEL_PS, VIS_SH_COMMON_MODEL_GS},
+     2, {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS}},
+    {"instanced emissive", 3,
+     {VIS_SH_STATIC_INST_VS, VIS_SH_EMISSIVE_MODEL_PS, VIS_SH_COMMON_MODEL_GS}, 1,
+     {VIS_CB_FRAME_VS}},
+    {"text", 2, {VIS_SH_TEXT_VS, VIS_SH_TEXT_PS}, 1, {VIS_CB_TEXT}},
+    {"stars", 3, {VIS_SH_STARS_VS, VIS_SH_STARS_GS, VIS_SH_STARS_PS}, 0, {}},
+    {"emissive model", 2, {VIS_SH_EMISSIVE_MODEL_VS, VIS_SH_EMISSIVE_MODEL_PS}, 2,
+     {VIS_CB_FRAME_VS, VIS_CB_INST_VS}},
+    {"warped", 3, {VIS_SH_WARPED_INST_VS, VIS_SH_COMMON_MODEL_PS, VIS_SH_COMMON_MODEL_GS}, 2,
+     {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS}},
+    {"warped line", 3, {VIS_SH_WARPED_INST_VS, VIS_SH_COMMON_LINE_PS, VIS_SH_COMMON_LINE_GS}, 2,
+     {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS}},
+};
+
+const char* const visTreeFiles[VIS_TREE_MODELS] = {
+    "data/props/stmp.geo", "data/props/pine.geo", "data/props/mapl.geo", "data/props/appl.geo",
+    "data/props/seedling.geo"};
+const char* const visRockFiles[VIS_ROCK_MODELS] = {
+    "data/props/rock0.geo", "data/props/rock1.geo", "data/props/rock2.geo",
+    "data/props/rock3.geo", "data/props/rock4.geo", "data/props/rock5.geo",
+    "data/props/rock6.geo", "data/props/rock7.geo", "data/props/rock8.geo",
+    "data/props/rock9.geo"};
+const char* const visMineralFiles[VIS_MINERAL_MODELS] = {
+    "data/props/coalfield.geo", "data/props/ironfield.geo", "data/props/copperfield.geo",
+    "data/props/grainfield.geo"};
+const char* const visItemFiles[VIS_ITEM_MODELS] = {
+    "data/props/stone.geo",     "data/props/timber.geo",    "data/props/lumber.geo",
+    "data/props/water.geo",     "data/props/provisions.geo", "data/props/poop.geo",
+    "data/props/redgem.geo",    "data/props/bluegem.geo",   "data/props/greengem.geo",
+    "data/props/cyangem.geo",   "data/props/purplegem.geo", "data/props/pinkgem.geo",
+    "data/props/yellowgem.geo", "data/props/orangegem.geo", "data/props/chest.geo"};
+const char* const visAnnotationFiles[VIS_ANNOTATION_MODELS] = {
+    "data/annotations/sphereyel.geo", "data/annotations/spherered.geo",
+    "data/annotations/donotenter.geo", "data/annotations/wrongway.geo",
+    "data/annotations/arrow.geo",     "data/annotations/target.geo",
+    "data/annotations/pointmark.geo"};
+const char* const visBuildingFiles[VIS_BUILDING_MODELS] = {
+    "data/buildings/depot.geo",           "data/buildings/traindepot.geo",
+    "data/buildings/streetstraight.geo",  "data/buildings/streetright.geo",
+    "data/buildings/streetleft.geo",      "data/buildings/plaza.geo",
+    "data/buildings/plconstruction.geo",  "data/buildings/ssconstruction.geo",
+    "data/buildings/slconstruction.geo",  "data/buildings/srconstruction.geo",
+    "data/buildings/faconstruction.geo",  "data/buildings/singledeck.geo",
+    "data/buildings/doubledeck.geo",      "data/buildings/trippledeck.geo",
+    "data/buildings/storage.geo",         "data/buildings/stargate.geo",
+    "data/buildings/foundationsingle.geo", "data/buildings/foundationdouble.geo",
+    "data/buildings/foundationtriple.geo", "data/buildings/foundationunit.geo",
+    "data/buildings/trainstation.geo",    "data/buildings/trainstop.geo",
+    "data/buildings/factory.geo",         "data/buildings/smelter.geo",
+    "data/buildings/sawmill.geo",         "data/buildings/grainsilos.geo",
+    "data/buildings/stacker.geo",         "data/buildings/warehouse.geo",
+    "data/buildings/bakery.geo",          "data/buildings/city00.geo",
+    "data/buildings/city01.geo",          "data/buildings/city02.geo",
+    "data/buildings/city03.geo",          "data/buildings/tunnel.geo",
+    "data/buildings/launchtower.geo",     "data/buildings/moonlab.geo",
+    "data/buildings/university.geo",      "data/buildings/barrierclosed.geo"};
+const char* const visTrackFiles[VIS_TRACK_MODELS] = {
+    "data/rails/trackfenced.geo",    "data/rails/trackopen.geo",
+    "data/rails/trackbridge.geo",    "data/rails/trackuni.geo",
+    "data/rails/trackfenceduni.geo", "data/rails/trackbridgeuni.geo",
+    "data/rails/tracklooping.geo",   "data/rails/tracktower.geo"};
+const char* const visTrainFiles[VIS_TRAIN_MODELS] = {"data/rails/ziptrain.geo"};
+const char* const visRocketFiles[VIS_ROCKET_MODELS] = {"data/props/rocketship.geo"};
+const char* const visSignalFiles[VIS_SIGNAL_MODELS] = {"data/rails/signalred.geo",
+                                                       "data/rails/signalgrn.geo"};
+const char* const visBillowFile = "data/props/icosahedron.geo";
+static const char* const visCharacterFiles[VIS_CHARACTER_MODELS] = {
+    "data/props/ork.md2", "data/props/druid.md2", "data/props/dragon.md2"};
+
+const char* const visSoundNames[VIS_SOUND_COUNT] = {
+    "townthemeraw", "diesel", "rocket", "destroy", "globeswitch", "newtrack",
+    "brake0",       "brake1", "routeset", "tick", "ting", "confirm"};
+
+void Vis::ProgramsCreate() {
+  for (int i = 0; i < VIS_SHADER_COUNT; i++)
+    m_shaders[i] = LoadShader(visShaderKinds[i], visShaderFiles[i]);
+  for (int p = 0; p < VIS_PROGRAM_COUNT; p++) {
+    const VisProgramDef& def = visPrograms[p];
+    GraphicsId shaders[3] = {};
+    bool complete = true;
+    for (int s = 0; s < def.shaderCount; s++) {
+      shaders[s] = m_shaders[def.shaders[s]];
+      complete = complete && shaders[s];
+    }
+    m_programs[p] = complete ? ProgramLink(def.shaderCount, shaders) : 0;
+    if (!m_programs[p]) {
+      LOGE("Failed to link the %s program", def.name);
+      continue;
+    }
+    for (int b = 0; b < def.blockCount; b++) {
+      const VisBlockDef& block = visBlocks[def.blocks[b]];
+      ProgramBindBlock(m_programs[p], block.name, unsigned(block.binding));
+    }
+  }
+  for (int b = 0; b < VIS_CBUFFER_COUNT; b++)
+    m_cbuffers[b] = CBufferCreate(visBlocks[b].bytes, nullptr, true);
+}
+
+void Vis::ProgramsDelete() {
+  for (uint64_t& p : m_programs) {
+    ProgramDelete(p);
+    p = 0;
+  }
+  for (uint64_t& s : m_shaders) {
+    ShaderDelete(s);
+    s = 0;
+  }
+  for (uint64_t& b : m_cbuffers) {
+    CBufferDelete(b);
+    b = 0;
+  }
+}
+
+// One list of instanced models: every entry gets its slot or -1. A missing model is reported
+// once here; the drawing skips it from then on.
+static void VisModelListLoad(ModelDB& db, const char* const* files, int count, int32_t* ids,
+                             int instances, int floatsPerInstance, const char* tableName) {
+  for (int i = 0; i < count; i++) {
+    ids[i] = db.Load(files[i], true, instances, floatsPerInstance);
+    if (ids[i] < 0) LogAssertFailedDetail(tableName, LOG_FILE_NAME, __LINE__, "'%s'", files[i]);
+  }
+}
+
+void Vis::ModelsLoad() {
+  for (int i = 0; i < VIS_CHARACTER_MODELS; i++) {
+    m_characterModels[i] = m_modelDB.Load(visCharacterFiles[i], false, 0, 16);
+    LOGI("Loaded animated character '%s':", visCharacterFiles[i]);
+  }
+  // Stumps outnumber the standing trees: every felled tree leaves one.
+  VisModelListLoad(m_modelDB, visTreeFiles, 1, m_treeModels, 6144, 16, "m_treeModels[i]");
+  VisModelListLoad(m_modelDB, visTreeFiles + 1, VIS_TREE_MODELS - 1, m_treeModels + 1, 2048, 16,
+                   "m_treeModels[i]");
+  VisModelListLoad(m_modelDB, visRockFiles, VIS_ROCK_MODELS, m_rockModels, 512, 16,
+                   "m_rockModels[i]");
+  VisModelListLoad(m_modelDB, visMineralFiles, VIS_MINERAL_MODELS, m_mineralModels, 1024, 16,
+                   "m_mineralModels[i]");
+  VisModelListLoad(m_modelDB, visItemFiles, VIS_ITEM_MODELS, m_itemModels, 90, 16,
+                   "m_itemModels[i]");
+  VisModelListLoad(m_modelDB, visAnnotationFiles, VIS_ANNOTATION_MODELS, m_annotationModels,
+                   256, 16, "m_annotationModels[i]");
+  VisModelListLoad(m_modelDB, visBuildingFiles, VIS_BUILDING_MODELS, m_buildingModels, 1000, 16,
+                   "m_buildingModels[i]");
+  VisModelListLoad(m_modelDB, visTrackFiles, VIS_TRACK_MODELS, m_trackModels, 3000, 28,
+                   "m_trackModels[i]");
+  VisModelListLoad(m_modelDB, visTrainFiles, VIS_TRAIN_MODELS, m_trainModels, 40, 28,
+                   "m_trainModels[i]");
+  VisModelListLoad(m_modelDB, visRocketFiles, VIS_ROCKET_MODELS, m_rocketModels, 2, 16,
+                   "m_rocketModels[i]");
+  VisModelListLoad(m_modelDB, &visBillowFile, 1, &m_billowModel, 2048, 16, "m_billowModel");
+  VisModelListLoad(m_modelDB, visSignalFiles, VIS_SIGNAL_MODELS, m_signalModels, 3000, 16,
+                   "m_signalModels[i]");
+  LOGI("Loaded %d models. ModelDB is %d%% full.", m_modelDB.m_modelCount,
+       m_modelDB.m_modelCount * 100 / c_modelDBCapacity);
+}
+
+void Vis::SoundsLoad() {
+  for (int i = 0; i < VIS_SOUND_COUNT; i++) {
+    m_soundFXArray[i] = SoundLoad(visSoundNames[i]);
+    if (m_soundFXArray[i] < 0)
+      LogAssertFailedDetail("m_soundFXArray[i]", LOG_FILE_NAME, __LINE__, "'%s'",
+                            visSoundNames[i]);
+    if (i == 1 && m_soundFXArray[i] >= 0) AudioEnginesCreate(m_soundFXArray[i], 1.7f);
+  }
+}

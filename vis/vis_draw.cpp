@@ -1,0 +1,292 @@
+// The order of the drawing passes of a game frame and of one world, and nothing else: what
+// each pass draws lives in the vis_draw_*.cpp files.
+#include <cmath>
+
+#include "engine/depthread.h"
+#include "engine/frametimes.h"
+#include "engine/graphics.h"
+#include "engine/log.h"
+#include "sim/solarsys.h"
+#include "vis/newsticker.h"
+#include "vis/overlay.h"
+#include "vis/vis.h"
+#include "vis/vis_uniforms.h"
+
+constexpr float c_fovY = 0.25132743f;  // radians, 0.08 pi
+constexpr float c_nearPlane = 0.1f;
+constexpr float c_farMargin = 9.0f;
+
+// Track models by the attribute values they draw (RA_* bits under the mask below).
+static const uint32_t visTrackValues[VIS_TRACK_MODELS] = {32, 0, 64, 16, 48, 80, 128, 272};
+constexpr uint32_t c_trackMask = 0x1F1;          // deleted, one-way, fenced, bridge, looping, tower
+constexpr uint32_t c_trackMaskBlink = 0x5F1;     // and the conflict bit: conflicting pieces hide
+constexpr uint32_t c_signalMask = 0x1800;        // signal and green
+constexpr uint32_t c_signalRed = 0x800, c_signalGreen = 0x1800;
+
+void Vis::ProgramUseCounted(VisProgram program) { ProgramUse(m_programs[program]); }
+
+void Vis::GetCameraMatrix(Matrix44& out) const { out = m_camera.m_transform; }
+
+// The whole drawable area, in pixels.
+static void VisViewportFull(const Vis& vis) {
+  glViewport(0, 0, int(float(vis.m_winWidth) * vis.m_pixelScale),
+             int(float(vis.m_winHeight) * vis.m_pixelScale));
+}
+
+static void VisCameraMatrices(Vis& vis) {
+  vis.m_view = vis.m_camera.m_transform.Inverse();
+  float aspect = float(vis.m_winWidth) / float(vis.m_winHeight);
+  vis.m_proj = Matrix44::MakePerspective(c_fovY, aspect, c_nearPlane,
+                                         vis.m_camera.GetOffset().Length() + c_farMargin);
+}
+
+static void VisClear(const Vis& vis) {
+  glDepthMask(GL_TRUE);  // the clear obeys the depth mask
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  // With sRGB encoding on, the same dark blue in linear terms.
+  if (vis.m_sRGB)
+    GraphicsClear(powf(0.09952608f, 2.4f), powf(0.09952608f, 2.4f), powf(0.16587678f, 2.4f), 1.0f,
+                  1.0f, 0, false);
+  else
+    GraphicsClear(0.05f, 0.05f, 0.12f, 1.0f, 1.0f, 0, false);
+  VisViewportFull(vis);
+}
+
+void Vis::DrawWorld(World* world, int32_t globeModel) {
+  SetWorldTransform(world);
+  CBMeshPerFramePS ps = {};
+  ps.lightDir = m_lightDir;
+  ps.radius = world->m_globe.m_radius;
+  ps.clock = float(m_clock);
+  CBufferUpdate(m_cbuffers[VIS_CB_FRAME_PS], sizeof ps, &ps);
+  CBufferBind(m_cbuffers[VIS_CB_FRAME_PS], VIS_BIND_FRAME_PS);
+  CBufferBind(m_cbuffers[VIS_CB_FRAME_VS], VIS_BIND_FRAME_VS);
+
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.005f, 0.0f);
+
+  ProgramUseCounted(VIS_PR_STATIC_MODEL);
+  DrawGlobeModel(world, globeModel, 0);
+  ProgramUseCounted(VIS_PR_STATIC_LINE);
+  glEnable(GL_BLEND);
+  DrawGlobeModel(world, globeModel, 1);
+  glDisable(GL_BLEND);
+
+  ProgramUseCounted(VIS_PR_INST_MODEL);
+  for (int i = 0; i < VIS_TREE_MODELS; i++) DrawTrees(world, i, m_treeModels[i], 0);
+  for (int i = 0; i < VIS_ROCK_MODELS; i++) DrawRocks(world, i, m_rockModels[i], 0);
+  for (int i = 0; i < VIS_MINERAL_MODELS; i++) DrawMinerals(world, i, m_mineralModels[i], 0);
+  for (int i = 0; i < VIS_ITEM_MODELS; i++) DrawItems(world, m_itemModels[i], visItemFiles[i], 0);
+  for (int i = 0; i < VIS_BUILDING_MODELS; i++)
+    DrawBuildings(world, m_buildingModels[i], visBuildingFiles[i], 0);
+
+  ProgramUseCounted(VIS_PR_INST_EMISSIVE);
+  DrawSignals(world, m_signalModels[0], c_signalMask, c_signalRed);
+  DrawSignals(world, m_signalModels[1], c_signalMask, c_signalGreen);
+
+  double age = world->m_age;
+  uint32_t trackMask = (age - floor(age)) > 0.7 ? c_trackMaskBlink : c_trackMask;
+  ProgramUseCounted(VIS_PR_WARPED);
+  for (int i = 0; i < VIS_TRACK_MODELS; i++)
+    DrawRails(world, m_trackModels[i], trackMask, visTrackValues[i], 0);
+  DrawTrains(world, m_trainModels[0], 0);
+
+  ProgramUseCounted(VIS_PR_BILLOW);
+  DrawBillows(world, m_billowModel, 0);
+
+  ProgramUseCounted(VIS_PR_INST_LINE);
+  glEnable(GL_BLEND);
+  for (int i = 0; i < VIS_TREE_MODELS; i++) DrawTrees(world, i, m_treeModels[i], 1);
+  for (int i = 0; i < VIS_ROCK_MODELS; i++) DrawRocks(world, i, m_rockModels[i], 1);
+  for (int i = 0; i < VIS_MINERAL_MODELS; i++) DrawMinerals(world, i, m_mineralModels[i], 1);
+  for (int i = 0; i < VIS_ITEM_MODELS; i++) DrawItems(world, m_itemModels[i], visItemFiles[i], 1);
+  for (int i = 0; i < VIS_BUILDING_MODELS; i++)
+    DrawBuildings(world, m_buildingModels[i], visBuildingFiles[i], 1);
+
+  ProgramUseCounted(VIS_PR_WARPED_LINE);
+  for (int i = 0; i < VIS_TRACK_MODELS; i++)
+    DrawRails(world, m_trackModels[i], trackMask, visTrackValues[i], 1);
+  DrawTrains(world, m_trainModels[0], 1);
+  glDisable(GL_BLEND);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void Vis::DrawLabels(World* world) {
+  SetWorldTransform(world);
+  DrawStationIcons(world, m_mvp);
+  float k = 0.5f + 0.5f * cosf(fmodf(9.0f * float(m_clock), 2.0f * float(M_PI)));
+  Vec3 colour = {0.6f + 0.4f * k, 0.6f + 0.4f * k, 0.8f + 0.2f * k};
+  float s = (m_camera.m_distance - 0.3f) / 11.7f * 0.22f + 0.06f;
+  float hexw = world->m_globe.m_hexw;
+
+  const Trains& trains = world->m_trains;
+  if (m_selectedTrain >= 0 && m_selectedTrain < trains.m_cnt &&
+      trains.m_stage[m_selectedTrain] != TS_ONROCKET) {
+    Vec3 p = trains.GetPosition(m_selectedTrain);
+    if (p.Length() > 0.0f) p = p + Normalize(p) * (0.45f * hexw);
+    DrawWorldText(world, m_mvp, p, trains.m_name[m_selectedTrain].text, colour, s, 2.0f * s);
+  }
+  const Stations& stations = world->m_stations;
+  if (m_selectedStation >= 0 && m_selectedStation < stations.m_cnt) {
+    int32_t tile = stations.m_loc[m_selectedStation];
+    if (world->IsTile(tile)) {
+      Vec3 c = world->m_globe.GetTilePos(tile);
+      Vec3 p = c + Normalize(c) * (0.7f * hexw);
+      const char* glyphs = GetStationGlyphs(world, m_selectedStation);
+      char text[300];
+      if (glyphs && glyphs[0])
+        snprintf(text, sizeof text, "%s\n%s", stations.m_name[m_selectedStation].text, glyphs);
+      else
+        snprintf(text, sizeof text, "%s", stations.m_name[m_selectedStation].text);
+      DrawWorldText(world, m_mvp, p, text, colour, s, 2.0f * s);
+    }
+  }
+  const Depots& depots = world->m_depots;
+  if (m_selectedDepot >= 0 && m_selectedDepot < depots.m_cnt) {
+    int32_t tile = depots.m_md[m_selectedDepot];
+    if (world->IsTile(tile)) {
+      Vec3 c = world->m_globe.GetTilePos(tile);
+      Vec3 p = c + Normalize(c) * (0.5f * hexw);
+      DrawWorldText(world, m_mvp, p, depots.m_name[m_selectedDepot].text, colour, s, 2.0f * s);
+    }
+  }
+}
+
+// The tutorial's letters A, B and C on the planet, lifted off the surface.
+static void VisDrawTutorMarks(Vis& vis, World* planet, int32_t step) {
+  if (step != 0 && step != 1) return;
+  if (!planet->IsTile(370)) return;
+  const Globe& g = planet->m_globe;
+  Vec3 a = g.GetEdgeMidpoint(370, 3) * 1.05f;
+  Vec3 b = g.GetEdgeMidpoint(369, 4) * 1.05f;
+  Vec3 c = g.GetEdgeMidpoint(368, 4) * 1.05f;
+  Vec3 colour = {0.9f, 0.7f, 0.2f};
+  vis.SetWorldTransform(planet);
+  if (step == 0) vis.DrawWorldText(planet, vis.m_mvp, a, "A", colour, 0.15f, 0.3f);
+  vis.DrawWorldText(planet, vis.m_mvp, b, "B", colour, 0.15f, 0.3f);
+  if (step == 1) vis.DrawWorldText(planet, vis.m_mvp, c, "C", colour, 0.15f, 0.3f);
+}
+
+void Vis::Draw(SolarSystem* ss, Tutor* tutor) {
+  m_drawCalls = 0;
+  if (m_winWidth <= 0 || m_winHeight <= 0) return;  // a minimised window has nothing to show
+  World* planet = ss ? ss->m_wlds[WORLD_PLANET] : nullptr;
+  World* moon = ss ? ss->m_wlds[WORLD_MOON] : nullptr;
+  World* shown = ss ? ss->GetWorld(m_shownGlobe) : nullptr;
+
+  VisCameraMatrices(*this);
+  VisClear(*this);
+
+  ProgramUseCounted(VIS_PR_STARS);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  DrawStars();
+  glDisable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_DEPTH_TEST);
+
+  if (moon) DrawWorld(moon, m_globeModels[WORLD_MOON]);
+  if (planet) DrawWorld(planet, m_globeModels[WORLD_PLANET]);
+
+  if (planet) SetWorldTransform(planet);  // rockets and trails live in solar-system space
+  ProgramUseCounted(VIS_PR_INST_MODEL);
+  for (int i = 0; i < VIS_ROCKET_MODELS; i++) DrawRockets(ss, m_rocketModels[i], 0);
+  ProgramUseCounted(VIS_PR_INST_LINE);
+  glEnable(GL_BLEND);
+  for (int i = 0; i < VIS_ROCKET_MODELS; i++) DrawRockets(ss, m_rocketModels[i], 1);
+  glDisable(GL_BLEND);
+
+  ProgramUseCounted(VIS_PR_EMISSIVE_MODEL);
+  DrawRocketTrails(ss);
+  ProgramUseCounted(VIS_PR_EMISSIVE_MODEL);
+  glDepthMask(GL_FALSE);
+
+  if (shown) DrawTileMarkers(shown);
+
+  int32_t product = m_overlay->m_hoveredLine;
+  if (shown && m_selectedStation >= 0 && product >= 0) {
+    ProgramUseCounted(VIS_PR_EMISSIVE_MODEL);
+    SetWorldTransform(shown);
+    DrawFlowArcs(shown, m_selectedStation, product);
+  }
+
+  ProgramUseCounted(VIS_PR_TEXT);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  CBufferBind(m_cbuffers[VIS_CB_TEXT], VIS_BIND_TEXT);
+  glDepthMask(GL_FALSE);
+  if (moon) {
+    SetWorldTransform(moon);
+    DrawTextBubbles(moon, m_mvp);
+  }
+  if (planet) {
+    SetWorldTransform(planet);
+    DrawTextBubbles(planet, m_mvp);
+  }
+  ProgramUseCounted(VIS_PR_TEXT);
+  if (shown) DrawLabels(shown);
+
+  // Tile labels only where there is a tile under the mouse: over the sky nothing is picked.
+  World* picked = ss ? ss->GetWorld(m_pickedGlobe) : nullptr;
+  if (m_overlay->GetDebugFlag(OVERLAY_DEBUG_TILEINFO) && m_pickedTile >= 0 && picked &&
+      picked->IsTile(m_pickedTile)) {
+    SetWorldTransform(picked);
+    DrawTileLabels(picked, m_mvp);
+  }
+
+  int32_t step = TutorStep(tutor);
+  if (planet) VisDrawTutorMarks(*this, planet, step);
+
+  if (planet) SetWorldTransform(planet);  // the picking of later frames works in its space
+  DepthReadRequest(int(float(m_mouseX) * m_pixelScale), int(float(m_mouseY) * m_pixelScale),
+                   false);
+  m_mouseDepth = DepthReadCollect(false);
+
+  if (m_newsTicker && m_overlay->m_showTicker) {
+    glViewport(0, 0, int(float(m_winWidth) * m_pixelScale),
+               int(float(m_winWidth / 38) * m_pixelScale));
+    DrawNewsTicker(m_newsTicker);
+  }
+  // The ticker leaves its strip as the viewport; the scores and the graph need the window.
+  VisViewportFull(*this);
+  if (!m_overlay->m_hidden) DrawScores(ss);
+  if (m_showHelp) {
+    int32_t h3 = m_winHeight / 3;
+    glViewport(0, m_winHeight / 32, int(1.5f * float(h3) * m_pixelScale),
+               int(float(h3) * m_pixelScale));
+    DrawHelp();
+  }
+  VisViewportFull(*this);
+  if (m_overlay->GetDebugFlag(OVERLAY_DEBUG_FPS)) {
+    CBTextPerInstVS cb = {};
+    cb.transform.MakeIdentity();
+    cb.colour[0] = cb.colour[1] = cb.colour[3] = 1.0f;
+    ProgramUseCounted(VIS_PR_TEXT);
+    CBufferUpdate(m_cbuffers[VIS_CB_TEXT], sizeof cb, &cb);
+    glEnable(GL_BLEND);
+    FrameTimeDraw();
+    glDisable(GL_BLEND);
+  }
+  if (tutor && step >= 0) {
+    int32_t w = 2 * m_winWidth / 5, h = w / 4;
+    glViewport(int(float(m_winWidth - w) * m_pixelScale), int(float(m_winHeight - h) * m_pixelScale),
+               int(float(w) * m_pixelScale), int(float(h) * m_pixelScale));
+    glDepthMask(GL_FALSE);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    ProgramUseCounted(VIS_PR_TEXT);
+    DrawTutorText(planet, tutor);
+  }
+  glDepthMask(GL_TRUE);
+  VisViewportFull(*this);
+}
+
+void Vis::GuiDraw() {
+  VisViewportFull(*this);
+  m_overlay->Draw(m_winWidth, m_winHeight);
+}
