@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/log.h"
 #include "planet/cities.h"
@@ -219,11 +220,26 @@ int32_t Rails::CountTrainsOn(int32_t nr) const {
   int32_t twin = nr ^ 1;
   for (int32_t i = 0; i < n; i++) {
     const RailTrainPlace& p = places[i];
+    if (p.aboard) continue;
     bool onSrc = (p.src == nr || p.src == twin) && p.progress < 1.0f;
     bool onDst = p.dst == nr || p.dst == twin;
     count += onSrc || onDst;
   }
   return count;
+}
+
+bool Rails::IsKeptForRocket(int32_t nr) const {
+  if (nr < 0 || nr >= m_cnt) return false;
+  RailTrainPlace places[c_railTrainLimit];
+  const int32_t n = TrainPlacesGet(places), md = m_mdtile[nr];
+  for (int32_t i = 0; i < n; i++) {
+    const RailTrainPlace& p = places[i];
+    if (!p.aboard) continue;
+    for (int32_t piece : {p.src, p.dst}) {
+      if (piece >= 0 && piece < m_cnt && m_mdtile[piece] == md) return true;
+    }
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -337,7 +353,7 @@ int32_t Rails::Extend(int32_t left, int32_t right, int32_t forward, int32_t back
 
   if (back) {
     // A piece under a train stays: removing it would leave the train on a freed slot.
-    if (TileIs(md, c_railEndTiles) || CountTrainsOn(cur) > 0) return cur;
+    if (TileIs(md, c_railEndTiles) || CountTrainsOn(cur) > 0 || IsKeptForRocket(cur)) return cur;
     int32_t preds[c_railLinkLimit];
     int32_t n = GetPredecessors(cur, preds, c_railLinkLimit);
     Remove(cur);
@@ -415,7 +431,7 @@ int32_t Rails::RemoveAtTile(int32_t tile) {
   int32_t removed = 0, blocked = 0;
   for (int32_t i = m_cnt - 1; i >= 0; i--) {
     if (i >= m_cnt || RA_TEST(m_attrib[i], RA_DELETED) || m_mdtile[i] != tile) continue;
-    if (CountTrainsOn(i) == 0) {
+    if (CountTrainsOn(i) == 0 && !IsKeptForRocket(i)) {
       RemoveSlot(i);
       removed++;
     } else {

@@ -49,11 +49,14 @@ struct RailFrame {
 static_assert(sizeof(RailFrame) == 32 && std::is_trivially_copyable_v<RailFrame>);
 
 // Where one train stands, as the rails need it for occupancy: its current piece (m_src), its
-// next piece (m_dst) and the progress between their middles (0 .. 1).
+// next piece (m_dst) and the progress between their middles (0 .. 1). A train aboard a rocket
+// occupies nothing, but the track it left stays for its return: every piece on the middle
+// tiles of its two pieces is kept.
 struct RailTrainPlace {
   int32_t src;
   int32_t dst;
   float progress;
+  int32_t aboard = 0;  // 1 while carried by a rocket
 };
 
 // What the rails ask of the rest of their World. The World fills these in once it has built
@@ -62,8 +65,7 @@ struct RailsLinks {
   // World::SendEvent. Null: the event is dropped.
   void (*sendEvent)(void* owner, const char* text) = nullptr;
   void* eventOwner = nullptr;
-  // Fills out[] with the trains of the World that are not aboard a rocket, at most max;
-  // returns how many. Installed by the Trains; while it is null no train stands anywhere, so
+  // Fills out[] with the trains of the World, at most max; returns how many. Installed by the Trains; while it is null no train stands anywhere, so
   // nothing is occupied and every signal with a block ahead shows go.
   int (*trainPlaces)(void* owner, RailTrainPlace* out, int max) = nullptr;
   void* trainsOwner = nullptr;
@@ -104,7 +106,8 @@ struct Rails {
   void ClearTileForTrack(int32_t tile);  // fells the trees, removes rocks and the city
   // Frees one piece; its tile loses "rails" and "junction" when no piece is left on it.
   void Remove(int32_t nr);
-  int32_t RemoveAtTile(int32_t tile);  // pieces on the tile that no train occupies; the count
+  // Pieces on the tile that no train occupies and none aboard a rocket keeps; the count.
+  int32_t RemoveAtTile(int32_t tile);
   int32_t RemoveAll();
   void UpdateTile(int32_t tile);  // junction and disjoint flags, fences and signals
   int32_t Find(int32_t fr, int32_t md, int32_t to) const;  // -1 in an argument matches any
@@ -117,7 +120,8 @@ struct Rails {
   bool HasOneWayFrom(int32_t a, int32_t b) const;  // a one-way piece on a entering from b
   bool HasOneWayTo(int32_t a, int32_t b) const;    // a one-way piece on a leaving towards b
   int32_t CountByAttrib(uint32_t mask, uint32_t value) const;
-  int32_t CountTrainsOn(int32_t nr) const;
+  int32_t CountTrainsOn(int32_t nr) const;  // trains on the piece or its twin, none aboard
+  bool IsKeptForRocket(int32_t nr) const;   // on a middle tile of a train aboard a rocket
   // The saved record; the bytes moved. A refused read returns 0 and leaves the table empty.
   size_t Serialize(FileHandle file, bool writing);
   bool IsPiece(int32_t nr) const {

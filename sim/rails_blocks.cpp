@@ -133,6 +133,7 @@ int32_t Rails::UpdateSignals() {
   RailTrainPlace places[c_railTrainLimit];
   int32_t trains = TrainPlacesGet(places);
   for (int32_t t = 0; t < trains; t++) {
+    if (places[t].aboard) continue;
     if (places[t].progress < 1.0f) mark(places[t].src);
     if (places[t].progress > 0.0f) mark(places[t].dst);
   }

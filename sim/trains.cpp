@@ -12,14 +12,14 @@ int (*trainsRand)() = rand;
 static constexpr float c_stopDelay = 1.2f;       // seconds to unload, and again to load
 static constexpr float c_coolOffAfterFail = 3.0f;
 
-// The rails ask where the trains stand to count the trains on a piece and to set signals; a
-// train aboard a rocket stands nowhere.
+// The rails ask where the trains stand to count the trains on a piece, to set signals and to
+// keep the track a train aboard a rocket will roll back onto.
 static int TrainsPlacesGet(void* owner, RailTrainPlace* out, int max) {
   const Trains* t = (const Trains*)owner;
   int n = 0;
   for (int32_t nr = 0; nr < t->m_cnt && n < max; nr++) {
-    if (t->m_stage[nr] == TS_ONROCKET) continue;
-    out[n++] = {t->m_src[nr], t->m_dst[nr], t->m_progress[nr]};
+    int32_t aboard = t->m_stage[nr] == TS_ONROCKET;
+    out[n++] = {t->m_src[nr], t->m_dst[nr], t->m_progress[nr], aboard};
   }
   return n;
 }
@@ -155,16 +155,28 @@ void Trains::SetStage(int32_t nr, int32_t stage) {
 }
 
 // Back down from the tower piece onto the piece through the tower tile, towards the spaceport.
+// Without a laid piece through the tower tile the train waits at the foot of the tower; it
+// says so once and looks again only after the track changed.
 static void TrainRollOff(Trains& t, int32_t nr, float dt) {
   t.m_progress[nr] -= 0.1f * dt;
   if (t.m_progress[nr] > 0.0f) return;
   t.m_progress[nr] = 0.0f;
+  const Rails& rails = t.world->m_rails;
+  if (t.m_deadEndPiece[nr] == t.m_src[nr] && t.m_deadEndChanges[nr] == rails.m_changes) return;
   int32_t succ[c_railLinkLimit];
-  int32_t numc = t.world->m_rails.GetSuccessors(t.m_src[nr], succ, c_railLinkLimit);
-  ASSERT(numc == 2, "numc==2");
+  int32_t numc = rails.IsPiece(t.m_src[nr]) ? rails.GetSuccessors(t.m_src[nr], succ, c_railLinkLimit) : 0;
+  int32_t through = -1;
   for (int32_t i = 0; i < numc; i++) {
-    if (succ[i] != t.m_dst[nr]) t.m_dst[nr] = succ[i];
+    if (succ[i] != t.m_dst[nr]) through = succ[i];
   }
+  if (!rails.IsPiece(through) || RA_TEST(rails.m_attrib[through], RA_TOWER)) {
+    LOGE("Train %d cannot roll off the launch tower: no track through the tower tile.", nr);
+    t.m_deadEndPiece[nr] = t.m_src[nr];
+    t.m_deadEndChanges[nr] = rails.m_changes;
+    return;
+  }
+  ASSERT(numc == 2, "numc==2");
+  t.m_dst[nr] = through;
   t.SetStage(nr, TS_ARRIVE);
 }
 

@@ -106,6 +106,17 @@ void Trains::Move(int32_t nr, float dt) {
   m_progress[nr] = p;
 }
 
+// Whether a train on the track stands on the tower piece itself. The rails' count also takes
+// the piece's slot neighbour, which on a launch line is the entrance piece or the tower's
+// through twin: every train arriving there would keep the tower closed.
+static bool TowerTaken(const Trains& t, int32_t tower) {
+  for (int32_t nr = 0; nr < t.m_cnt; nr++) {
+    if (t.m_stage[nr] == TS_ONROCKET) continue;
+    if (t.m_dst[nr] == tower || (t.m_src[nr] == tower && t.m_progress[nr] < 1.0f)) return true;
+  }
+  return false;
+}
+
 // The tunnel entrance in front of a launch tower: two successors on the tower tile, one
 // climbing into the tower. Climbs only on the planet, with cargo for the spaceport, a ship
 // standing ready and nobody on the tower piece; else goes through to the spaceport's stop.
@@ -130,8 +141,7 @@ int32_t Trains::TowerPick(int32_t nr, const int32_t* succ, int32_t count) const 
   }
   int32_t ship = -1;
   if (m_links.shipWaitingAt) ship = m_links.shipWaitingAt(m_links.owner, world->m_index, towerTile);
-  bool climb = world->m_index == WORLD_PLANET && ship >= 0 && cargo >= 1 &&
-               rails.CountTrainsOn(tower) == 0;
+  bool climb = world->m_index == WORLD_PLANET && ship >= 0 && cargo >= 1 && !TowerTaken(*this, tower);
   return climb ? tower : through;
 }
 
