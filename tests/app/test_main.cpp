@@ -215,6 +215,11 @@ TEST(GameExecutable, OpensItsWindowAndQuitsWithCodeZeroWhenClosed) {
       << logFile;
   EXPECT_NE(logFile.find("stats successfully stored on server."), std::string::npos) << logFile;
   EXPECT_EQ(FileText(folder + "/storestats.txt").rfind("quellmoor storestats 1\n", 0), 0u);
+  // The options are kept for the next start, with the keys that are always written fixed.
+  std::string settings = FileText(std::string(game.home) + "/quellmoor/settings.dat");
+  EXPECT_EQ(settings.find("\\Debug\\"), 0u) << settings;
+  EXPECT_NE(settings.find("\\VidSDOF\\0\\ShowTicker\\"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("\\UIScale\\-1\\SunCycle\\0"), std::string::npos) << settings;
   XCloseDisplay(display);
 }
 
