@@ -60,7 +60,7 @@ std::vector<int32_t> SortedNeighbours(const Globe& g, int32_t t) {
   return n;
 }
 
-// Rings of tiles around a tile: the tiles at 1 .. max steps, by distance.
+// The tiles lo to hi steps away from a tile, in tile order.
 std::vector<int32_t> TilesWithin(const Globe& g, int32_t centre, int lo, int hi) {
   std::vector<int32_t> dist(g.m_sz, -1);
   std::deque<int32_t> queue{centre};
