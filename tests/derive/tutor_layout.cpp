@@ -30,9 +30,9 @@ struct Base {
   int32_t sz = 0;
 
   bool Build() {
-    SolarSystem ss("Sandbox", false);
-    World& w = *ss.m_wlds[WORLD_PLANET];
-    if (!TutorWorldBuild(w)) return false;
+    std::unique_ptr<SolarSystem> ss = TutorSolarSystemBuild();
+    if (!ss) return false;
+    World& w = *ss->m_wlds[WORLD_PLANET];
     sz = w.m_globe.m_sz;
     int fd = memfd_create("world", 0);
     w.Serialize(FileHandle{fd}, true);
