@@ -50,13 +50,13 @@ void Maple(GenMesh& m) {
 void AppleTree(GenMesh& m) {
   m.m_jitter = 0.08f;
   Trunk(m, 0.01f, 0.07f);
-  m.Rock({0.0f, 0.0f, 0.115f}, {0.06f, 0.06f, 0.048f}, 0.1f, 21, pal::appleLeaf);
+  m.Rock({0.0f, 0.0f, 0.115f}, {0.052f, 0.052f, 0.046f}, 0.08f, 21, pal::appleLeaf);
   // Apples hang on the crown's sunny side.
-  const float apples[4][3] = {{0.042f, 0.024f, 0.11f}, {-0.018f, 0.045f, 0.13f},
-                              {0.03f, -0.036f, 0.095f}, {-0.044f, -0.016f, 0.115f}};
+  const float apples[5][3] = {{0.044f, 0.022f, 0.105f}, {-0.016f, 0.046f, 0.125f}, {0.03f, -0.04f, 0.1f},
+                              {-0.046f, -0.016f, 0.11f}, {0.0f, -0.01f, 0.158f}};
   for (const auto& a : apples)
-    m.Lathe({a[0], a[1]}, {{0.0f, a[2], pal::apple}, {0.011f, a[2] + 0.01f, pal::apple}, {0.0f, a[2] + 0.02f, pal::apple}},
-            4);
+    m.Lathe({a[0], a[1]}, {{0.0f, a[2], pal::apple}, {0.012f, a[2] + 0.011f, pal::apple}, {0.0f, a[2] + 0.022f, pal::apple}},
+            3);
 }
 
 void Seedling(GenMesh& m) {

@@ -94,6 +94,25 @@ Matrix44 LookAt(Vec3 eye, Vec3 at) {
   return m;
 }
 
+// Bends a model that runs along x (track and train) round a left turn of 60 degrees across a
+// tile one unit wide, the way the warped drawing bends it between two track frames: model x
+// plus `shift` is the parameter along the curve, y and z are in tile widths.
+std::vector<GeoVertex> Bend(std::vector<GeoVertex> v, float shift) {
+  const float turn = 1.0471976f;
+  const Vec3 p0{-0.5f, 0, 0}, p1{0.25f, 0.4330127f, 0};
+  const Vec3 f0{1, 0, 0}, f1{cosf(turn), sinf(turn), 0};
+  const float len = (p1 - p0).Length();
+  for (GeoVertex& g : v) {
+    const float u = g.x + shift, u2 = u * u, u3 = u2 * u;
+    const Vec3 c = p0 * (2 * u3 - 3 * u2 + 1) + f0 * ((u3 - 2 * u2 + u) * len) + p1 * (3 * u2 - 2 * u3) +
+                   f1 * ((u3 - u2) * len);
+    const Vec3 side{-sinf(u * turn), cosf(u * turn), 0};
+    const Vec3 p = c + side * g.y + Vec3{0, 0, 1} * g.z;
+    g.x = p.x, g.y = p.y, g.z = p.z;
+  }
+  return v;
+}
+
 bool WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba) {
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) return false;
@@ -168,9 +187,10 @@ class ModelSheet : public ::testing::Test {
     glDrawArraysInstanced(GL_LINES, e.triangleCount * 3, e.lineCount * 2, 1);
   }
 
-  // One page: the models in a grid of cells, each framed to its own size. Returns how many
+  // One page: the models in a grid of cells, each framed to its own size (or all to the size
+// of one tile, to compare them as the game shows them side by side). Returns how many
   // cells show something other than the background.
-  int Page(const std::vector<GenModelDef>& defs, const std::string& name) {
+  int Page(const std::vector<GenModelDef>& defs, const std::string& name, bool tileFrame = false) {
     const int n = int(defs.size());
     int cols = 1;
     while (cols * ((cols * 9 + 15) / 16) < n) cols++;
@@ -184,16 +204,32 @@ class ModelSheet : public ::testing::Test {
     GraphicsClear(0.55f, 0.6f, 0.66f, 1.0f, 1.0f, 0, false);
     std::vector<int> slots;
     for (int i = 0; i < n; i++) {
-      const std::string file = std::string("data/") + defs[i].path + ".geo";
-      slots.push_back(db.Load(file.c_str(), true, 2, 16));
-      EXPECT_GE(slots.back(), 0) << file;
-      if (slots.back() < 0) continue;
+      std::string file = std::string("data/") + defs[i].path + ".geo";
       const Placement pl = PlacementOf(defs[i].path);
       Matrix44 model = Matrix44::MakeTranslation(pl.offset) *
                        Matrix44::MakeScale({pl.scale, pl.scale, pl.scale * pl.zScale});
       Vec3 lo = model.TransformPoint(defs[i].lo), hi = model.TransformPoint(defs[i].hi);
+      const std::string path = defs[i].path;
+      const bool bends = path.rfind("rails/track", 0) == 0 || path == "rails/ziptrain";
+      if (bends) {
+        // Track and train are shown bent round a turn, as the drawing bends them.
+        GeoHeader h;
+        std::vector<GeoVertex> v;
+        EXPECT_TRUE(GeoRead((fs::path(QM_TEST_DATA_DIR).parent_path() / file).c_str(), &h, &v));
+        v = Bend(v, path == "rails/ziptrain" ? 1.0f : 0.0f);
+        const std::string bent = "test-output/bent-" + path.substr(6) + ".geo";
+        EXPECT_TRUE(GeoWrite((out.parent_path() / bent).c_str(), v.data(), h.triangles, h.lines));
+        file = bent;
+        model.MakeIdentity();
+        lo = {-0.65f, -0.45f, -0.3f};
+        hi = {0.55f, 0.75f, 0.3f};
+      }
+      slots.push_back(db.Load(file.c_str(), true, 2, 16));
+      EXPECT_GE(slots.back(), 0) << file;
+      if (slots.back() < 0) continue;
       lo = {std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::min(lo.z, hi.z)};
       hi = {std::max(lo.x, hi.x), std::max(lo.y, hi.y), std::max(lo.z, hi.z)};
+      if (tileFrame) lo = {-0.55f, -0.55f, 0.0f}, hi = {0.55f, 0.55f, 0.4f};
       const Vec3 centre = (lo + hi) * 0.5f;
       const float radius = (hi - lo).Length() * 0.5f;
       const Matrix44 view = LookAt(centre + Vec3{0.55f, -1.0f, 0.8f} * (radius * 1.25f), centre);
@@ -229,9 +265,9 @@ class ModelSheet : public ::testing::Test {
       shown += any;
       EXPECT_TRUE(any) << defs[i].path;
     }
-    for (int s : slots) {
-      if (s >= 0) db.FreeSlot(s);
-    }
+    // Freed slots stay counted: start the next page on an empty table.
+    db.FreeAll();
+    tile = db.Load("test-output/sheet-tile.geo", true, 2, 16);
     return shown;
   }
 };
@@ -251,6 +287,14 @@ TEST_F(ModelSheet, EveryModelShowsOnItsContactSheet) {
   EXPECT_EQ(Page(props, "models-props.png"), int(props.size()));
   EXPECT_EQ(Page(buildings, "models-buildings.png"), int(buildings.size()));
   EXPECT_EQ(Page(rest, "models-rails-signs.png"), int(rest.size()));
+  std::vector<GenModelDef> onTiles;
+  for (const GenModelDef& d : GenModelList()) {
+    const std::string p = d.path;
+    if (p.find("annotations/") == std::string::npos && p.find("rocketship") == std::string::npos &&
+        p.find("foundation") == std::string::npos)
+      onTiles.push_back(d);
+  }
+  EXPECT_EQ(Page(onTiles, "models-at-tile-scale.png", true), int(onTiles.size()));
 }
 
 }  // namespace
