@@ -242,7 +242,7 @@ static int32_t ShipStep(Rocketships& r, int32_t s, float dt) {
 
 void Rocketships::Update(float dt) {
   for (int32_t s = 0; s < m_cnt; s++) {
-    m_ticks[s]++;
+    m_ticks[s] = (int32_t)((uint32_t)m_ticks[s] + 1u);  // wraps after months standing
     m_stagetime[s] += dt;
     const int32_t next = ShipStep(*this, s, dt);
     if (next >= 0) SetStage(s, next);
