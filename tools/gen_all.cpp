@@ -1,6 +1,6 @@
 #include "tools/gen_all.h"
 
-#include "tools/gen_buildings.h"
+#include "tools/gen_models.h"
 #include "tools/gen_planets.h"
 #include "tools/gen_props.h"
 #include "tools/gen_sounds.h"
@@ -8,5 +8,5 @@
 
 bool GenAll(const std::string& outDir) {
   return GenMakeDir(outDir) && GenPlanets(outDir.c_str()) && GenSounds(outDir) &&
-         GenProps(outDir) && GenBuildings(outDir);
+         GenProps(outDir) && GenModels(outDir);
 }

@@ -1,207 +1,273 @@
-#include "tools/gen_buildings.h"
-
-#include <array>
+// Stations, industries, depots, the spaceport and the foundations under raised tiles. One
+// tile is 2 units across (its inner circle reaches about 0.87 from the centre), z is up and
+// the track runs along x through the middle of a station's tile, its bed within |y| < 0.26:
+// buildings keep to the sides. Each industry wears its product's colour on its roofs.
+#include <algorithm>
 #include <cmath>
 
-#include "tools/genfile.h"
-
-const char* const c_buildingNames[c_buildingCount] = {
-    "trainstop", "sawmill",     "stacker", "smelter",    "grainsilos", "bakery",
-    "warehouse", "launchtower", "moonlab", "university", "traindepot", "barrierclosed"};
+#include "tools/gen_models.h"
+#include "tools/genpalette.h"
+#include "tools/genshapes.h"
 
 namespace {
 
-struct Rgb {
-  uint8_t r, g, b;
-};
+constexpr float c_pi = 3.14159265f;
 
-// One model under construction: triangles and outline segments kept apart until written.
-struct Builder {
-  std::vector<GeoVertex> tris, lines;
+// A platform along the track on side s (+1 or -1) with a canopy on posts.
+void Platform(GenMesh& m, float s, float x0, float x1, Rgb canopy) {
+  const float y0 = 0.28f * s, y1 = 0.46f * s;
+  m.Box({x0, std::min(y0, y1), 0}, {x1, std::max(y0, y1), 0.05f}, pal::concrete, pal::paving, CAP_TOP);
+  for (float x : {x0 + 0.08f, 0.5f * (x0 + x1), x1 - 0.08f})
+    m.Column({x, 0.42f * s}, 0.014f, 0.05f, 0.3f, 4, pal::steel, pal::steel, CAP_NONE);
+  // The canopy slopes down towards the track.
+  const float ya = 0.27f * s, yb = 0.5f * s;
+  std::vector<Vec2> base = {{x0 - 0.02f, std::min(ya, yb)}, {x1 + 0.02f, std::min(ya, yb)},
+                            {x1 + 0.02f, std::max(ya, yb)}, {x0 - 0.02f, std::max(ya, yb)}};
+  m.Prism(base, 0.3f, 0.33f, RgbScale(canopy, 0.8f), canopy, CAP_BOTH);
+}
 
-  void Tri(const float* a, const float* b, const float* c, Rgb k) {
-    for (const float* p : {a, b, c}) tris.push_back({p[0], p[1], p[2], k.r, k.g, k.b, 255});
-  }
-  // A planar convex polygon, counter-clockwise seen from outside, as a fan.
-  void Face(const std::vector<std::array<float, 3>>& p, Rgb k) {
-    for (size_t i = 1; i + 1 < p.size(); i++) Tri(p[0].data(), p[i].data(), p[i + 1].data(), k);
-  }
-  void Line(const std::array<float, 3>& a, const std::array<float, 3>& b, Rgb k) {
-    lines.push_back({a[0], a[1], a[2], k.r, k.g, k.b, 255});
-    lines.push_back({b[0], b[1], b[2], k.r, k.g, k.b, 255});
-  }
-  // A prism over a convex base polygon (counter-clockwise from above) from z0 to z1; its top
-  // shrinks to `taper` of the base about (cx, cy) (1 upright, 0 a pyramid).
-  void Prism(const std::vector<std::array<float, 2>>& base, float z0, float z1, Rgb side, Rgb top,
-             float taper = 1.0f) {
-    float cx = 0, cy = 0;
-    for (const auto& p : base) cx += p[0], cy += p[1];
-    cx /= (float)base.size();
-    cy /= (float)base.size();
-    std::vector<std::array<float, 3>> lo, hi;
-    for (const auto& p : base) {
-      lo.push_back({p[0], p[1], z0});
-      hi.push_back({cx + (p[0] - cx) * taper, cy + (p[1] - cy) * taper, z1});
-    }
-    const size_t n = base.size();
-    const Rgb edge = {(uint8_t)(side.r / 3), (uint8_t)(side.g / 3), (uint8_t)(side.b / 3)};
-    for (size_t i = 0; i < n; i++) {
-      const size_t j = (i + 1) % n;
-      if (taper > 0.0f) {
-        Face({lo[i], lo[j], hi[j], hi[i]}, side);
-      } else {
-        Face({lo[i], lo[j], hi[i]}, side);
-      }
-      Line(lo[i], lo[j], edge);
-      Line(lo[i], hi[i], edge);
-      if (taper > 0.0f) Line(hi[i], hi[j], edge);
-    }
-    if (taper > 0.0f) Face(hi, top);
-    std::vector<std::array<float, 3>> bottom(lo.rbegin(), lo.rend());
-    Face(bottom, side);
-  }
-  void Box(float x0, float y0, float x1, float y1, float z0, float z1, Rgb side, Rgb top) {
-    Prism({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, z0, z1, side, top);
-  }
-  // An upright n-sided column of radius r about (x, y).
-  void Column(float x, float y, float r, float z0, float z1, Rgb side, Rgb top, int n = 10,
-              float taper = 1.0f) {
-    std::vector<std::array<float, 2>> base;
-    for (int i = 0; i < n; i++) {
-      const float a = 6.2831853f * (float)i / (float)n;
-      base.push_back({x + r * cosf(a), y + r * sinf(a)});
-    }
-    Prism(base, z0, z1, side, top, taper);
-  }
-  // A pitched roof over the box x0..x1, y0..y1 at height z, ridge along x.
-  void Roof(float x0, float y0, float x1, float y1, float z, float h, Rgb k) {
-    const float ym = 0.5f * (y0 + y1);
-    Prism({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, z, z + 0.001f, k, k);
-    Face({{x0, y0, z}, {x1, y0, z}, {x1, ym, z + h}, {x0, ym, z + h}}, k);
-    Face({{x1, y1, z}, {x0, y1, z}, {x0, ym, z + h}, {x1, ym, z + h}}, k);
-    Face({{x0, y1, z}, {x0, y0, z}, {x0, ym, z + h}}, k);
-    Face({{x1, y0, z}, {x1, y1, z}, {x1, ym, z + h}}, k);
-    Line({x0, ym, z + h}, {x1, ym, z + h}, {40, 30, 30});
-  }
-};
+void TrainStop(GenMesh& m) {
+  Platform(m, 1.0f, -0.6f, 0.6f, pal::roofTile);
+  Platform(m, -1.0f, -0.6f, 0.6f, pal::roofTile);
+  GenHouseAdd(m, {-0.32f, 0.52f, 0.22f, 0.76f, 0.0f, 0.26f, 0.14f, pal::brick, pal::slate, false, 3});
+  // A clock tower beside the hall.
+  m.Box({0.26f, 0.54f, 0}, {0.4f, 0.68f, 0.5f}, pal::brickDark, pal::brickDark, CAP_NONE);
+  m.Prism({{0.25f, 0.53f}, {0.41f, 0.53f}, {0.41f, 0.69f}, {0.25f, 0.69f}}, 0.5f, 0.66f, pal::slate, pal::slate,
+          CAP_BOTTOM, 0.0f);
+  GenWindows(m, {0.26f, 0.54f}, {0.4f, 0.54f}, 0.38f, 0.46f, 1, pal::white);
+}
 
-constexpr float u = c_buildingTile;  // one tile
-const Rgb c_brick{168, 84, 60}, c_stone{170, 168, 160}, c_concrete{196, 196, 190};
-const Rgb c_roof{110, 54, 44}, c_slate{80, 88, 100}, c_wood{150, 110, 70}, c_steel{120, 130, 140};
-const Rgb c_white{236, 236, 230}, c_glass{120, 170, 210}, c_red{200, 40, 36}, c_gold{214, 176, 70};
-
-// The track runs along x through the middle of the tile; buildings keep to the sides.
-void Build(int i, Builder& b) {
-  switch (i) {
-    case 0:  // trainstop: a platform shelter beside the track
-      b.Box(-0.3f * u, 0.14f * u, 0.3f * u, 0.24f * u, 0, 0.02f * u, c_concrete, c_concrete);
-      for (float x : {-0.25f, 0.25f})
-        b.Column(x * u, 0.2f * u, 0.012f * u, 0.02f * u, 0.12f * u, c_steel, c_steel, 6);
-      b.Roof(-0.3f * u, 0.13f * u, 0.3f * u, 0.27f * u, 0.12f * u, 0.04f * u, c_red);
-      break;
-    case 1:  // sawmill: a long shed, a log pile and a chimney
-      b.Box(-0.3f * u, 0.12f * u, 0.2f * u, 0.34f * u, 0, 0.1f * u, c_wood, c_wood);
-      b.Roof(-0.32f * u, 0.11f * u, 0.22f * u, 0.35f * u, 0.1f * u, 0.06f * u, c_slate);
-      for (int k = 0; k < 3; k++)
-        b.Column(0.28f * u, (-0.3f + 0.05f * (float)k) * u, 0.02f * u, 0, 0.04f * u, c_wood, c_wood,
-                 8);
-      b.Column(-0.2f * u, 0.3f * u, 0.02f * u, 0.1f * u, 0.24f * u, c_brick, c_brick, 8);
-      break;
-    case 2:  // stacker: a conveyor gantry over a heap
-      b.Column(0.1f * u, -0.25f * u, 0.14f * u, 0, 0.12f * u, {70, 66, 62}, {70, 66, 62}, 10, 0.0f);
-      b.Box(-0.3f * u, 0.16f * u, -0.2f * u, 0.26f * u, 0, 0.22f * u, c_steel, c_steel);
-      b.Prism({{-0.25f * u, 0.14f * u},
-               {0.12f * u, -0.22f * u},
-               {0.15f * u, -0.19f * u},
-               {-0.22f * u, 0.17f * u}},
-              0.2f * u, 0.22f * u, {220, 180, 40}, {220, 180, 40});
-      break;
-    case 3:  // smelter: a furnace hall and two stacks
-      b.Box(-0.32f * u, 0.12f * u, 0.18f * u, 0.36f * u, 0, 0.14f * u, c_brick, c_slate);
-      for (float x : {-0.2f, 0.05f})
-        b.Column(x * u, 0.24f * u, 0.03f * u, 0.14f * u, 0.36f * u, c_brick, {40, 40, 40}, 10,
-                 0.8f);
-      b.Column(0.28f * u, 0.26f * u, 0.06f * u, 0, 0.1f * u, {220, 120, 40}, {250, 190, 60});
-      break;
-    case 4:  // grainsilos: three silos with domed tops
-      for (int k = 0; k < 3; k++) {
-        const float x = (-0.2f + 0.2f * (float)k) * u;
-        b.Column(x, 0.24f * u, 0.07f * u, 0, 0.28f * u, c_white, c_white, 12);
-        b.Column(x, 0.24f * u, 0.07f * u, 0.28f * u, 0.33f * u, c_steel, c_steel, 12, 0.3f);
-      }
-      break;
-    case 5:  // bakery: a small house with an oven chimney
-      b.Box(-0.2f * u, 0.12f * u, 0.2f * u, 0.34f * u, 0, 0.11f * u, {230, 210, 170}, c_roof);
-      b.Roof(-0.22f * u, 0.1f * u, 0.22f * u, 0.36f * u, 0.11f * u, 0.07f * u, c_roof);
-      b.Box(0.1f * u, 0.26f * u, 0.15f * u, 0.31f * u, 0.1f * u, 0.23f * u, c_brick, c_brick);
-      break;
-    case 6:  // warehouse: a broad hall with loading doors
-      b.Box(-0.36f * u, 0.12f * u, 0.36f * u, 0.38f * u, 0, 0.13f * u, c_stone, c_steel);
-      for (float x : {-0.22f, 0.0f, 0.22f})
-        b.Box((x - 0.06f) * u, 0.11f * u, (x + 0.06f) * u, 0.12f * u, 0, 0.08f * u, c_wood, c_wood);
-      break;
-    case 7:  // launchtower: a lattice tower with a gantry
-      b.Box(-0.12f * u, -0.12f * u, 0.12f * u, 0.12f * u, 0, 0.04f * u, c_concrete, c_concrete);
-      for (float x : {-0.08f, 0.08f}) {
-        for (float y : {-0.08f, 0.08f})
-          b.Column(x * u, y * u, 0.015f * u, 0.04f * u, 0.9f * u, c_red, c_red, 6);
-      }
-      for (int k = 1; k < 6; k++)
-        b.Box(-0.09f * u, -0.09f * u, 0.09f * u, 0.09f * u, 0.15f * (float)k * u,
-              (0.15f * (float)k + 0.015f) * u, c_white, c_white);
-      b.Box(0.08f * u, -0.02f * u, 0.3f * u, 0.02f * u, 0.75f * u, 0.78f * u, c_steel, c_steel);
-      break;
-    case 8:  // moonlab: domes joined by a tube
-      b.Column(-0.18f * u, 0.22f * u, 0.12f * u, 0, 0.04f * u, c_white, c_white, 14);
-      b.Column(-0.18f * u, 0.22f * u, 0.12f * u, 0.04f * u, 0.14f * u, c_glass, c_glass, 14, 0.4f);
-      b.Column(0.18f * u, 0.22f * u, 0.08f * u, 0, 0.1f * u, c_white, c_glass, 12, 0.5f);
-      b.Box(-0.06f * u, 0.2f * u, 0.1f * u, 0.24f * u, 0.01f * u, 0.04f * u, c_steel, c_steel);
-      break;
-    case 9:  // university: columns under a pediment, a golden dome
-      b.Box(-0.3f * u, 0.12f * u, 0.3f * u, 0.38f * u, 0, 0.03f * u, c_stone, c_stone);
-      for (int k = 0; k < 5; k++)
-        b.Column((-0.24f + 0.12f * (float)k) * u, 0.16f * u, 0.02f * u, 0.03f * u, 0.17f * u,
-                 c_white, c_white, 8);
-      b.Box(-0.28f * u, 0.2f * u, 0.28f * u, 0.36f * u, 0.03f * u, 0.17f * u, c_stone, c_stone);
-      b.Roof(-0.3f * u, 0.12f * u, 0.3f * u, 0.38f * u, 0.17f * u, 0.05f * u, c_stone);
-      b.Column(0, 0.3f * u, 0.06f * u, 0.2f * u, 0.28f * u, c_gold, c_gold, 12, 0.3f);
-      break;
-    case 10:  // traindepot: an engine shed over the side track
-      b.Box(-0.34f * u, 0.1f * u, 0.34f * u, 0.14f * u, 0, 0.14f * u, c_brick, c_brick);
-      b.Box(-0.34f * u, 0.4f * u, 0.34f * u, 0.44f * u, 0, 0.14f * u, c_brick, c_brick);
-      b.Roof(-0.36f * u, 0.08f * u, 0.36f * u, 0.46f * u, 0.14f * u, 0.1f * u, c_slate);
-      break;
-    default:  // barrierclosed: a striped boom across the exit of the side track
-      b.Box(0.34f * u, 0.08f * u, 0.38f * u, 0.12f * u, 0, 0.06f * u, c_steel, c_steel);
-      for (int k = 0; k < 4; k++) {
-        const Rgb k1 = k % 2 ? c_white : c_red;
-        b.Box(0.35f * u, (0.12f + 0.07f * (float)k) * u, 0.37f * u, (0.19f + 0.07f * (float)k) * u,
-              0.045f * u, 0.06f * u, k1, k1);
-      }
-      break;
+// A pile of logs lying along x.
+void LogPile(GenMesh& m, Vec3 at, float len, float r) {
+  const float rows[3][2] = {{-r, r}, {r, r}, {0.0f, 2.7f * r}};
+  for (const auto& row : rows) {
+    m.Push(Matrix44::MakeTranslation({at.x, at.y + row[0], at.z + row[1]}) *
+           Matrix44::MakeRotation({0, 1, 0}, 0.5f * c_pi));
+    m.Column({0, 0}, r, -0.5f * len, 0.5f * len, 6, pal::bark, pal::cutWood, CAP_BOTH);
+    m.Pop();
   }
+}
+
+void Sawmill(GenMesh& m) {
+  GenHouseAdd(m, {-0.55f, 0.34f, 0.25f, 0.66f, 0.0f, 0.22f, 0.16f, pal::timber, pal::lumber, false, 3});
+  GenChimney(m, {-0.4f, 0.6f}, 0.035f, 0.2f, 0.52f, pal::brick);
+  LogPile(m, {0.52f, 0.42f, 0.0f}, 0.42f, 0.045f);
+  LogPile(m, {0.05f, -0.5f, 0.0f}, 0.5f, 0.04f);
+  // Sawn boards stacked beside the shed.
+  for (int i = 0; i < 3; i++)
+    m.Box({-0.5f + 0.03f * float(i), -0.68f, 0.04f * float(i)}, {-0.15f - 0.03f * float(i), -0.4f, 0.04f * float(i + 1)},
+          RgbScale(pal::cutWood, 0.9f), pal::cutWood, CAP_TOP);
+}
+
+// A headframe over a shaft, a conveyor up to a heap: any mine or quarry.
+void Stacker(GenMesh& m) {
+  m.m_jitter = 0.05f;
+  m.Lathe({0.38f, -0.5f}, {{0.3f, 0.0f, pal::rockDark}, {0.16f, 0.14f, pal::rockDark}, {0.0f, 0.22f, pal::rockDark}}, 9);
+  m.m_jitter = 0.0f;
+  // Headframe: two legs and a brace leaning over the shaft, a wheel on top.
+  for (float y : {0.42f, 0.66f}) {
+    m.Box({-0.42f, y - 0.02f, 0}, {-0.38f, y + 0.02f, 0.62f}, pal::warning, pal::warning, CAP_TOP);
+    m.Prism({{-0.1f, y - 0.02f}, {-0.06f, y - 0.02f}, {-0.06f, y + 0.02f}, {-0.1f, y + 0.02f}}, 0.0f, 0.6f,
+            pal::warning, pal::warning, CAP_TOP, 1.0f, {-0.3f, 0.0f});
+  }
+  m.Box({-0.44f, 0.38f, 0.62f}, {-0.36f, 0.7f, 0.66f}, pal::steelDark, pal::steelDark, CAP_BOTH);
+  m.Push(Matrix44::MakeTranslation({-0.4f, 0.54f, 0.7f}) * Matrix44::MakeRotation({1, 0, 0}, 0.5f * c_pi));
+  m.Column({0, 0}, 0.1f, -0.02f, 0.02f, 8, pal::steel, pal::steel, CAP_BOTH);
+  m.Pop();
+  // Winding house and a conveyor from the shaft to the heap.
+  GenHouseAdd(m, {-0.72f, 0.3f, -0.48f, 0.62f, 0.0f, 0.2f, 0.1f, pal::brick, pal::slate, true, 1});
+  m.Prism({{-0.3f, 0.45f}, {0.32f, -0.4f}, {0.36f, -0.44f}, {-0.26f, 0.41f}}, 0.3f, 0.33f, pal::warning, pal::warning,
+          CAP_BOTH);
+}
+
+void Smelter(GenMesh& m) {
+  m.Box({-0.6f, 0.32f, 0}, {0.2f, 0.68f, 0.3f}, pal::brickDark, pal::metal, CAP_NONE);
+  m.Gable(-0.63f, 0.29f, 0.23f, 0.71f, 0.3f, 0.12f, pal::metal, pal::brickDark, true);
+  GenWindows(m, {-0.6f, 0.32f}, {0.2f, 0.32f}, 0.06f, 0.2f, 4, {240, 140, 50});
+  GenStack(m, {-0.45f, 0.5f}, 0.07f, 0.3f, 1.05f, pal::brick, pal::metal);
+  GenStack(m, {-0.1f, 0.5f}, 0.06f, 0.3f, 0.9f, pal::brick, pal::metal);
+  // The blast furnace: a tapering steel tower with a glowing mouth.
+  m.Lathe({0.45f, 0.45f},
+          {{0.16f, 0.0f, pal::steelDark}, {0.16f, 0.28f, pal::steel}, {0.1f, 0.5f, pal::steelDark},
+           {0.1f, 0.54f, {250, 170, 60}}, {0.0f, 0.5f, {250, 170, 60}}},
+          8, CAP_NONE);
+  // Ingots ready for loading.
+  for (int i = 0; i < 3; i++)
+    m.Box({-0.4f + 0.22f * float(i), -0.62f, 0}, {-0.26f + 0.22f * float(i), -0.44f, 0.06f}, pal::metal,
+          RgbScale(pal::metal, 1.15f), CAP_TOP);
+}
+
+void GrainSilos(GenMesh& m) {
+  for (int i = 0; i < 3; i++) {
+    const float x = -0.42f + 0.24f * float(i);
+    m.Lathe({x, 0.5f},
+            {{0.11f, 0.0f, pal::grainProduct}, {0.11f, 0.5f, pal::steel}, {0.05f, 0.58f, pal::steel},
+             {0.0f, 0.6f, pal::steel}},
+            10, CAP_NONE);
+  }
+  GenHouseAdd(m, {0.06f, 0.36f, 0.58f, 0.7f, 0.0f, 0.2f, 0.18f, pal::red, pal::slate, true, 1});
+  m.Box({0.14f, 0.355f, 0}, {0.3f, 0.36f, 0.16f}, pal::white, pal::white, CAP_NONE);
+  // Sacks waiting on the platform side.
+  for (int i = 0; i < 4; i++)
+    m.Lathe({-0.4f + 0.1f * float(i), -0.4f},
+            {{0.04f, 0.0f, pal::grainPale}, {0.045f, 0.04f, pal::grainPale}, {0.0f, 0.07f, pal::grainPale}}, 5);
+}
+
+void Bakery(GenMesh& m) {
+  GenHouseAdd(m, {-0.4f, 0.34f, 0.3f, 0.7f, 0.0f, 0.26f, 0.18f, pal::plasterWarm, pal::food, false, 3});
+  GenChimney(m, {0.15f, 0.6f}, 0.045f, 0.3f, 0.56f, pal::brick);
+  // A striped awning over the shop window towards the track.
+  m.Prism({{-0.3f, 0.26f}, {0.2f, 0.26f}, {0.2f, 0.34f}, {-0.3f, 0.34f}}, 0.16f, 0.2f, pal::white, pal::food,
+          CAP_BOTH);
+  // Bread baskets by the door.
+  for (int i = 0; i < 2; i++)
+    m.Lathe({0.45f, 0.4f + 0.12f * float(i)},
+            {{0.04f, 0.0f, pal::timber}, {0.05f, 0.05f, pal::cutWood}, {0.0f, 0.07f, pal::cutWood}}, 6);
+}
+
+void Warehouse(GenMesh& m) {
+  m.Box({-0.62f, 0.3f, 0}, {0.52f, 0.7f, 0.26f}, pal::stone, pal::goods, CAP_NONE);
+  m.Gable(-0.65f, 0.27f, 0.55f, 0.73f, 0.26f, 0.1f, pal::goods, pal::stone, true);
+  for (float x : {-0.4f, -0.05f, 0.3f})
+    m.Box({x - 0.1f, 0.29f, 0}, {x + 0.1f, 0.3f, 0.18f}, pal::door, pal::door, CAP_NONE);
+  for (int i = 0; i < 4; i++) {
+    const float x = -0.5f + 0.24f * float(i);
+    m.Box({x, -0.6f, 0}, {x + 0.14f, -0.46f, 0.12f + 0.04f * float(i % 2)}, pal::timber, pal::cutWood, CAP_TOP);
+  }
+}
+
+// The launch tower stands on a raised block whose height axis the world stretches to one
+// height step per unit; its heights are written in those steps (about 0.2 tile widths on
+// the large planet), so the gantry reaches well above the climb that ends 0.8 tile widths
+// up. The rocket stands on the middle of the pad; the gantry keeps to one side.
+void LaunchTower(GenMesh& m) {
+  m.Prism(GenNgon({0, 0}, 0.86f, 6, c_pi / 6.0f), 0.0f, 0.15f, pal::concrete, pal::paving, CAP_TOP);
+  m.Prism(GenNgon({0, 0}, 0.36f, 8, c_pi / 8.0f), 0.15f, 0.2f, pal::steelDark, pal::black, CAP_TOP);
+  const float top = 6.0f, y0 = 0.48f, y1 = 0.7f;
+  for (float x : {-0.11f, 0.11f}) {
+    for (float y : {y0, y1})
+      m.Column({x, y}, 0.022f, 0.15f, top, 4, pal::red, pal::red, CAP_TOP);
+  }
+  for (int i = 1; i <= 7; i++) {
+    const float z = top * float(i) / 7.5f;
+    m.Box({-0.13f, y0 - 0.02f, z}, {0.13f, y1 + 0.02f, z + 0.08f}, pal::white, pal::white, CAP_BOTH);
+  }
+  // Service arms reaching towards the rocket.
+  for (float z : {2.2f, 4.6f})
+    m.Box({-0.05f, 0.1f, z}, {0.05f, y0, z + 0.1f}, pal::steel, pal::steel, CAP_BOTH);
+  m.Box({-0.15f, y0 - 0.04f, top}, {0.15f, y1 + 0.04f, top + 0.25f}, pal::steelDark, pal::red, CAP_BOTH);
+}
+
+void MoonLab(GenMesh& m) {
+  const Rgb panel = pal::white, dome = RgbMix(pal::glass, pal::crystal, 0.4f);
+  auto Dome = [&](Vec2 c, float r, float h) {
+    m.Lathe(c, {{r, 0.0f, panel}, {r, 0.35f * h, dome}, {0.75f * r, 0.75f * h, dome}, {0.0f, h, dome}}, 10,
+            CAP_NONE);
+  };
+  Dome({-0.35f, 0.5f}, 0.26f, 0.3f);
+  Dome({0.3f, 0.55f}, 0.17f, 0.22f);
+  m.Box({-0.12f, 0.46f, 0}, {0.16f, 0.56f, 0.09f}, panel, pal::steel, CAP_TOP);
+  // A dish aerial and crystals of the moon's rock.
+  m.Column({0.5f, 0.3f}, 0.02f, 0.0f, 0.2f, 4, pal::steel, pal::steel, CAP_NONE);
+  m.Lathe({0.5f, 0.3f}, {{0.0f, 0.18f, pal::white}, {0.13f, 0.26f, pal::white}}, 8, CAP_TOP);
+  const float crystals[3][3] = {{-0.4f, -0.5f, 0.16f}, {-0.3f, -0.44f, 0.11f}, {-0.46f, -0.4f, 0.09f}};
+  for (const auto& c : crystals)
+    m.Prism(GenNgon({c[0], c[1]}, 0.04f, 5, c[2] * 10.0f), 0.0f, c[2], pal::moonRock, pal::moonRock, CAP_TOP, 0.0f);
+}
+
+void University(GenMesh& m) {
+  m.Box({-0.56f, 0.3f, 0}, {0.56f, 0.74f, 0.06f}, pal::stone, pal::paving, CAP_TOP);
+  m.Box({-0.5f, 0.44f, 0.06f}, {0.5f, 0.72f, 0.36f}, pal::stone, pal::stone, CAP_NONE);
+  for (int i = 0; i < 6; i++)
+    m.Column({-0.4f + 0.16f * float(i), 0.36f}, 0.022f, 0.06f, 0.36f, 6, pal::white, pal::white, CAP_NONE);
+  m.Box({-0.5f, 0.32f, 0.36f}, {0.5f, 0.72f, 0.4f}, pal::white, pal::white, CAP_BOTTOM);
+  m.Gable(-0.52f, 0.3f, 0.52f, 0.74f, 0.4f, 0.1f, pal::slateLight, pal::white, false);
+  m.Lathe({0.0f, 0.56f},
+          {{0.12f, 0.4f, pal::white}, {0.12f, 0.52f, pal::gold}, {0.09f, 0.6f, pal::gold}, {0.0f, 0.66f, pal::gold}}, 10,
+          CAP_NONE);
+  GenWindows(m, {-0.5f, 0.44f}, {0.5f, 0.44f}, 0.14f, 0.28f, 5, pal::window);
+}
+
+// The engine shed spans the track: trains run in under its roof.
+void TrainDepot(GenMesh& m) {
+  const float x0 = -0.62f, x1 = 0.62f, zw = 0.34f;
+  for (float s : {-1.0f, 1.0f}) {
+    const float ya = 0.3f * s, yb = 0.42f * s;
+    m.Box({x0, std::min(ya, yb), 0}, {x1, std::max(ya, yb), zw}, pal::brick, pal::brick, CAP_NONE);
+    GenWindows(m, s > 0 ? Vec2{x1, yb} : Vec2{x0, yb}, s > 0 ? Vec2{x0, yb} : Vec2{x1, yb}, 0.16f, 0.28f, 4,
+               pal::window);
+  }
+  m.Gable(x0 - 0.03f, -0.46f, x1 + 0.03f, 0.46f, zw, 0.2f, pal::slate, pal::brickDark, true);
+  m.Box({-0.2f, -0.12f, zw + 0.14f}, {0.2f, 0.12f, zw + 0.24f}, pal::slateLight, pal::glass, CAP_TOP);
+}
+
+// A red and white boom across the track at the tile's exit, closed.
+void BarrierClosed(GenMesh& m) {
+  m.Box({0.66f, -0.42f, 0}, {0.72f, -0.36f, 0.2f}, pal::steelDark, pal::steelDark, CAP_TOP);
+  for (int i = 0; i < 6; i++) {
+    const float y0 = -0.36f + 0.12f * float(i);
+    const Rgb k = i % 2 ? pal::white : pal::red;
+    m.Box({0.675f, y0, 0.15f}, {0.705f, y0 + 0.12f, 0.18f}, k, k, CAP_BOTH);
+  }
+}
+
+// Foundations: tile-wide blocks of stone under a raised tile, their top at z 0. A tile's
+// frame has its x axis along one of its edges, so the hexagon's corners lie at 0, 60, ...
+// degrees; a block under a station or depot tile is turned along the track, corners at 30,
+// 90, ... degrees.
+void Foundation(GenMesh& m, int courses) {
+  const std::vector<Vec2> hex = GenNgon({0, 0}, 0.99f, 6, 0.0f);
+  const float course = 0.2f;  // one height step on the large planet
+  const float bottom = -1.4f;
+  for (int i = 0; i < courses; i++) {
+    const Rgb k = RgbScale(pal::stone, i % 2 ? 0.92f : 1.0f);
+    m.Prism(hex, -course * float(i + 1), -course * float(i), k, pal::paving, i == 0 ? CAP_TOP : CAP_NONE);
+  }
+  m.Prism(hex, bottom, -course * float(courses), RgbScale(pal::stone, 0.7f), pal::paving, CAP_NONE);
+}
+void FoundationSingle(GenMesh& m) { Foundation(m, 1); }
+void FoundationDouble(GenMesh& m) { Foundation(m, 2); }
+void FoundationTriple(GenMesh& m) { Foundation(m, 3); }
+
+// The block under a raised station or depot: stretched by the world to the height raised.
+void FoundationUnit(GenMesh& m) {
+  const std::vector<Vec2> hex = GenNgon({0, 0}, 0.99f, 6, c_pi / 6.0f);
+  m.Prism(hex, -0.15f, 0.0f, pal::concrete, pal::paving, CAP_TOP);
+  m.Prism(hex, -1.0f, -0.15f, RgbScale(pal::concrete, 0.8f), pal::paving, CAP_NONE);
+}
+
+// A tunnel portal: the track dives towards the launch tower (+x). Heights are in height
+// steps, as for the launch tower. Stone wing walls frame a dark mouth.
+void Tunnel(GenMesh& m) {
+  m.Prism(GenNgon({0, 0}, 0.99f, 6, c_pi / 6.0f), -1.0f, 0.0f, pal::concrete, pal::grass, CAP_TOP);
+  const float x = 0.35f, h = 1.6f;
+  m.Box({x, -0.42f, 0}, {x + 0.14f, 0.42f, h}, pal::stone, pal::stone, CAP_TOP);
+  m.Box({x - 0.015f, -0.2f, 0.0f}, {x, 0.2f, 0.9f * h}, pal::black, pal::black, CAP_NONE);
+  m.Prism({{x, -0.46f}, {x + 0.14f, -0.46f}, {x + 0.14f, 0.46f}, {x, 0.46f}}, h, h + 0.3f, RgbScale(pal::stone, 0.8f),
+          pal::stone, CAP_TOP);
 }
 
 }  // namespace
 
-std::vector<GeoVertex> GenBuildingModel(int i, int32_t* triangles, int32_t* lines) {
-  Builder b;
-  Build(i, b);
-  *triangles = (int32_t)(b.tris.size() / 3);
-  *lines = (int32_t)(b.lines.size() / 2);
-  std::vector<GeoVertex> all = b.tris;
-  all.insert(all.end(), b.lines.begin(), b.lines.end());
-  return all;
-}
-
-bool GenBuildings(const std::string& outDir) {
-  const std::string dir = outDir + "/buildings";
-  if (!GenMakeDir(dir)) return false;
-  for (int i = 0; i < c_buildingCount; i++) {
-    int32_t triangles = 0, lines = 0;
-    std::vector<GeoVertex> v = GenBuildingModel(i, &triangles, &lines);
-    const std::string path = dir + "/" + c_buildingNames[i] + ".geo";
-    if (!GeoWrite(path.c_str(), v.data(), triangles, lines)) return false;
-  }
-  return true;
+std::vector<GenModelDef> GenBuildingModels() {
+  const Vec3 lo{-0.87f, -0.87f, 0.0f}, hi{0.87f, 0.87f, 1.2f};
+  return {
+      {"buildings/trainstop", TrainStop, 300, lo, hi, false},
+      {"buildings/sawmill", Sawmill, 300, lo, hi, false},
+      {"buildings/stacker", Stacker, 300, lo, hi, false},
+      {"buildings/smelter", Smelter, 300, lo, hi, false},
+      {"buildings/grainsilos", GrainSilos, 300, lo, hi, false},
+      {"buildings/bakery", Bakery, 300, lo, hi, false},
+      {"buildings/warehouse", Warehouse, 300, lo, hi, false},
+      {"buildings/launchtower", LaunchTower, 300, lo, {0.87f, 0.87f, 6.5f}, false},
+      {"buildings/moonlab", MoonLab, 300, lo, hi, false},
+      {"buildings/university", University, 300, lo, hi, false},
+      {"buildings/traindepot", TrainDepot, 300, lo, hi, false},
+      {"buildings/barrierclosed", BarrierClosed, 300, lo, hi, false},
+      {"buildings/foundationsingle", FoundationSingle, 300, {-1, -1, -1.5f}, {1, 1, 0}, false},
+      {"buildings/foundationdouble", FoundationDouble, 300, {-1, -1, -1.5f}, {1, 1, 0}, false},
+      {"buildings/foundationtriple", FoundationTriple, 300, {-1, -1, -1.5f}, {1, 1, 0}, false},
+      {"buildings/foundationunit", FoundationUnit, 300, {-1, -1, -1}, {1, 1, 0}, false},
+      {"buildings/tunnel", Tunnel, 300, {-1, -1, -1}, {1, 1, 2.0f}, false},
+  };
 }

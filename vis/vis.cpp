@@ -77,7 +77,7 @@ Vis::Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start)
   m_gameInProgress = FileExists("autosave.dat", true) ? 1 : 0;
   LOGI("We have %s in progress.", m_gameInProgress ? "a game" : "no game");
 
-  m_newsTicker = new NewsTicker();
+  m_newsTicker = new NewsTicker(m_headless ? NewsTickerMeasureLinks() : NewsTickerGameLinks());
   if (m_headless) return;
 
   WindowSetSwapInterval(m_overlay->m_vsync ? 1 : 0);
@@ -126,6 +126,7 @@ Vis::Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start)
 Vis::~Vis() {
   MusicStop();
   if (m_constructed) SettingsWrite();
+  if (m_newsTicker) m_newsTicker->Clear();  // its meshes go while the GL context lives
   delete m_newsTicker;
   delete m_overlay;
   SendPacketDelete();

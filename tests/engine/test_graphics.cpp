@@ -123,6 +123,24 @@ TEST_F(Graphics, IndexBufferMadeBeforeItsLayoutIsBoundToItAtDraw) {
   VBufferDelete(vbuf);
 }
 
+// Deleting the bound layout takes its element binding with it: the cache must forget the index
+// buffer too, or a later map would skip the bind and map nothing.
+TEST_F(Graphics, IndexBufferMapsAfterTheLayoutItWasBoundInIsDeleted) {
+  GraphicsId vbuf = VBufferCreate(256, nullptr, true);
+  const VLayoutAttrib attribs[] = {VLAYOUT_FLOAT2};
+  GraphicsId layout = VLayoutCreate(vbuf, 8, 1, attribs, 0, 0, 0);
+  VLayoutBind(layout);
+  GraphicsId ibuf = IBufferCreate(64, nullptr, true);
+  IBufferBind(ibuf);
+  VLayoutDelete(layout);
+
+  void* indices = IBufferMap(ibuf);
+  EXPECT_NE(indices, nullptr);
+  if (indices) IBufferUnmap(ibuf);
+  IBufferDelete(ibuf);
+  VBufferDelete(vbuf);
+}
+
 TEST_F(Graphics, BindBehindTheCacheIsSkippedUntilReset) {
   GraphicsId b = CBufferCreate(16, nullptr, false);
   GraphicsId foreign = CBufferCreate(16, nullptr, false);

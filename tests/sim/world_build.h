@@ -12,6 +12,7 @@
 
 #include "engine/log.h"
 #include "planet/extrude.h"
+#include "planet/terraform.h"
 #include "planet/tileframes.h"
 #include "tests/planet/planet_world.h"
 #include "sim/wld.h"
@@ -26,26 +27,26 @@ inline bool WorldBuildTextRead(const std::string& path, std::string* text) {
   return true;
 }
 
-// Loads planet<planet>.dump of the build's data folder into the World with the builder's
-// land and sea for `variant`; false with a log line when a step fails.
-inline bool WorldBuildGlobe(World& w, int planet, int variant) {
+// planet<planet>.dump of the build's data folder; false with a log line when it is missing or
+// refused.
+inline bool WorldBuildDumpRead(int planet, PlanetDump* dump) {
   std::string text;
   std::string path =
       std::string(QM_TEST_DATA_DIR) + "/planets/planet" + std::to_string(planet) + ".dump";
-  PlanetDump dump;
   const char* reason = nullptr;
   if (!WorldBuildTextRead(path, &text) ||
-      !PlanetDumpParse(text.data(), text.size(), &dump, &reason)) {
+      !PlanetDumpParse(text.data(), text.size(), dump, &reason)) {
     LOGE("Test world: no dump '%s'", path.c_str());
     return false;
   }
-  char settings[3][c_extrudeSettingsLineBytes] = {};
-  snprintf(settings[0], sizeof settings[0], "variant=%d", variant);
-  snprintf(settings[1], sizeof settings[1], "moon=0");
-  ExtrudeSettingsApply(settings);
+  return true;
+}
+
+// The builder on the dump with the current settings, its topology read back through a memory
+// file and the tile frames taken from its surface model.
+inline bool WorldBuildFromDump(World& w, const PlanetDump& dump) {
   ExtrudeResult built;
   if (!ExtrudeBuild(dump, &built)) return false;
-
   int fd = memfd_create("topology", 0);
   bool ok = fd >= 0 && write(fd, built.top.data(), built.top.size()) == (ssize_t)built.top.size();
   std::string top = "/proc/self/fd/" + std::to_string(fd);
@@ -55,6 +56,30 @@ inline bool WorldBuildGlobe(World& w, int planet, int variant) {
   ok = ok && TileFramesCompute(w.m_globe, built.geo.data(), built.triangles, frames.data()) == 1;
   if (ok) w.m_globe.SetTileTransforms(frames.data());
   return ok;
+}
+
+// Loads planet<planet>.dump of the build's data folder into the World with the builder's
+// land and sea for `variant`; false with a log line when a step fails.
+inline bool WorldBuildGlobe(World& w, int planet, int variant) {
+  PlanetDump dump;
+  if (!WorldBuildDumpRead(planet, &dump)) return false;
+  char settings[3][c_extrudeSettingsLineBytes] = {};
+  snprintf(settings[0], sizeof settings[0], "variant=%d", variant);
+  snprintf(settings[1], sizeof settings[1], "moon=0");
+  ExtrudeSettingsApply(settings);
+  return WorldBuildFromDump(w, dump);
+}
+
+// Builds the world the generation driver would build for `use` (all six of its settings; the
+// builder keeps settings between calls) into the World; false with a log line when a step
+// fails.
+inline bool WorldBuildTerraformed(World& w, const TerraformWorld& use) {
+  TerraformJob job;
+  if (!TerraformJobMake("/tmp", "/tmp", use, &job)) return false;
+  PlanetDump dump;
+  if (!WorldBuildDumpRead(use.size + 2, &dump)) return false;
+  ExtrudeSettingsApply(job.settings);
+  return WorldBuildFromDump(w, dump);
 }
 
 // Trees, rocks, deposits and cities as world generation lays them; the cities' generator

@@ -1,4 +1,5 @@
 #include "tools/gen_all.h"
+#include "tools/gen_models.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ TEST(GenAll, TwoRunsWriteIdenticalBytes) {
   fs::path root = pattern;
   ASSERT_TRUE(GenAll((root / "out").string()));
   auto again = FilesBelow(root / "out");
-  EXPECT_GE(again.size(), 24u);  // six planet dumps, twelve sounds, three models and skins
+  EXPECT_GE(again.size(), 24u + GenModelList().size());  // planet dumps, sounds, characters, models
   for (const auto& [name, bytes] : again) {
     std::ifstream in(fs::path(QM_TEST_DATA_DIR) / name, std::ios::binary);
     ASSERT_TRUE(in) << name;
