@@ -1,8 +1,6 @@
 #include "planet/record.h"
 
-#include <sys/stat.h>
 #include <cstring>
-#include <unistd.h>
 
 #include "engine/log.h"
 
@@ -35,10 +33,8 @@ bool RecordIo::Check(bool ok, const char* reason) {
 
 bool RecordIo::Expect(size_t count) {
   if (failed || writing) return !failed;
-  struct stat st;
-  off_t at = lseek(file.fd, 0, SEEK_CUR);
-  if (at < 0 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;  // a stream
-  size_t left = st.st_size > at ? (size_t)(st.st_size - at) : 0;
+  size_t left = 0;
+  if (!FileBytesLeft(file, &left)) return true;  // a stream: the reads themselves will tell
   if (left < count) {
     LOGE("Saved %s record ends early: %zu bytes left of %zu.", what, left, count);
     failed = true;

@@ -20,8 +20,10 @@
 //                        single models with a matrix
 //   vis_draw_track.cpp   track, trains and signals (warped instances)
 //   vis_draw_rockets.cpp rockets and rocket trails
-//   vis_draw_text.cpp    world text, labels, status glyphs, text bubbles, tile labels, flow
-//                        arcs; screen text: news ticker, scores, help, tutorial text
+//   vis_draw_labels.cpp  world text, labels, status glyphs, text bubbles, tile labels, flow
+//                        arcs
+//   vis_draw_text.cpp    the text drawing seam (m_textLinks); screen text: news ticker,
+//                        scores, help, tutorial text, credits
 //   vis_input.cpp        HandleInput, SendAddRails
 //   vis_pick.cpp         PickUnderCursor, DrawTileMarkers
 //   vis_sound.cpp        the sound front: effects, music, engines, the rocket, the listener
@@ -158,14 +160,38 @@ int32_t VisUIScale(int32_t desktopWidth, int32_t desktopHeight);
 // A normally distributed number from the Vis's own random generator.
 float RandomGaussian(float mean, float deviation);
 
-// What the Vis hands on to services that are bound from outside: the store's statistics,
-// achievements and leaderboards. A null hook drops the request.
+// What the Vis hands on to services bound from outside: the store's statistics,
+// achievements and leaderboards (a null hook drops the request), and, when set, the sound
+// requests instead of the sound front (a silent run, tests).
 struct VisLinks {
   void* owner = nullptr;
   void (*intStat)(void* owner, const char* name, int32_t val, int32_t delta, bool sync) = nullptr;
   void (*achievement)(void* owner, const char* name, bool sync) = nullptr;
   void (*score)(void* owner, const char* board, int32_t score, bool sync) = nullptr;
+  void (*soundPlay)(void* owner, const char* name, float gain, Vec3 position) = nullptr;
+  void (*music)(void* owner, const char* nameOrNullToStop) = nullptr;
 };
+
+// A "newsflash" event's text as the ticker shows it: the news glyph, two blanks, and the
+// text with its underscores turned into blanks.
+void VisNewsflashFormat(const char* message, char* out, int32_t size);
+
+// How the text and arc drawing reaches GL: the game's links upload the text block
+// ("CBTextPerInstVS") and draw; tests record instead. Colours are RGBA floats.
+struct VisTextLinks {
+  void* owner = nullptr;
+  // TextDraw (engine/text.h) with the text block set to transform and colour.
+  float (*text)(void* owner, const Matrix44& transform, const float colour[4], const char* text,
+                const float pos[2], const float size[2], const char* hAlign, const char* vAlign,
+                bool prepare, bool release) = nullptr;
+  // A mesh made before (a news message), drawn with the text block set.
+  void (*mesh)(void* owner, const Matrix44& transform, const float colour[4], uint64_t vlay,
+               uint64_t vbuf, int32_t vertexCount) = nullptr;
+  // A supply-arc ribbon: count vertices of three floats and an RGBA byte word, one strip.
+  void (*ribbon)(void* owner, const void* vertices, int32_t count) = nullptr;
+};
+struct Vis;
+VisTextLinks VisTextGameLinks(Vis* vis);
 
 // A headless Vis makes no GL object, loads no asset and writes no settings: the frame's
 // logic, the events and the camera run without a window (tests, tools).
@@ -227,6 +253,7 @@ struct Vis {
   int32_t m_globeTileCounts[2];
   uint32_t m_drawCalls;  // draw calls of the last frame, counted by the draw files' helpers
   VisLinks m_links;
+  VisTextLinks m_textLinks = VisTextGameLinks(this);
   uint8_t m_headless;
 
   Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start = VIS_START_FULL);
@@ -298,7 +325,7 @@ struct Vis {
   void DrawRockets(SolarSystem* ss, int32_t model, int32_t pass);
   void DrawRocketTrails(SolarSystem* ss);
 
-  // vis_draw_text.cpp
+  // vis_draw_labels.cpp
   void DrawWorldText(World* world, const Matrix44& transform, Vec3 position, const char* text,
                      Vec3 colour, float widthFactor, float heightFactor);
   const char* GetStationGlyphs(const World* world, int32_t station);  // null for none
@@ -306,6 +333,12 @@ struct Vis {
   void DrawTextBubbles(World* world, const Matrix44& transform);
   void DrawTileLabels(World* world, const Matrix44& transform);
   void DrawFlowArcs(World* world, int32_t station, int32_t product);
+  void DrawRibbon(Vec3 p0, Vec3 t0, Vec3 p1, Vec3 t1, float width, uint32_t colour);
+  float LabelScale() const;  // world text's size factor for the camera's distance
+  // vis_draw_text.cpp
+  float TextOut(const Matrix44& transform, const float colour[4], const char* text, float x,
+                float y, float sx, float sy, const char* hAlign, const char* vAlign,
+                bool prepare, bool release);
   void DrawNewsTicker(NewsTicker* ticker);
   void DrawScores(SolarSystem* ss);
   void DrawHelp();

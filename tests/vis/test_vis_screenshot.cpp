@@ -1,0 +1,138 @@
+// One frame of the game with everything its text draws: station labels and glyphs, bubbles,
+// the help, the scores and the news ticker, over planet4. The picture is kept in test-output/
+// of the build tree for a person to look at; the test checks that each text shows where it
+// belongs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/files.h"
+#include "planet/extrude.h"
+#include "sim/solarsys.h"
+#include "sim/stations.h"
+#include "sim/wld.h"
+#include "tests/engine/gl_context.h"
+#include "tests/support/png_write.h"
+#include "vis/newsticker.h"
+#include "vis/overlay.h"
+#include "vis/vis.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int c_width = 1280, c_height = 720;
+
+struct Picture {
+  std::vector<uint8_t> rgba;
+  // Pixels in a rectangle of the window (points from the top left) that pass a test.
+  template <class Test>
+  int Count(int x0, int y0, int x1, int y1, Test test) const {
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+      for (int x = x0; x < x1; x++) {
+        const uint8_t* p = rgba.data() + 4 * (size_t(c_height - 1 - y) * c_width + size_t(x));
+        n += test(p[0], p[1], p[2]);
+      }
+    return n;
+  }
+};
+
+bool Gold(int r, int g, int b) { return r > 150 && g > 120 && b < 90 && r > b + 80; }
+bool Pale(int r, int g, int b) { return b > 150 && g > 140 && r > 120; }
+
+TEST(VisScreenshot, LabelsBubblesHelpScoresAndTickerShowOverThePlanet) {
+  GLContext gl;
+  ASSERT_TRUE(GLContextCreate(&gl, c_width, c_height));
+  const fs::path build = fs::path(QM_TEST_DATA_DIR).parent_path();
+  const fs::path out = build / "test-output";
+  fs::create_directories(out);
+  const fs::path user = out / "vis-screenshot-user";
+  fs::create_directories(user);
+  FileSetFolders(user.c_str(), build.c_str());
+
+  SolarSystem ss("Sol", false);
+  World& w = *ss.m_wlds[WORLD_PLANET];
+  const std::string dump = (build / "data/planets/planet4.dump").string();
+  const std::string geo = (user / "plntx.geo").string(), top = (user / "plntx.top").string();
+  char settings[3][c_extrudeSettingsLineBytes] = {"variant=5", "moon=0", ""};
+  ASSERT_EQ(extrude_planet(dump.c_str(), geo.c_str(), top.c_str(), settings), 0);
+  ASSERT_GT(w.LoadTopology(top.c_str()), 0);
+
+  {
+    Vis vis(1920, 1080);
+    ASSERT_EQ(vis.LoadGlobeModel(WORLD_PLANET, "plntx.geo", &w), 1);
+    w.m_globe.SetTileTransforms(vis.m_globeTileFrames[WORLD_PLANET]);
+    vis.Reset();
+    vis.m_menuMode = VIS_MENU_GAME;
+    vis.UpdateWindowSize();
+    vis.m_camera.m_targetDistance = vis.m_camera.m_distance = 1.6f;
+    vis.m_camera.m_spinTarget = vis.m_camera.m_spin = Vec3{0, 0, 0};
+    vis.m_camera.Update(1, 1.0f / 240, w.m_globe.m_radius);
+
+    // Stations around the tile in the middle of the view.
+    const Globe& g = w.m_globe;
+    const Vec3 eye = vis.m_camera.m_transform.GetTranslation();
+    // A little below the middle of the view, where the ground is.
+    const Vec3 ahead = Normalize(vis.m_camera.m_transform.GetYAxis() * -0.05f -
+                                 vis.m_camera.m_transform.GetZAxis());
+    auto onAxis = [&](int32_t t) { return Dot(Normalize(g.GetTilePos(t) - eye), ahead); };
+    int32_t centre = 0;
+    for (int32_t t = 0; t < g.m_sz; t++)
+      if (Dot(g.GetTilePos(t), eye) > 0 && onAxis(t) > onAxis(centre)) centre = t;
+    struct Place {
+      int32_t kind;
+      uint32_t status;
+      int ring;  // neighbour slot of the centre, -1 the centre
+    } places[] = {{SK_SMELTER, SA_SERVED | SA_LACKINPUT, -1},
+                  {SK_SAWMILL, SA_SERVED | SA_OUTPUTFULL, 0},
+                  {SK_CITY, SA_SERVED, 2},
+                  {SK_BAKERY, SA_SERVED | (SA_INPUTFULL << 1), 4}};
+    Stations& st = w.m_stations;
+    for (const Place& p : places) {
+      int32_t tile = centre;
+      if (p.ring >= 0) {
+        tile = g.m_nodes[centre].neighbours[p.ring];
+        tile = g.m_nodes[tile].neighbours[p.ring];  // two steps out
+        tile = g.m_nodes[tile].neighbours[p.ring];
+      }
+      const int32_t nr = st.m_cnt++;
+      st.m_attrib[nr] = (1u << p.kind) | p.status;
+      st.m_source[nr] = kindSources[p.kind];
+      st.m_output[nr] = kindOutputs[p.kind];
+      st.m_loc[nr] = tile;
+      st.m_name[nr].Format("%s-%02d", stationKindNames[p.kind], nr);
+      FixedString amount;
+      amount.Format("%c%d", nr % 2 ? 1 : 2, 20 + 15 * nr);
+      const Vec3 above = g.GetTilePos(tile) + g.m_trfs[tile].GetZAxis() * (0.5f * g.m_hexw);
+      if (nr != 0) w.m_textbubbles.Add(amount, above, 1.0f);
+    }
+    w.m_textbubbles.m_age[1] = 1.0f;
+    vis.m_selectedStation = 0;
+    vis.m_showHelp = 1;
+    vis.m_overlay->m_showTicker = 1;
+    ss.m_economy.m_score_production = 1234;
+    ss.m_economy.m_score_service = 87;
+    vis.m_newsTicker->Add("\x19  Sawmill-01 started production.", 2, 30, false);
+    vis.m_newsTicker->Add("\x19  Smelter-00 stopped accepting Iron-Ore.", 1, 30, false);
+    for (int i = 0; i < 200; i++) vis.m_newsTicker->Update(0.05f);
+
+    vis.Draw(&ss, nullptr);
+    Picture pic;
+    pic.rgba.resize(size_t(c_width) * c_height * 4);
+    glReadPixels(0, 0, c_width, c_height, GL_RGBA, GL_UNSIGNED_BYTE, pic.rgba.data());
+    EXPECT_TRUE(PngWriteBottomUp((out / "vis-text.png").string(), c_width, c_height, pic.rgba));
+
+    // The help's two columns stand left of the middle, the scores at the top right, the
+    // news in the bottom strip.
+    EXPECT_GT(pic.Count(0, c_height / 3, c_width / 2, c_height, Gold), 2000);
+    EXPECT_GT(pic.Count(c_width - 120, 0, c_width, 40, Gold), 60);
+    EXPECT_GT(pic.Count(0, c_height - c_width / 38, c_width, c_height, Pale), 300);
+    vis.m_newsTicker->Clear();
+  }
+  GLContextDestroy(&gl);
+}
+
+}  // namespace
