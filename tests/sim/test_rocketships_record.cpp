@@ -154,3 +154,19 @@ TEST_F(RocketRecord, RefusesShipsAtOddsWithTheWorlds) {
   ASSERT_EQ(r->AddRocket(WORLD_MOON, away.md, WORLD_PLANET, -1), 1);
   EXPECT_TRUE(r->LoadCheck());
 }
+
+// Everything the flight reads is in the record: a fleet read back flies on exactly as the
+// one that was saved, through the rest of the trip.
+TEST_F(RocketRecord, ALoadedShipFliesOnAsTheSavedOne) {
+  std::unique_ptr<Rocketships> back;
+  ASSERT_EQ(Load(bytes, &back), bytes.size());
+  for (int i = 0; i < 5000; i++) {
+    rs->Update(kDt);
+    back->Update(kDt);
+  }
+  EXPECT_NE(rs->m_stage[0], RS_TRANSFER);
+  EXPECT_EQ(back->m_stage[0], rs->m_stage[0]);
+  EXPECT_EQ(memcmp(&back->m_stagetime[0], &rs->m_stagetime[0], sizeof(float)), 0);
+  EXPECT_EQ(memcmp(&back->m_trfs[0], &rs->m_trfs[0], sizeof(Matrix44)), 0);
+  EXPECT_EQ(Save(*back), Save(*rs));
+}
