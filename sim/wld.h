@@ -3,9 +3,11 @@
 // reverse, advances them in fixed steps, forwards their events to the simulation's outgoing
 // packet and is their part of the saved game.
 //
-// Component order (construction, update and the saved record below all follow it): globe,
-// items, trees, rocks, rails, trains, billows, stations, depots, cities, minerals, buildings,
-// text bubbles.
+// Construction follows the field order below: globe, items, trees, rocks, rails, trains,
+// billows, stations, depots, cities, minerals, buildings, text bubbles. Each step updates the
+// items, trains, billows and stations, then the rails (after the trains moved); the text
+// bubbles age once per frame. The saved record has its own fixed order: buildings, items,
+// globe, rocks, rails, trains, billows, stations, depots, cities, trees, minerals.
 #pragma once
 #include <cstddef>
 #include <cstdint>
