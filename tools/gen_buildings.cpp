@@ -62,7 +62,7 @@ void Sawmill(GenMesh& m) {
 // A headframe over a shaft, a conveyor up to a heap: any mine or quarry.
 void Stacker(GenMesh& m) {
   m.m_jitter = 0.05f;
-  m.Lathe({0.38f, -0.5f}, {{0.3f, 0.0f, pal::rockDark}, {0.16f, 0.14f, pal::rockDark}, {0.0f, 0.22f, pal::rockDark}}, 9);
+  m.Lathe({0.3f, -0.44f}, {{0.28f, 0.0f, pal::rockDark}, {0.15f, 0.14f, pal::rockDark}, {0.0f, 0.22f, pal::rockDark}}, 9);
   m.m_jitter = 0.0f;
   // Headframe: two legs and a brace leaning over the shaft, a wheel on top.
   for (float y : {0.42f, 0.66f}) {
@@ -76,8 +76,15 @@ void Stacker(GenMesh& m) {
   m.Pop();
   // Winding house and a conveyor from the shaft to the heap.
   GenHouseAdd(m, {-0.72f, 0.3f, -0.48f, 0.62f, 0.0f, 0.2f, 0.1f, pal::brick, pal::slate, true, 1});
-  m.Prism({{-0.3f, 0.45f}, {0.32f, -0.4f}, {0.36f, -0.44f}, {-0.26f, 0.41f}}, 0.3f, 0.33f, pal::warning, pal::warning,
-          CAP_BOTH);
+  // The conveyor climbs from the shaft over the track to the top of the heap.
+  const Vec3 c0{-0.3f, 0.45f, 0.2f}, c1{0.3f, -0.44f, 0.32f};
+  const Vec3 along = Normalize(c1 - c0), side = Normalize(Cross({0, 0, 1}, along)) * 0.04f;
+  m.Poly({c0 - side, c1 - side, c1 + side, c0 + side}, pal::warning);
+  m.Poly({c0 + side, c1 + side, c1 - side, c0 - side}, RgbScale(pal::warning, 0.6f));
+  for (float t : {0.3f, 0.65f}) {
+    const Vec3 p = c0 + (c1 - c0) * t;
+    m.Column({p.x, p.y}, 0.018f, 0.0f, p.z, 4, pal::steelDark, pal::steelDark, CAP_NONE);
+  }
 }
 
 void Smelter(GenMesh& m) {
@@ -236,15 +243,31 @@ void FoundationUnit(GenMesh& m) {
   m.Prism(hex, -1.0f, -0.15f, RgbScale(pal::concrete, 0.8f), pal::paving, CAP_NONE);
 }
 
-// A tunnel portal: the track dives towards the launch tower (+x). Heights are in height
-// steps, as for the launch tower. Stone wing walls frame a dark mouth.
+// A tunnel portal: the track dives towards the launch tower (+x) under a grassy mound. Heights
+// are in height steps, as for the launch tower: a stone face with a dark arched mouth looks
+// back along the track (-x), wing walls hold the mound.
 void Tunnel(GenMesh& m) {
   m.Prism(GenNgon({0, 0}, 0.99f, 6, c_pi / 6.0f), -1.0f, 0.0f, pal::concrete, pal::grass, CAP_TOP);
-  const float x = 0.35f, h = 1.6f;
-  m.Box({x, -0.42f, 0}, {x + 0.14f, 0.42f, h}, pal::stone, pal::stone, CAP_TOP);
-  m.Box({x - 0.015f, -0.2f, 0.0f}, {x, 0.2f, 0.9f * h}, pal::black, pal::black, CAP_NONE);
-  m.Prism({{x, -0.46f}, {x + 0.14f, -0.46f}, {x + 0.14f, 0.46f}, {x, 0.46f}}, h, h + 0.3f, RgbScale(pal::stone, 0.8f),
-          pal::stone, CAP_TOP);
+  const float x = 0.05f, h = 1.6f;
+  // The mound rises from the portal's face to the far side of the tile.
+  m.Prism({{x, -0.5f}, {0.8f, -0.45f}, {0.8f, 0.45f}, {x, 0.5f}}, 0.0f, h, pal::grass, pal::grass, CAP_TOP, 0.8f,
+          {0.06f, 0.0f});
+  m.Box({x - 0.1f, -0.48f, 0}, {x, 0.48f, h + 0.2f}, pal::stone, RgbScale(pal::stone, 1.1f), CAP_TOP);
+  std::vector<Vec3> mouth;
+  const float mx = x - 0.112f;
+  for (int i = 0; i <= 6; i++) {
+    const float a = c_pi * float(i) / 6.0f;
+    mouth.push_back({mx, 0.2f * cosf(a), 0.9f + 0.55f * sinf(a)});
+  }
+  mouth.push_back({mx, -0.2f, 0.0f});
+  mouth.push_back({mx, 0.2f, 0.0f});
+  std::reverse(mouth.begin(), mouth.end());  // counter-clockwise seen from -x
+  m.Poly(mouth, pal::black);
+  for (float s : {-1.0f, 1.0f}) {
+    const float ya = 0.48f * s, yb = 0.6f * s;
+    m.Prism({{x - 0.5f, std::min(ya, yb)}, {x, std::min(ya, yb)}, {x, std::max(ya, yb)}, {x - 0.5f, std::max(ya, yb)}},
+            0.0f, 0.6f, pal::stone, RgbScale(pal::stone, 1.1f), CAP_TOP, 1.0f);
+  }
 }
 
 // A big station: platforms on both sides under a glazed hall that spans the track.

@@ -106,7 +106,8 @@ void ScreenshotSave(const char* name, int width, int height) {
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) return;
   fprintf(f, "P6\n%d %d\n255\n", width, height);
-  for (int y = height - 1; y >= 0; y--) fwrite(&rgb[size_t(y) * width * 3], 1, size_t(width) * 3, f);
+  for (int y = height - 1; y >= 0; y--)
+    fwrite(&rgb[size_t(y) * width * 3], 1, size_t(width) * 3, f);
   fclose(f);
 }
 
