@@ -135,6 +135,7 @@ int main() {
     WindowSetIcon(c_windowIconSize, c_windowIconSize, mainIcon);
     LOGI("Desktop %dx%d.", desktopWidth, desktopHeight);
     Vis* vis = new Vis(desktopWidth, desktopHeight);
+    vis->RandomizeCustomizeOptions();  // the random variant and the hues of a new planet
     MainStoreLinksBind(&vis->m_links);
     {
       MainPlatformPort port(vis);

@@ -1,15 +1,250 @@
-// The main menu, the customise-planet screen and the credits: the menu frames.
+// The menu frames: the main menu, the customise-planet screen and the credits, drawn with
+// the vector font in a square viewport centred in the window.
+#include "vis/menu.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "engine/graphics.h"
 #include "engine/input.h"
+#include "engine/log.h"
+#include "engine/steamhelper.h"
 #include "engine/window.h"
 #include "vis/vis.h"
+#include "vis/vis_uniforms.h"
 
-const char* Vis::MenuUpdate(float) {
-  if (!InputPump()) return nullptr;
+const char* const menuItemTexts[c_menuItemCount] = {
+    "TUTORIAL", "RESUME GAME IN PROGRESS", "CUSTOMIZE PLANET", "NEW GAME",
+    "GUIDE",    "LEADERBOARD",             "CREDITS",
+};
+
+static const char* const c_sizeNames[] = {"microscopic", "miniscule", "small",
+                                          "medium",      "large",     "jumbo"};
+static const char* const c_amountNames[] = {"sparse", "low", "medium", "high", "abundant"};
+static const char* const c_variantNames[] = {
+    "alpha", "beta", "gamma",   "delta", "epsilon", "zeta", "eta",     "theta",
+    "iota",  "kappa", "lambda", "mu",    "nu",      "xi",   "omicron", "pi",
+    "rho",   "sigma", "tau",    "upsilon", "phi",   "chi",  "psi",     "omega"};
+static const char* const c_hueNames[] = {"Scarlet", "Green", "Blue", "Purple", "Teal", "Orange"};
+
+const CustomiseOption customiseOptions[c_customiseOptionCount] = {
+    {"Planet Size", c_sizeNames, 6, true, 3},   {"Land", c_amountNames, 5, false, 0},
+    {"Trees", c_amountNames, 5, false, 0},      {"Rocks", c_amountNames, 5, false, 0},
+    {"Random Variant", c_variantNames, 24, true, 0}, {"Land Hue", c_hueNames, 6, true, 0},
+    {"Sea Hue", c_hueNames, 6, true, 0},
+};
+
+static constexpr float c_twoPi = 6.2831853f;
+static const float c_white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+static const float c_highlight[4] = {1.0f, 1.0f, 0.3f, 1.0f};
+static const float c_dimmed[4] = {0.05f, 0.05f, 0.14f, 1.0f};
+static const float c_warning[4] = {0.4f, 0.0f, 0.0f, 1.0f};
+
+int32_t MenuHoveredRow(int32_t mouseY, int32_t winHeight, int32_t rows) {
+  if (winHeight <= 0 || mouseY < 0 || mouseY >= winHeight) return -1;
+  return int32_t((int64_t(mouseY) * rows) / winHeight);
+}
+
+static float MenuPulse(float& phase, float dt) {
+  phase += dt;
+  if (phase > c_twoPi || phase < 0.0f) phase = fmodf(fabsf(phase), c_twoPi);
+  return cosf(phase * 36.0f) * 0.05f + 1.0f;
+}
+
+static Matrix44 MenuIdentity() {
+  Matrix44 m;
+  m.MakeIdentity();
+  return m;
+}
+
+const char* Vis::MenuUpdate(float dt) {
+  if (m_quit) return nullptr;
+  if (!InputPump()) m_quit = 1;
   uint32_t code, modifiers;
   const char* text;
   bool down;
   while (InputNextEvent(code, modifiers, text, down)) {
+    const char* choice = nullptr;
+    if (MenuHandleEvent(code, modifiers, down, choice)) return choice;
   }
-  WindowSwap();
+  InputState state;
+  InputGetState(0.2f, state);
+  m_mouseY = int32_t(state.m_mouseY);
+  MenuDraw(dt);
+  if (!m_headless) WindowSwap();
   return "";
+}
+
+bool Vis::MenuHandleEvent(uint32_t code, uint32_t modifiers, bool down, const char*& choice) {
+  const bool altDown = down && (modifiers & c_menuAltMask);
+  const bool select = code == 40 || code == 44 || code == c_inputMouseButtonBase;
+  if (select && altDown) {
+    if (!m_headless) WindowToggleFullscreen();
+  } else if (select && down) {
+    if (m_menuMode == VIS_MENU_MAIN) {
+      choice = ActivateMainMenuItem();
+      return true;
+    }
+    if (m_menuMode == VIS_MENU_CUSTOMISE) StepCustomizeOption(1);
+    if (m_menuMode == VIS_MENU_CREDITS) m_menuMode = VIS_MENU_MAIN;
+  } else if (code == 41 && down) {
+    if (m_menuMode == VIS_MENU_MAIN)
+      m_quit = 1;
+    else
+      m_menuMode = VIS_MENU_MAIN;
+  } else if (code == 68 && down) {
+    if (!m_headless) WindowToggleFullscreen();
+  } else if (code == 77 && altDown) {
+    ASSERT(!altDown);
+  }
+  return false;
+}
+
+void Vis::MenuDraw(float dt) {
+  if (!m_headless) {
+    glDepthMask(GL_TRUE);
+    GraphicsClear(0.02f, 0.02f, 0.1f, 1.0f, 1.0f, 0, false);
+    const int32_t side = m_winHeight > 0 ? m_winHeight : 0;
+    glViewport(int(float((m_winWidth - side) / 2) * m_pixelScale), 0,
+               int(float(side) * m_pixelScale), int(float(side) * m_pixelScale));
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    ProgramSelect(VIS_PR_TEXT);
+    if (m_cbuffers[VIS_CB_TEXT]) CBufferBind(m_cbuffers[VIS_CB_TEXT], VIS_BIND_TEXT);
+  }
+  if (m_menuMode == VIS_MENU_MAIN) DrawMainMenu(dt);
+  if (m_menuMode == VIS_MENU_CUSTOMISE) DrawCustomizeMenu(dt);
+  if (m_menuMode == VIS_MENU_CREDITS) DrawCredits();
+  if (!m_headless) {
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+  }
+}
+
+void Vis::DrawMainMenu(float dt) {
+  VisMenuState& m = m_menu;
+  const float pulse = MenuPulse(m.phase[0], dt);
+  const Matrix44 id = MenuIdentity();
+  char about[64];
+  snprintf(about, sizeof about, "Quellmoor (v%d)", c_menuVersion);
+  TextOut(id, c_white, about, 0.0f, -0.99f, 0.015f, 0.03f, "center", "bottom", true, true);
+  m.enabled[MENU_RESUME] = m_gameInProgress;
+  if (m_startPending) {
+    TextOut(id, c_white, "Terraforming...", 0.0f, 0.0f, 0.065f, 0.1f, "center", "center", true,
+            true);
+    return;
+  }
+  m.hoveredMain = MenuHoveredRow(m_mouseY, m_winHeight, c_menuRows);
+  for (int32_t row = 1; row <= c_menuItemCount; row++) {
+    const int32_t item = row - 1;
+    const float y = 1.0f - (float(row) + 0.5f) * 0.2f;
+    if ((item == MENU_GUIDE || item == MENU_LEADERBOARD) && !m.enabled[item]) {
+      const uint8_t on = SteamIsOverlayEnabled() ? 1 : 0;
+      m.enabled[MENU_GUIDE] = m.enabled[MENU_LEADERBOARD] = on;
+    }
+    const bool lit = row == m.hoveredMain && m.enabled[item];
+    const float height = lit ? 0.1f * pulse : 0.1f;
+    const float* colour = !m.enabled[item] ? c_dimmed : lit ? c_highlight : c_white;
+    TextOut(id, colour, menuItemTexts[item], 0.0f, y, 0.065f, height, "center", "center", true,
+            true);
+    const bool erases = item == MENU_TUTORIAL || item == MENU_CUSTOMISE || item == MENU_NEW_GAME;
+    if (erases && lit && m_gameInProgress) {
+      TextOut(id, c_warning, "\nWARNING: Erases progress", 0.0f, y, 0.0286f, 0.044f, "center",
+              "top", true, true);
+    }
+  }
+}
+
+const char* Vis::ActivateMainMenuItem() {
+  const int32_t item = m_menu.hoveredMain - 1;
+  if (item < 0 || item >= c_menuItemCount) return "";
+  switch (item) {
+    case MENU_TUTORIAL:
+    case MENU_NEW_GAME:
+      m_startPending = 1;
+      break;
+    case MENU_RESUME:
+      if (!m_gameInProgress) {
+        LOGI("There is no game in progress to resume.");
+        return "";
+      }
+      m_startPending = 1;
+      break;
+    case MENU_CUSTOMISE:
+      m_menuMode = VIS_MENU_CUSTOMISE;
+      m_gameInProgress = 0;
+      break;
+    case MENU_GUIDE:
+      if (!m_headless) SteamShowGuide();
+      break;
+    case MENU_LEADERBOARD:
+      if (!m_headless) SteamShowLeaderboard("showboard name=lb_fastestm");
+      break;
+    case MENU_CREDITS:
+      m_menuMode = VIS_MENU_CREDITS;
+      break;
+  }
+  return menuItemTexts[item];
+}
+
+void Vis::DrawCustomizeMenu(float dt) {
+  VisMenuState& m = m_menu;
+  const float pulse = MenuPulse(m.phase[1], dt);
+  const Matrix44 id = MenuIdentity();
+  m.hoveredCustomise = MenuHoveredRow(m_mouseY, m_winHeight, c_customiseRows);
+  for (int32_t row = 1; row < c_customiseRows; row++) {
+    const float y = 1.0f - (float(row) + 0.5f) * (2.0f / 9.0f);
+    const bool lit = row == m.hoveredCustomise;
+    const float height = (1.0f / 9.0f) * (lit ? pulse : 1.0f);
+    const float* colour = lit ? c_highlight : c_white;
+    if (row == c_customiseRows - 1) {
+      TextOut(id, colour, "[OK]", 0.0f, y, 0.065f, height, "center", "center", true, true);
+      continue;
+    }
+    const CustomiseOption& o = customiseOptions[row - 1];
+    if (!o.adjustable) colour = c_dimmed;
+    TextOut(id, colour, o.name, -0.9f, y, 0.065f, height, "left", "center", true, true);
+    TextOut(id, colour, o.values[m.values[row - 1]], 0.9f, y, 0.065f, height, "right", "center",
+            true, true);
+  }
+}
+
+void Vis::StepCustomizeOption(int32_t delta) {
+  const int32_t row = m_menu.hoveredCustomise;
+  if (row == c_customiseRows - 1) {
+    m_menuMode = VIS_MENU_MAIN;
+    return;
+  }
+  if (row < 1 || row > c_customiseOptionCount) return;
+  const CustomiseOption& o = customiseOptions[row - 1];
+  if (!o.adjustable) return;
+  int32_t& v = m_menu.values[row - 1];
+  v = ((v + delta) % o.count + o.count) % o.count;
+  if (v < o.minimum) v = o.minimum;
+}
+
+int32_t Vis::GetCustomizeValue(const char* name) const {
+  for (int32_t i = 0; i < c_customiseOptionCount; i++) {
+    if (strcmp(customiseOptions[i].name, name) == 0) return m_menu.values[i];
+  }
+  return -1;
+}
+
+void Vis::RandomizeCustomizeOptions() { RandomizeCustomizeOptionsSeeded(unsigned(time(nullptr))); }
+
+void Vis::RandomizeCustomizeOptionsSeeded(unsigned seed) {
+  srand(seed);
+  int32_t* v = m_menu.values;
+  v[4] = rand() % 24;
+  v[5] = rand() % 6;
+  do {
+    v[6] = rand() % 6;
+  } while (v[6] == v[5]);
 }

@@ -27,7 +27,7 @@
 //   vis_input.cpp        HandleInput, SendAddRails
 //   vis_pick.cpp         PickUnderCursor, DrawTileMarkers
 //   vis_sound.cpp        the sound front: effects, music, engines, the rocket, the listener
-//   menu.cpp             the main menu and the customise-planet screen (MenuUpdate)
+//   menu.h/.cpp          the main menu and the customise-planet screen (MenuUpdate, m_menu)
 //   overlay.h/.cpp       the Overlay: windows, options, panels, economy chart
 //   newsticker.h/.cpp    the news ticker
 //   vis_uniforms.h       the uniform blocks the shaders share, with their binding points
@@ -37,6 +37,7 @@
 #include "engine/keyval.h"
 #include "engine/matrix44.h"
 #include "engine/modeldb.h"
+#include "vis/menu.h"
 #include "vis/vis_cam.h"
 
 class Overlay;
@@ -255,6 +256,7 @@ struct Vis {
   VisLinks m_links;
   VisTextLinks m_textLinks = VisTextGameLinks(this);
   uint8_t m_headless;
+  VisMenuState m_menu;
 
   Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start = VIS_START_FULL);
   ~Vis();
@@ -369,4 +371,15 @@ struct Vis {
   // menu.cpp
   // Null when the program is to quit, "" when nothing was chosen, else the chosen item.
   const char* MenuUpdate(float dt);
+  // One input event of a menu frame; true when it chose a main-menu item (choice set), which
+  // ends the frame before anything is drawn.
+  bool MenuHandleEvent(uint32_t code, uint32_t modifiers, bool down, const char*& choice);
+  void MenuDraw(float dt);  // clear, the square viewport, the page
+  void DrawMainMenu(float dt);
+  void DrawCustomizeMenu(float dt);
+  const char* ActivateMainMenuItem();     // the hovered row's item; "" for none
+  void StepCustomizeOption(int32_t delta);  // the hovered customise row
+  int32_t GetCustomizeValue(const char* name) const;  // value index; -1 for an unknown name
+  void RandomizeCustomizeOptions();  // once at start-up, from the clock
+  void RandomizeCustomizeOptionsSeeded(unsigned seed);
 };

@@ -1,0 +1,213 @@
+// The main menu and the customise-planet page on a headless Vis: the rows under the mouse,
+// what each item does, the options' stepping and the texts drawn (recorded through the text
+// seam).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/files.h"
+#include "tests/engine/log_capture.h"
+#include "vis/vis.h"
+
+namespace {
+
+struct MenuText {
+  std::string text;
+  float colour[4];
+  float pos[2], size[2];
+};
+
+struct MenuRecorder {
+  std::vector<MenuText> drawn;
+  static float Text(void* owner, const Matrix44&, const float c[4], const char* text,
+                    const float pos[2], const float size[2], const char*, const char*, bool,
+                    bool) {
+    MenuText t = {text, {c[0], c[1], c[2], c[3]}, {pos[0], pos[1]}, {size[0], size[1]}};
+    static_cast<MenuRecorder*>(owner)->drawn.push_back(t);
+    return 1.0f;
+  }
+  const MenuText* Find(const std::string& text) const {
+    for (const MenuText& t : drawn)
+      if (t.text == text) return &t;
+    return nullptr;
+  }
+};
+
+constexpr uint32_t c_return = 40, c_escape = 41, c_click = 285;
+
+struct Menu : testing::Test {
+  std::unique_ptr<Vis> vis;
+  MenuRecorder rec;
+
+  void SetUp() override {
+    FileSetFolders("/tmp", "/tmp");
+    vis = std::make_unique<Vis>(1920, 1080, VIS_START_HEADLESS);
+    vis->m_textLinks = {&rec, MenuRecorder::Text, nullptr, nullptr};
+    vis->m_winWidth = 1000;
+    vis->m_winHeight = 1000;
+    vis->m_menuMode = VIS_MENU_MAIN;
+    vis->m_gameInProgress = 0;
+    vis->m_startPending = 0;
+  }
+  // Hovers the main-menu row at that y (points from the top) with one drawn frame.
+  void HoverAt(int32_t y) {
+    vis->m_mouseY = y;
+    rec.drawn.clear();
+    vis->MenuDraw(0.016f);
+  }
+  const char* Press(uint32_t code, uint32_t modifiers = 0) {
+    const char* choice = nullptr;
+    return vis->MenuHandleEvent(code, modifiers, true, choice) ? choice : nullptr;
+  }
+};
+
+TEST_F(Menu, RowsFollowTheMouseAndEachItemActsAsItSays) {
+  struct Case {
+    int32_t y;
+    const char* choice;  // what a click returns
+    VisMenuPage page;    // the page after the click
+    bool startPending;
+  } cases[] = {
+      {50, "", VIS_MENU_MAIN, false},  // the top tenth holds no item
+      {150, "TUTORIAL", VIS_MENU_MAIN, true},
+      {350, "CUSTOMIZE PLANET", VIS_MENU_CUSTOMISE, false},
+      {450, "NEW GAME", VIS_MENU_MAIN, true},
+      {750, "CREDITS", VIS_MENU_CREDITS, false},
+      {850, "", VIS_MENU_MAIN, false},
+      {999, "", VIS_MENU_MAIN, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y);
+    SetUp();
+    HoverAt(c.y);
+    const char* choice = Press(c_click);
+    ASSERT_NE(choice, nullptr);  // the click ends the frame on page 1
+    EXPECT_STREQ(choice, c.choice);
+    EXPECT_EQ(vis->m_menuMode, c.page);
+    EXPECT_EQ(vis->m_startPending != 0, c.startPending);
+  }
+}
+
+TEST_F(Menu, ResumeIsDimmedAndInertWithoutAGameInProgress) {
+  HoverAt(250);
+  const MenuText* resume = rec.Find("RESUME GAME IN PROGRESS");
+  ASSERT_NE(resume, nullptr);
+  EXPECT_FLOAT_EQ(resume->colour[0], 0.05f);
+  EXPECT_STREQ(Press(c_return), "");
+  EXPECT_EQ(vis->m_startPending, 0);
+
+  vis->m_gameInProgress = 1;
+  HoverAt(250);
+  EXPECT_FLOAT_EQ(rec.Find("RESUME GAME IN PROGRESS")->colour[2], 0.3f);  // lit
+  EXPECT_STREQ(Press(c_return), "RESUME GAME IN PROGRESS");
+  EXPECT_EQ(vis->m_startPending, 1);
+  // The next frame shows the start instead of the items.
+  HoverAt(250);
+  EXPECT_NE(rec.Find("Terraforming..."), nullptr);
+  EXPECT_EQ(rec.Find("NEW GAME"), nullptr);
+}
+
+TEST_F(Menu, CustomiseClearsTheGameInProgressAndWarnsFirst) {
+  vis->m_gameInProgress = 1;
+  HoverAt(350);
+  EXPECT_NE(rec.Find("\nWARNING: Erases progress"), nullptr);
+  EXPECT_STREQ(Press(c_click), "CUSTOMIZE PLANET");
+  EXPECT_EQ(vis->m_gameInProgress, 0);
+  Press(c_escape);  // back to the main menu, where RESUME is now dimmed
+  EXPECT_EQ(vis->m_menuMode, VIS_MENU_MAIN);
+  HoverAt(250);
+  EXPECT_FLOAT_EQ(rec.Find("RESUME GAME IN PROGRESS")->colour[0], 0.05f);
+}
+
+TEST_F(Menu, EscapeQuitsFromTheMainPageOnlyAndReleasesAreIgnored) {
+  const char* choice = nullptr;
+  EXPECT_FALSE(vis->MenuHandleEvent(c_escape, 0, false, choice));
+  EXPECT_EQ(vis->m_quit, 0);
+  vis->m_menuMode = VIS_MENU_CREDITS;
+  Press(c_escape);
+  EXPECT_EQ(vis->m_menuMode, VIS_MENU_MAIN);
+  EXPECT_EQ(vis->m_quit, 0);
+  Press(c_escape);
+  EXPECT_EQ(vis->m_quit, 1);
+  EXPECT_EQ(vis->MenuUpdate(0.016f), nullptr);
+}
+
+TEST_F(Menu, AltWithReturnNeverActivatesAndAltEndReportsOnly) {
+  LogCapture log;
+  HoverAt(450);
+  EXPECT_EQ(Press(c_return, 0x0100), nullptr);
+  EXPECT_EQ(vis->m_startPending, 0);
+  EXPECT_EQ(Press(77, 0x0200), nullptr);
+  ASSERT_EQ(log.asserts.size(), 1u);
+  EXPECT_NE(log.asserts[0].find("!altDown"), std::string::npos);
+}
+
+TEST_F(Menu, AWindowWithoutHeightHoversNothing) {
+  vis->m_winHeight = 0;
+  HoverAt(0);  // no division by the height
+  EXPECT_EQ(vis->m_menu.hoveredMain, -1);
+  EXPECT_STREQ(Press(c_click), "");
+  vis->m_menuMode = VIS_MENU_CUSTOMISE;
+  HoverAt(0);
+  EXPECT_EQ(vis->m_menu.hoveredCustomise, -1);
+  EXPECT_EQ(MenuHoveredRow(5, -3, 10), -1);
+}
+
+TEST_F(Menu, CustomiseOptionsStepWithinTheirRanges) {
+  vis->m_menuMode = VIS_MENU_CUSTOMISE;
+  const int32_t rowHeight = 1000 / 9 + 1;
+  auto stepRow = [&](int32_t row, int32_t delta) {
+    HoverAt(row * rowHeight + 5);
+    vis->StepCustomizeOption(delta);
+  };
+  EXPECT_EQ(vis->GetCustomizeValue("Planet Size"), 4);
+  stepRow(1, 1);
+  EXPECT_EQ(vis->GetCustomizeValue("Planet Size"), 5);  // jumbo
+  stepRow(1, 1);
+  EXPECT_EQ(vis->GetCustomizeValue("Planet Size"), 3);  // past jumbo: medium
+  stepRow(1, -1);
+  EXPECT_EQ(vis->GetCustomizeValue("Planet Size"), 3);  // never below medium
+  stepRow(2, 1);
+  EXPECT_EQ(vis->GetCustomizeValue("Land"), 2);  // fixed
+  vis->m_menu.values[4] = 23;
+  stepRow(5, 1);
+  EXPECT_EQ(vis->GetCustomizeValue("Random Variant"), 0);
+  EXPECT_EQ(vis->GetCustomizeValue("Trees"), 2);
+  EXPECT_EQ(vis->GetCustomizeValue("Weather"), -1);
+  // A click steps the hovered option; "[OK]" goes back.
+  HoverAt(6 * rowHeight + 5);
+  EXPECT_EQ(Press(c_click), nullptr);
+  EXPECT_EQ(vis->m_menu.values[5], 2);
+  HoverAt(8 * rowHeight + 5);
+  Press(c_click);
+  EXPECT_EQ(vis->m_menuMode, VIS_MENU_MAIN);
+}
+
+TEST_F(Menu, CustomisePageDrawsNamesLeftAndValuesRight) {
+  vis->m_menuMode = VIS_MENU_CUSTOMISE;
+  HoverAt(0);
+  const MenuText* size = rec.Find("Planet Size");
+  const MenuText* large = rec.Find("large");
+  ASSERT_TRUE(size && large);
+  EXPECT_FLOAT_EQ(size->pos[0], -0.9f);
+  EXPECT_FLOAT_EQ(large->pos[0], 0.9f);
+  EXPECT_FLOAT_EQ(size->pos[1], large->pos[1]);
+  EXPECT_FLOAT_EQ(rec.Find("Land")->colour[0], 0.05f);  // fixed options are dimmed
+  EXPECT_NE(rec.Find("[OK]"), nullptr);
+}
+
+TEST_F(Menu, SeaHueNeverEqualsLandHue) {
+  for (unsigned seed = 0; seed < 1000; seed++) {
+    vis->RandomizeCustomizeOptionsSeeded(seed);
+    const int32_t land = vis->GetCustomizeValue("Land Hue");
+    const int32_t sea = vis->GetCustomizeValue("Sea Hue");
+    ASSERT_NE(land, sea) << seed;
+    ASSERT_TRUE(land >= 0 && land < 6 && sea >= 0 && sea < 6);
+    const int32_t variant = vis->GetCustomizeValue("Random Variant");
+    ASSERT_TRUE(variant >= 0 && variant < 24);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+// The state of the menu pages: the main menu's items, the customise-planet options and the
+// pulse of the hovered row. It lives in the Vis for the whole process; the options are not
+// saved and the new-game start reads them (Vis::GetCustomizeValue).
+#pragma once
+#include <cstdint>
+
+constexpr int32_t c_menuItemCount = 7;
+constexpr int32_t c_menuRows = 10;           // main menu rows; rows 1..7 hold the items
+constexpr int32_t c_customiseOptionCount = 7;
+constexpr int32_t c_customiseRows = 9;       // row 0 empty, 1..7 the options, 8 "[OK]"
+constexpr int32_t c_menuVersion = 111;
+constexpr uint32_t c_menuAltMask = 0x0300;  // either Alt key in the input's modifier bits
+
+// Main-menu items by their place in the table.
+enum MenuItem : int32_t {
+  MENU_TUTORIAL,
+  MENU_RESUME,
+  MENU_CUSTOMISE,
+  MENU_NEW_GAME,
+  MENU_GUIDE,
+  MENU_LEADERBOARD,
+  MENU_CREDITS,
+};
+
+extern const char* const menuItemTexts[c_menuItemCount];
+
+// One option of the customise-planet page.
+struct CustomiseOption {
+  const char* name;
+  const char* const* values;
+  int32_t count;
+  bool adjustable;
+  int32_t minimum;  // the lowest index stepping may reach
+};
+extern const CustomiseOption customiseOptions[c_customiseOptionCount];
+
+struct VisMenuState {
+  uint8_t enabled[c_menuItemCount] = {1, 1, 1, 1, 0, 0, 1};
+  int32_t values[c_customiseOptionCount] = {4, 2, 2, 2, 0, 1, 2};
+  float phase[2] = {0.0f, 0.0f};  // pulse of the main and the customise page, below 2 pi
+  int32_t hoveredMain = -1;       // row under the mouse, -1 none
+  int32_t hoveredCustomise = -1;
+};
+
+// The row under a mouse y (points from the top) in a window that high split into rows
+// rows; -1 when the window has no height or the mouse is outside it.
+int32_t MenuHoveredRow(int32_t mouseY, int32_t winHeight, int32_t rows);
