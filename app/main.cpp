@@ -74,7 +74,11 @@ class MainPlatformPort : public FramePort {
     SimSetEventQueue(&m_simPacket, m_ss);
     m_vis->Reset();
     m_vis->m_menuMode = VIS_MENU_GAME;
-    m_vis->m_camera.m_spinTarget = Vec3{0.02f, 0.1f, 0.0f};
+    // Far enough out, and from the side, to see the moon beside the planet as it turns.
+    Camera& cam = m_vis->m_camera;
+    cam.m_targetDistance = 9.0f;
+    cam.m_orientation = Matrix44::MakeRotation(Vec3{0, 1, 0}, -2.0f);
+    cam.m_spinTarget = Vec3{0.0f, 0.03f, 0.0f};
   }
 
  private:

@@ -114,6 +114,38 @@ size_t FileSize(FileHandle file) {
   return size_t(st.st_size);
 }
 
+bool FileBytesLeft(FileHandle file, size_t* left) {
+  struct stat st;
+  if (!file || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  off_t at = lseek(file.fd, 0, SEEK_CUR);
+  if (at < 0) return false;
+  *left = st.st_size > at ? size_t(st.st_size - at) : 0;
+  return true;
+}
+
+bool FileReadWhole(const char* path, size_t limit, std::vector<uint8_t>* bytes) {
+  bytes->clear();
+  int fd;
+  do {
+    fd = open(path, O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= limit;
+  if (ok) bytes->resize(size_t(st.st_size));
+  size_t got = 0;
+  while (ok && got < bytes->size()) {
+    ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  close(fd);
+  bytes->resize(ok ? got : 0);
+  return ok;
+}
+
 void FileClose(FileHandle file) {
   // Linux frees the descriptor even when close reports EINTR, so it is never retried.
   if (file) close(file.fd);
@@ -171,12 +203,29 @@ static void FileFolderSync(const char* path) {
 
 bool FileWriteAtomic(const char* name, bool userFolder, const void* data, size_t size,
                      FixedString* failure) {
-  FixedString path, temp;
+  FixedString path;
   if (!FilePathCompose(&path, name, userFolder) || path.length + 4 > FixedString::MAXLEN) {
     if (failure) failure->Format("%s: no folder, or the path is too long", name ? name : "");
     return false;
   }
-  temp.Format("%s.tmp", path.text);
+  return FileWriteAtomicPath(path.text, data, size, failure);
+}
+
+bool FileWriteAtomicPath(const char* path, const void* data, size_t size,
+                         FixedString* failure) {
+  FixedString temp;
+  if (!path || strlen(path) + 4 > size_t(FixedString::MAXLEN)) {
+    if (failure) failure->Format("%s: the path is too long", path ? path : "");
+    return false;
+  }
+  // Only a file is replaced: a rename over a device (/dev/full, say) would put a plain file
+  // in its place. One over a folder fails at the rename.
+  struct stat st;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    if (failure) failure->Format("replace %s: not a regular file", path);
+    return false;
+  }
+  temp.Format("%s.tmp", path);
   int fd;
   do {
     fd = open(temp.text, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -194,7 +243,7 @@ bool FileWriteAtomic(const char* name, bool userFolder, const void* data, size_t
     err = errno;
     step = "close";
   }
-  if (!err && rename(temp.text, path.text) != 0) {
+  if (!err && rename(temp.text, path) != 0) {
     err = errno;
     step = "rename";
   }
@@ -202,7 +251,7 @@ bool FileWriteAtomic(const char* name, bool userFolder, const void* data, size_t
     unlink(temp.text);
     return FileAtomicFailed(failure, step, temp.text, err);
   }
-  FileFolderSync(path.text);
+  FileFolderSync(path);
   return true;
 }
 

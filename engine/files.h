@@ -4,6 +4,8 @@
 // a failure is a null handle, a short count or a size of 0, and the caller decides.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 struct FixedString;
 
@@ -38,7 +40,15 @@ void FileRemove(const char* name, bool userFolder);            // a missing file
 size_t FileRead(FileHandle file, void* buffer, size_t count);
 size_t FileWrite(FileHandle file, const void* buffer, size_t count);
 size_t FileSize(FileHandle file);  // 0 for a null handle or a failed query
+// The bytes between the file's position and its end into *left; false, with *left untouched,
+// when that cannot be known (a null handle, a pipe or other stream).
+bool FileBytesLeft(FileHandle file, size_t* left);
 void FileClose(FileHandle file);   // ignores a null handle
+
+// The whole regular file at the full `path` into *bytes (a generated planet, a model). False,
+// with *bytes empty, when it cannot be opened, is no regular file, holds more than `limit`
+// bytes or fails while read. A file that shrinks while read is judged by what was read.
+bool FileReadWhole(const char* path, size_t limit, std::vector<uint8_t>* bytes);
 
 // Replaces the whole file `name` by `size` bytes, or leaves it exactly as it was: the bytes
 // go to "<name>.tmp" beside it with every write checked, which is flushed to disk, closed,
@@ -49,6 +59,10 @@ void FileClose(FileHandle file);   // ignores a null handle
 // refuses to be flushed (some file systems do) does not turn that into a failure.
 bool FileWriteAtomic(const char* name, bool userFolder, const void* data, size_t size,
                      FixedString* failure);
+// The same for a file named by its full path (a generated planet's surface and topology).
+// Refuses a path that names something other than a regular file, such as a device.
+bool FileWriteAtomicPath(const char* path, const void* data, size_t size,
+                         FixedString* failure);
 
 // A file that lives in memory only, for building a record whole before it is written out;
 // null when the system has none to give. Close it with FileClose.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/files.h"
 #include "engine/log.h"
 
 static const char c_geoMagic[4] = {'g', 'e', 'o', ' '};
@@ -38,38 +39,26 @@ bool GeoParse(const uint8_t* data, size_t size, const char* name, GeoHeader* hea
 bool GeoRead(const char* path, GeoHeader* header, std::vector<GeoVertex>* vertices) {
   *header = GeoHeader{0, 0};
   vertices->clear();
-  FILE* f = fopen(path, "rb");
-  if (!f) {
-    LOGE("Cannot open %s for reading.", path);
-    return false;
-  }
   std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  bool failed = ferror(f) != 0;
-  fclose(f);
-  if (failed) {
-    LOGE("Cannot read %s.", path);
+  if (!FileReadWhole(path, SIZE_MAX, &bytes)) {
+    LOGE("Cannot open %s for reading.", path);
     return false;
   }
   return GeoParse(bytes.data(), bytes.size(), path, header, vertices);
 }
 
 bool GeoWrite(const char* path, const GeoVertex* vertices, int32_t triangles, int32_t lines) {
-  FILE* f = fopen(path, "wb");
-  bool ok = f != nullptr && triangles >= 0 && lines >= 0;
+  bool ok = triangles >= 0 && lines >= 0;
   if (ok) {
-    uint8_t header[c_geoHeaderBytes];
-    memcpy(header, c_geoMagic, 4);
-    memcpy(header + 4, &triangles, 4);
-    memcpy(header + 8, &lines, 4);
+    // Whole or not at all: a model cut by a full disk would load as another model.
     size_t count = 3 * size_t(triangles) + 2 * size_t(lines);
-    ok = fwrite(header, 1, sizeof header, f) == sizeof header;
-    ok = ok && (count == 0 || fwrite(vertices, sizeof(GeoVertex), count, f) == count);
+    std::vector<uint8_t> bytes(c_geoHeaderBytes + count * sizeof(GeoVertex));
+    memcpy(bytes.data(), c_geoMagic, 4);
+    memcpy(bytes.data() + 4, &triangles, 4);
+    memcpy(bytes.data() + 8, &lines, 4);
+    if (count) memcpy(bytes.data() + c_geoHeaderBytes, vertices, count * sizeof(GeoVertex));
+    ok = FileWriteAtomicPath(path, bytes.data(), bytes.size(), nullptr);
   }
-  // The close flushes the stream's buffer: a full disk often shows only here.
-  if (f && fclose(f) != 0) ok = false;
   if (!ok) LOGE("Cannot write %s for writing.", path);
   return ok;
 }

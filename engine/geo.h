@@ -45,6 +45,7 @@ bool GeoParse(const uint8_t* data, size_t size, const char* name, GeoHeader* hea
 // Reads the file at `path` through GeoParse.
 bool GeoRead(const char* path, GeoHeader* header, std::vector<GeoVertex>* vertices);
 
-// Writes 3T + 2L vertices as a geometry file. Every write and the close are checked; on any
-// failure logs "ERR Cannot write %s for writing." and returns false.
+// Writes 3T + 2L vertices as a geometry file, replacing `path` whole or leaving it as it was
+// (FileWriteAtomicPath). On any failure logs "ERR Cannot write %s for writing." and returns
+// false.
 bool GeoWrite(const char* path, const GeoVertex* vertices, int32_t triangles, int32_t lines);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/files.h"
 #include "engine/log.h"
 #include "engine/noise.h"
 #include "planet/globe.h"
@@ -483,36 +484,20 @@ void ExtrudeSettingsApply(const char (*lines)[c_extrudeSettingsLineBytes]) {
 
 const ExtrudeSettings& ExtrudeSettingsGet() { return s_settings; }
 
-// The whole dump file as raw bytes; false when it cannot be opened or read.
-static bool ExtrudeDumpLoad(const char* path, std::string* text) {
-  FILE* f = fopen(path, "rb");
-  if (!f) return false;
-  char chunk[65536];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) text->append(chunk, n);
-  bool ok = !ferror(f);
-  fclose(f);
-  return ok;
-}
+// A dump of c_dumpTileLimit tiles is about 5 MB; a file many times that size is no dump.
+constexpr size_t c_dumpFileLimit = 64u << 20;
 
-static bool ExtrudeFileWrite(const char* path, const void* data, size_t size) {
-  FILE* f = fopen(path, "wb");
-  if (!f) return false;
-  bool ok = fwrite(data, 1, size, f) == size;
-  // The close flushes the stream's buffer: a full disk often shows only here.
-  return (fclose(f) == 0) && ok;
-}
 
 int32_t extrude_planet(const char* dumpPath, const char* geoPath, const char* topPath,
                        const char (*settings)[c_extrudeSettingsLineBytes]) {
-  std::string text;
-  if (!ExtrudeDumpLoad(dumpPath, &text)) {
+  std::vector<uint8_t> text;
+  if (!FileReadWhole(dumpPath, c_dumpFileLimit, &text)) {
     LOGE("Cannot open %s for reading.", dumpPath);
     exit(1);
   }
   PlanetDump dump;
   const char* fault = nullptr;
-  if (!PlanetDumpParse(text.data(), text.size(), &dump, &fault) || dump.numtiles <= 12) {
+  if (!PlanetDumpParse((const char*)text.data(), text.size(), &dump, &fault) || dump.numtiles <= 12) {
     LOGE("File %s has invalid planet dump format.", dumpPath);
     LOGI("Planet dump refused: %s.", fault ? fault : "no hexagons");
     exit(1);
@@ -521,7 +506,7 @@ int32_t extrude_planet(const char* dumpPath, const char* geoPath, const char* to
   LOGI("Using variant %d, land %d", s_settings.variant, s_settings.land);
   ExtrudeResult r;
   ExtrudeBuild(dump, &r);
-  if (!ExtrudeFileWrite(topPath, r.top.data(), r.top.size())) {
+  if (!FileWriteAtomicPath(topPath, r.top.data(), r.top.size(), nullptr)) {
     LOGE("Cannot open %s for writing.", topPath);
     exit(1);
   }

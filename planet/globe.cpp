@@ -2,16 +2,14 @@
 // the saved record and the basic tile accessors.
 #include "planet/globe.h"
 
-#include <fcntl.h>
 #include <locale.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "engine/files.h"
 #include "engine/log.h"
 #include "planet/buildings.h"
 #include "planet/items.h"
@@ -55,32 +53,10 @@ int32_t EdgeCostForStep(int32_t d) {
 // ---------------------------------------------------------------------------------------------
 // Topology file
 
-// The whole file in memory; a topology is at most a few MB.
-static bool FileSlurp(const char* path, char** data, size_t* size) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  size_t cap = 128 + sizeof(TileNode) * (size_t)MAXTILES;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (size_t)st.st_size <= cap;
-  *size = ok ? (size_t)st.st_size : 0;
-  *data = ok ? new char[*size + 1] : nullptr;
-  size_t got = 0;
-  while (ok && got < *size) {
-    ssize_t n = read(fd, *data + got, *size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += (size_t)n;
-  }
-  close(fd);
-  if (!ok) return false;
-  *size = got;  // a file that shrank while read is judged by what was read
-  (*data)[got] = 0;
-  return true;
-}
-
 // The header "planet sz=%d hexw=%f\n", read under the C numeric locale whatever the
 // process's locale is. Returns the header's length including its line feed, or 0.
 static size_t TopologyHeaderParse(const char* data, size_t size, int* sz, float* hexw) {
+  if (size == 0) return 0;
   const char* lf = (const char*)memchr(data, '\n', size < 128 ? size : 128);
   if (!lf) return 0;
   char line[129];
@@ -110,12 +86,14 @@ static const char* TileNodeFault(const TileNode& node, int32_t index, int32_t sz
 
 int32_t Globe::LoadTopology(const char* path) {
   Clear();
-  char* data = nullptr;
-  size_t size = 0;
-  if (!FileSlurp(path, &data, &size)) {
+  // A topology is at most a few MB: its header line and MAXTILES records.
+  std::vector<uint8_t> bytes;
+  if (!FileReadWhole(path, 128 + sizeof(TileNode) * (size_t)MAXTILES, &bytes)) {
     LOGE("Failed to open topology '%s'", path);
     return -1;
   }
+  const char* data = (const char*)bytes.data();
+  size_t size = bytes.size();
   int sz = 0;
   float hexw = 0.0f;
   size_t header = TopologyHeaderParse(data, size, &sz, &hexw);
@@ -144,7 +122,6 @@ int32_t Globe::LoadTopology(const char* path) {
       m_hexw = hexw;
     }
   }
-  delete[] data;
   if (m_sz == 0) {
     Clear();
     return -1;

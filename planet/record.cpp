@@ -1,10 +1,12 @@
 #include "planet/record.h"
 
-#include <sys/stat.h>
 #include <cstring>
-#include <unistd.h>
 
 #include "engine/log.h"
+
+static thread_local uint32_t recordWriteFailures = 0;
+
+uint32_t RecordWriteFailures() { return recordWriteFailures; }
 
 bool RecordIo::Raw(void* data, size_t count, const char* condition) {
   if (failed) return false;
@@ -12,8 +14,14 @@ bool RecordIo::Raw(void* data, size_t count, const char* condition) {
   if (writing) {
     size_t written = FileWrite(file, data, count);
     bytes += written;
-    if (written != count) LogAssertFailed(condition, LOG_FILE_NAME, __LINE__);
-    return written == count;
+    // The first short write ends the record: one report, and nothing more is written after
+    // a gap.
+    if (written != count) {
+      LogAssertFailed(condition, LOG_FILE_NAME, __LINE__);
+      failed = true;
+      recordWriteFailures++;
+    }
+    return !failed;
   }
   size_t got = FileRead(file, data, count);
   bytes += got;
@@ -35,10 +43,8 @@ bool RecordIo::Check(bool ok, const char* reason) {
 
 bool RecordIo::Expect(size_t count) {
   if (failed || writing) return !failed;
-  struct stat st;
-  off_t at = lseek(file.fd, 0, SEEK_CUR);
-  if (at < 0 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;  // a stream
-  size_t left = st.st_size > at ? (size_t)(st.st_size - at) : 0;
+  size_t left = 0;
+  if (!FileBytesLeft(file, &left)) return true;  // a stream: the reads themselves will tell
   if (left < count) {
     LOGE("Saved %s record ends early: %zu bytes left of %zu.", what, left, count);
     failed = true;

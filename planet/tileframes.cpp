@@ -1,12 +1,9 @@
 #include "planet/tileframes.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include "engine/geo.h"
 #include "engine/log.h"
 #include "planet/globe.h"
 
@@ -40,43 +37,9 @@ int TileFramesCompute(const Globe& globe, const void* vertices, int64_t triangle
   return 1;
 }
 
-static bool ReadAll(int fd, void* buffer, size_t count) {
-  size_t got = 0;
-  while (got < count) {
-    ssize_t n = read(fd, (char*)buffer + got, count - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    got += (size_t)n;
-  }
-  return true;
-}
-
 int TileFramesLoad(const Globe& globe, const char* path, Matrix44* frames) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    LOGE("Cannot open surface model '%s'.", path);
-    return -1;
-  }
-  char magic[4];
-  int32_t counts[2];
-  int result = -1;
-  if (!ReadAll(fd, magic, 4) || memcmp(magic, "geo ", 4) != 0 || !ReadAll(fd, counts, 8) ||
-      counts[0] < 0 || counts[1] < 0) {
-    LOGE("Surface model '%s' is not a geometry file.", path);
-  } else {
-    // Only the tile tops are read: the first triangles, as many as the globe's tiles need.
-    int64_t tops = globe.m_sz < 12 ? 0 : 36 + 4 * (int64_t)(globe.m_sz - 12);
-    if (tops > counts[0]) tops = counts[0];
-    struct stat st;
-    bool whole = fstat(fd, &st) == 0 && st.st_size >= 12 + 48 * tops;
-    uint8_t* vertices = whole ? new uint8_t[(size_t)(48 * tops) + 1] : nullptr;
-    if (!whole || !ReadAll(fd, vertices, (size_t)(48 * tops))) {
-      LOGE("Surface model '%s' ends before its tile tops.", path);
-    } else {
-      result = TileFramesCompute(globe, vertices, tops, frames);
-    }
-    delete[] vertices;
-  }
-  close(fd);
-  return result;
+  GeoHeader header;
+  std::vector<GeoVertex> vertices;
+  if (!GeoRead(path, &header, &vertices)) return -1;
+  return TileFramesCompute(globe, vertices.data(), header.triangles, frames);
 }

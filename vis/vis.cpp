@@ -8,7 +8,9 @@
 #include "engine/audio.h"
 #include "engine/depthread.h"
 #include "engine/files.h"
+#include "engine/fixedstring.h"
 #include "engine/frametimes.h"
+#include "engine/geo.h"
 #include "engine/graphics.h"
 #include "engine/log.h"
 #include "engine/window.h"
@@ -173,7 +175,27 @@ void Vis::SettingsWrite() {
   m_settings.SetInt("MusicFF", o.m_musicFF ? 1 : 0);
   m_settings.SetInt("UIScale", -1);
   m_settings.SetInt("SunCycle", o.m_sunCycle ? 1 : 0);
-  m_settings.WriteFile(c_settingsFile);
+  // Replaced whole or not at all: a failed write keeps the player's last settings.
+  const char* text = m_settings.Text();
+  FixedString failure;
+  if (!FileWriteAtomic(c_settingsFile, true, text, strlen(text) + 1, &failure))
+    LOGW("Could not write the settings file %s: %s", c_settingsFile, failure.text);
+}
+
+// Each tile's first surface vertex must be one of that tile's corners: a surface written for
+// another world (a stale file) may hold enough triangles and still place every frame wrong.
+static bool VisSurfaceFitsGlobe(const Globe& g, const ModelEntry& e) {
+  const GeoVertex* v = reinterpret_cast<const GeoVertex*>(e.vertexData);
+  float reach = g.m_hexw > 0.0f ? g.m_hexw : 1.0f;
+  for (int32_t t = 0; t < g.m_sz; t++) {
+    int64_t first = t < 12 ? 9 * int64_t(t) : 108 + 12 * int64_t(t - 12);
+    if (first >= 3 * int64_t(e.triangleCount)) return false;
+    Vec3 corner = {v[first].x, v[first].y, v[first].z};
+    Vec3 centre = g.m_nodes[t].pos;  // the frames are not handed to the globe yet
+    if (corner.Length() <= 0.0f || centre.Length() <= 0.0f) return false;
+    if ((Normalize(corner) - Normalize(centre)).Length() > reach) return false;
+  }
+  return true;
 }
 
 int32_t Vis::LoadGlobeModel(int32_t globe, const char* file, const World* world) {
@@ -190,7 +212,8 @@ int32_t Vis::LoadGlobeModel(int32_t globe, const char* file, const World* world)
   LOGI("Loaded vertex buffer of size %d vertices from '%s'.", e.vertCount, file);
   if (g.m_sz <= 0) return -1;
   Matrix44* frames = new Matrix44[g.m_sz];
-  if (TileFramesCompute(g, e.vertexData, e.triangleCount, frames) != 1) {
+  if (!VisSurfaceFitsGlobe(g, e) ||
+      TileFramesCompute(g, e.vertexData, e.triangleCount, frames) != 1) {
     LOGE("The surface '%s' does not fit the globe of %d tiles.", file, g.m_sz);
     delete[] frames;
     return -1;

@@ -160,14 +160,21 @@ int32_t VisUIScale(int32_t desktopWidth, int32_t desktopHeight);
 // A normally distributed number from the Vis's own random generator.
 float RandomGaussian(float mean, float deviation);
 
-// What the Vis hands on to services that are bound from outside: the store's statistics,
-// achievements and leaderboards. A null hook drops the request.
+// What the Vis hands on to services bound from outside: the store's statistics,
+// achievements and leaderboards (a null hook drops the request), and, when set, the sound
+// requests instead of the sound front (a silent run, tests).
 struct VisLinks {
   void* owner = nullptr;
   void (*intStat)(void* owner, const char* name, int32_t val, int32_t delta, bool sync) = nullptr;
   void (*achievement)(void* owner, const char* name, bool sync) = nullptr;
   void (*score)(void* owner, const char* board, int32_t score, bool sync) = nullptr;
+  void (*soundPlay)(void* owner, const char* name, float gain, Vec3 position) = nullptr;
+  void (*music)(void* owner, const char* nameOrNullToStop) = nullptr;
 };
+
+// A "newsflash" event's text as the ticker shows it: the news glyph, two blanks, and the
+// text with its underscores turned into blanks.
+void VisNewsflashFormat(const char* message, char* out, int32_t size);
 
 // How the text and arc drawing reaches GL: the game's links upload the text block
 // ("CBTextPerInstVS") and draw; tests record instead. Colours are RGBA floats.
@@ -290,7 +297,7 @@ struct Vis {
   void DrawLabels(World* world);
   void GetCameraMatrix(Matrix44& out) const;
   void GuiDraw();  // the Overlay's windows over the whole frame
-  void ProgramUseCounted(VisProgram program);  // makes the program current
+  void ProgramSelect(VisProgram program);  // makes the program current
   void DrawCallCount(uint32_t calls) { m_drawCalls += calls; }
 
   // vis_draw_globe.cpp

@@ -27,8 +27,12 @@ static void VisEventSoundEffect(Vis& vis, const char* msg, SolarSystem* ss) {
   char name[c_soundNameBytes] = {};
   MessageGetString(msg, "name", name, sizeof name);
   int32_t tile = MessageGetInt(msg, "tile");
+  // A missing or empty gain plays at full gain; the float reader would take the next key's
+  // text for an empty value.
+  char gainText[2];
   float gain = MessageGetFloat(msg, "gain");
-  if (!(gain > -FLT_MAX)) gain = 1.0f;
+  if (MessageGetString(msg, "gain", gainText, sizeof gainText) == 0 || !(gain > -FLT_MAX))
+    gain = 1.0f;
   if (globe != vis.m_shownGlobe) return;
   Vec3 position = {0, 0, 0};
   const World* w = ss ? ss->GetWorld(globe) : nullptr;
@@ -107,17 +111,21 @@ static void VisEventTutorial(Vis& vis, const char* msg, SolarSystem*) {
   vis.m_menuMode = VIS_MENU_MAIN;
 }
 
-static void VisEventNewsflash(Vis& vis, const char* msg, SolarSystem*) {
-  // The text key may be missing, which leaves the buffer as it was.
+void VisNewsflashFormat(const char* message, char* out, int32_t size) {
+  // The text key may be missing, which leaves the buffer as it was: start it empty.
   char text[c_newsBytes] = {};
-  MessageGetString(msg, "text", text, sizeof text);
+  MessageGetString(message, "text", text, sizeof text);
   for (char* c = text; *c; c++)
     if (*c == '_') *c = ' ';  // senders join a news text's words, since a value ends at a blank
+  snprintf(out, size_t(size), "\x19  %s", text);  // 0x19: the news glyph of the vector font
+}
+
+static void VisEventNewsflash(Vis& vis, const char* msg, SolarSystem*) {
+  char shown[c_newsBytes];
+  VisNewsflashFormat(msg, shown, sizeof shown);
   int32_t prio = MessageGetInt(msg, "prio");
   int32_t repeat = MessageGetInt(msg, "repeat");
   float life = MessageGetFloat(msg, "life");
-  char shown[c_newsBytes];
-  snprintf(shown, sizeof shown, "\x19  %s", text);  // 0x19: the news glyph of the vector font
   if (vis.m_newsTicker) vis.m_newsTicker->Add(shown, prio, life, repeat != 0);
 }
 

@@ -23,11 +23,17 @@ int32_t Vis::SoundLoad(const char* name) {
   return buffer;
 }
 
-void Vis::SoundPlay(const char*, float, Vec3) {}
+void Vis::SoundPlay(const char* name, float gain, Vec3 position) {
+  if (m_links.soundPlay) m_links.soundPlay(m_links.owner, name, gain, position);
+}
 
-void Vis::MusicPlay(const char*) {}
+void Vis::MusicPlay(const char* name) {
+  if (m_links.music) m_links.music(m_links.owner, name);
+}
 
-void Vis::MusicStop() {}
+void Vis::MusicStop() {
+  if (m_links.music) m_links.music(m_links.owner, nullptr);
+}
 
 void Vis::MusicUpdateVolume() {}
 
@@ -39,16 +45,21 @@ void Vis::SoundSetListener(Vec3 position, Vec3 forward, Vec3 up) {
   AudioSetListener(position, forward, up);
 }
 
-// The engines of the shown world's trains, in solar-system coordinates.
+// The engines of the shown world's trains, where they are drawn: a scaled world (the moon)
+// scales its trains' places and speeds with it.
 void Vis::SoundEngines(SolarSystem* ss) {
   const World* w = ss ? ss->GetWorld(m_shownGlobe) : nullptr;
   if (!w) return;
   Vec3 positions[c_audioMaxEngines], velocities[c_audioMaxEngines];
   int32_t n = 0;
-  Vec3 origin = w->m_trf.GetTranslation();
+  Matrix44 turn = w->m_trf;
+  turn.SetTranslation(Vec3{0, 0, 0});
   for (int32_t t = 0; t < w->m_trains.m_cnt && n < c_audioMaxEngines; t++, n++) {
-    positions[n] = origin + w->m_trains.GetPosition(t);
-    velocities[n] = w->m_trains.GetVelocity(t);
+    positions[n] = w->m_trf.TransformPoint(w->m_trains.GetPosition(t));
+    velocities[n] = turn.TransformPoint(w->m_trains.GetVelocity(t));
   }
   AudioEnginesUpdate(n, positions, velocities, m_warp);
+  const Rocketships& rockets = ss->m_rocketships;
+  if (rockets.m_cnt > 0)
+    SoundRocket(rockets.m_trfs[0].GetTranslation(), Vec3{0, 0, 0}, rockets.m_burn[0]);
 }

@@ -161,6 +161,11 @@ TEST(GameExecutable, OpensItsWindowAndQuitsWithCodeZeroWhenClosed) {
   std::string log = FileText(out);
   EXPECT_NE(log.find("SDL_Init(x11) succeeded"), std::string::npos) << log;
   EXPECT_NE(log.find("Core Profile"), std::string::npos) << log;
+  // The options are kept for the next start, with the keys that are always written fixed.
+  std::string settings = FileText(std::string(game.home) + "/quellmoor/settings.dat");
+  EXPECT_EQ(settings.find("\\Debug\\"), 0u) << settings;
+  EXPECT_NE(settings.find("\\VidSDOF\\0\\ShowTicker\\"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("\\UIScale\\-1\\SunCycle\\0"), std::string::npos) << settings;
   XCloseDisplay(display);
 }
 

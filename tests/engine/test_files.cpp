@@ -184,6 +184,57 @@ TEST_F(Files, ReadGathersShortPieces) {
   close(fds[0]);
 }
 
+// Whole-file reads take a full path and refuse what is missing, not a file or over the limit.
+TEST_F(Files, ReadWholeTakesTheFileUpToItsLimit) {
+  std::string bytes;
+  for (int i = 0; i < 70000; ++i) bytes += char(i * 13);
+  WriteFile(user + "/planet.top", bytes);
+  WriteFile(user + "/empty.top", "");
+  std::vector<uint8_t> got = {1, 2, 3};
+  ASSERT_TRUE(FileReadWhole((user + "/planet.top").c_str(), bytes.size(), &got));
+  EXPECT_EQ(std::string(got.begin(), got.end()), bytes);
+  EXPECT_TRUE(FileReadWhole((user + "/empty.top").c_str(), 0, &got));
+  EXPECT_TRUE(got.empty());
+
+  const struct {
+    const char* what;
+    std::string path;
+    size_t limit;
+  } refused[] = {
+      {"one byte over the limit", user + "/planet.top", bytes.size() - 1},
+      {"a missing file", user + "/missing.top", SIZE_MAX},
+      {"a folder", user, SIZE_MAX},
+  };
+  for (const auto& r : refused) {
+    got = {1, 2, 3};
+    EXPECT_FALSE(FileReadWhole(r.path.c_str(), r.limit, &got)) << r.what;
+    EXPECT_TRUE(got.empty()) << r.what;
+  }
+}
+
+// A reader sizes its tables from what is left after the position, and a stream has no size.
+TEST_F(Files, BytesLeftFollowTheReadPosition) {
+  WriteFile(user + "/autosave.dat", std::string(1000, 'x'));
+  FileHandle in = FileOpenRead("autosave.dat", true);
+  size_t left = 7;
+  ASSERT_TRUE(FileBytesLeft(in, &left));
+  EXPECT_EQ(left, 1000u);
+  char buf[300];
+  ASSERT_EQ(FileRead(in, buf, sizeof buf), sizeof buf);
+  ASSERT_TRUE(FileBytesLeft(in, &left));
+  EXPECT_EQ(left, 700u);
+  FileClose(in);
+
+  left = 7;
+  EXPECT_FALSE(FileBytesLeft(FileHandle{}, &left));
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  EXPECT_FALSE(FileBytesLeft(FileHandle{fds[0]}, &left));
+  EXPECT_EQ(left, 7u);
+  close(fds[0]);
+  close(fds[1]);
+}
+
 std::string ReadFile(const std::string& path) {
   std::string bytes;
   FILE* f = fopen(path.c_str(), "rb");
@@ -270,6 +321,24 @@ TEST_F(Files, AtomicWriteIntoAReadOnlyOrMissingFolderFails) {
   FileClearUserFolder();
   EXPECT_FALSE(FileWriteAtomic("autosave.dat", true, "new", 3, &failure));  // no folder set
   EXPECT_FALSE(PathExists(root + "/gone"));
+}
+
+// Generated planets are written by full path; a device in that place is never replaced.
+TEST_F(Files, AtomicWriteByPathReplacesOnlyFiles) {
+  const std::string path = user + "/planet5.top";
+  EXPECT_TRUE(FileWriteAtomicPath(path.c_str(), "surface", 7, nullptr));
+  EXPECT_EQ(ReadFile(path), "surface");
+  EXPECT_EQ(Listing(user).size(), 1u);
+
+  FixedString failure;
+  EXPECT_FALSE(FileWriteAtomicPath("/dev/null", "x", 1, &failure));
+  EXPECT_EQ(std::string(failure.text).rfind("replace", 0), 0u) << failure.text;
+  struct stat st;
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_FALSE(PathExists("/dev/null.tmp"));
+  EXPECT_FALSE(FileWriteAtomicPath((user + "/" + std::string(260, 'n')).c_str(), "x", 1,
+                                   &failure));
 }
 
 TEST_F(Files, MemoryFileReadsBackFromAnyOffset) {

@@ -107,6 +107,6 @@ TEST(TileFrames, ModelsThatDoNotCoverTheGlobeAreRefused) {
   TileFramesCompute(w->globe, verts.data(), (int64_t)verts.size() / 48, direct.data());
   EXPECT_EQ(memcmp(fromFile.data(), direct.data(), sizeof(Matrix44) * 642), 0);
   EXPECT_EQ(TileFramesLoad(w->globe, geo(verts.size() - 16).c_str(), fromFile.data()), -1);
-  EXPECT_TRUE(log.Saw("ends before its tile tops"));
+  EXPECT_TRUE(log.Saw("too short for"));
   EXPECT_EQ(TileFramesLoad(w->globe, "/nonexistent.geo", fromFile.data()), -1);
 }

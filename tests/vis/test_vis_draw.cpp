@@ -1,0 +1,306 @@
+// The Vis in a real window under Xvfb: its programs and uniform blocks, the settings file,
+// and pixels read back from frames of a generated planet4 world at the start camera.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/files.h"
+#include "engine/geo.h"
+#include "engine/keyval.h"
+#include "engine/window.h"
+#include "planet/extrude.h"
+#include "planet/planetdump.h"
+#include "sim/solarsys.h"
+#include "tests/engine/gl_context.h"
+#include "tests/engine/log_capture.h"
+#include "tests/sim/world_build.h"
+#include "vis/overlay.h"
+#include "vis/vis.h"
+#include "vis/vis_uniforms.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int c_width = 640, c_height = 360;
+
+// The build's data folder as the program folder, and a scratch user data folder.
+struct Folders {
+  fs::path user;
+  Folders() {
+    char pattern[] = "/tmp/qm-vis-XXXXXX";
+    if (mkdtemp(pattern)) user = pattern;
+    FileSetFolders(user.c_str(), fs::path(QM_TEST_DATA_DIR).parent_path().c_str());
+  }
+  ~Folders() {
+    FileClearUserFolder();
+    fs::remove_all(user);
+  }
+};
+
+void SettingsWrite(const char* text) {
+  std::string bytes = std::string(text) + '\0';
+  ASSERT_TRUE(FileWriteAtomic("settings.dat", true, bytes.data(), bytes.size(), nullptr));
+}
+
+std::string SettingsRead() {
+  std::string text;
+  EXPECT_TRUE(WorldBuildTextRead(FileGetUserFolder() + std::string("/settings.dat"), &text));
+  return text;
+}
+
+// The planet4 surface written as the game writes a world: topology and geometry files in
+// the user data folder, the topology read back into the World.
+bool PlanetFilesWrite(World& world, const char* name, int planet = 4) {
+  std::string text;
+  PlanetDump dump;
+  const char* reason = nullptr;
+  if (!WorldBuildTextRead(std::string(QM_TEST_DATA_DIR) + "/planets/planet" + std::to_string(planet) + ".dump", &text) ||
+      !PlanetDumpParse(text.data(), text.size(), &dump, &reason))
+    return false;
+  char settings[3][c_extrudeSettingsLineBytes] = {};
+  snprintf(settings[0], sizeof settings[0], "variant=5");
+  snprintf(settings[1], sizeof settings[1], "moon=0");
+  ExtrudeSettingsApply(settings);
+  ExtrudeResult built;
+  if (!ExtrudeBuild(dump, &built)) return false;
+  std::string base = FileGetUserFolder() + std::string("/") + name;
+  FILE* f = fopen((base + ".top").c_str(), "wb");
+  if (!f) return false;
+  fwrite(built.top.data(), 1, built.top.size(), f);
+  fclose(f);
+  if (!GeoWrite((base + ".geo").c_str(), built.geo.data(), built.triangles, built.lines))
+    return false;
+  return world.LoadTopology((base + ".top").c_str()) == dump.numtiles;
+}
+
+GLPixel Pixel(int x, int y) { return GLPixelRead(x, y); }
+
+// The sky's (0.05, 0.05, 0.12): stored as is without sRGB, and with it cleared as the linear
+// value that the framebuffer encodes back to the same bytes.
+bool IsClear(GLPixel p) { return abs(p.r - 13) <= 1 && abs(p.g - 13) <= 1 && abs(p.b - 31) <= 1; }
+
+void ScreenshotSave(const char* name, int width, int height) {
+  std::vector<unsigned char> rgb(size_t(width) * height * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  fs::create_directories(fs::path(QM_TEST_DATA_DIR).parent_path() / "screenshots");
+  fs::path path = fs::path(QM_TEST_DATA_DIR).parent_path() / "screenshots" / name;
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return;
+  fprintf(f, "P6\n%d %d\n255\n", width, height);
+  for (int y = height - 1; y >= 0; y--) fwrite(&rgb[size_t(y) * width * 3], 1, size_t(width) * 3, f);
+  fclose(f);
+}
+
+class VisDraw : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folders = new Folders();
+    gl = new GLContext();
+    ASSERT_TRUE(GLContextCreate(gl, c_width, c_height));
+  }
+  static void TearDownTestSuite() {
+    GLContextDestroy(gl);
+    delete gl;
+    delete folders;
+  }
+  void SetUp() override { ASSERT_TRUE(gl->open); }
+
+  // A Vis over a solar system whose planet is planet4, at the start camera; frames are drawn
+  // without the swap, so the back buffer can be read.
+  void Start(const char* settings) {
+    vis.reset();  // the old one writes its settings and frees its GL objects first
+    ss.reset();
+    if (settings) SettingsWrite(settings);
+    vis = std::make_unique<Vis>(1920, 1080);
+    ss = std::make_unique<SolarSystem>("Sol", false);
+    ASSERT_TRUE(PlanetFilesWrite(*ss->m_wlds[WORLD_PLANET], "plntx"));
+    ASSERT_EQ(vis->LoadGlobeModel(0, "plntx.geo", ss->m_wlds[WORLD_PLANET]), 1);
+    vis->Reset();
+    vis->m_menuMode = VIS_MENU_GAME;
+    vis->m_camera.Update(0, 1.0f / 240.0f, 1.0f);
+  }
+  void Draw() { vis->Draw(ss.get(), nullptr); }
+
+  static Folders* folders;
+  static GLContext* gl;
+  std::unique_ptr<Vis> vis;
+  std::unique_ptr<SolarSystem> ss;
+};
+
+Folders* VisDraw::folders = nullptr;
+GLContext* VisDraw::gl = nullptr;
+
+TEST_F(VisDraw, EveryProgramLinksWithExactlyItsBlocksAtTheirSizes) {
+  Start(nullptr);
+  for (int p = 0; p < VIS_PROGRAM_COUNT; p++) {
+    const VisProgramDef& def = visPrograms[p];
+    SCOPED_TRACE(def.name);
+    GLuint program = GLuint(vis->m_programs[p]);
+    ASSERT_NE(program, 0u);
+    for (int b = 0; b < VIS_CBUFFER_COUNT; b++) {
+      bool listed = false;
+      for (int k = 0; k < def.blockCount; k++) listed = listed || def.blocks[k] == b;
+      GLuint index = glGetUniformBlockIndex(program, visBlocks[b].name);
+      if (!listed) {
+        EXPECT_EQ(index, GL_INVALID_INDEX) << visBlocks[b].name << " is used but not bound";
+        continue;
+      }
+      ASSERT_NE(index, GL_INVALID_INDEX) << visBlocks[b].name << " is listed but not used";
+      GLint size = 0, binding = -1;
+      glGetActiveUniformBlockiv(program, index, GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+      glGetActiveUniformBlockiv(program, index, GL_UNIFORM_BLOCK_BINDING, &binding);
+      EXPECT_EQ(size_t(size), visBlocks[b].bytes) << visBlocks[b].name;
+      EXPECT_EQ(binding, visBlocks[b].binding) << visBlocks[b].name;
+    }
+  }
+  EXPECT_GE(vis->m_starsMatV, 0);
+  EXPECT_GE(vis->m_starsMatP, 0);
+  for (uint64_t b : vis->m_cbuffers) EXPECT_NE(b, 0u);
+}
+
+TEST_F(VisDraw, SettingsAreReadIntoTheOptionsAndWrittenBackWithTheFixedKeys) {
+  SettingsWrite("\\Debug\\1\\VidSDOF\\1\\UIScale\\2\\AudMusic\\0.5\\SunCycle\\1");
+  Start(nullptr);
+  EXPECT_EQ(vis->m_overlay->m_debug, 1u);
+  EXPECT_EQ(vis->m_overlay->m_SDOF, 0);
+  EXPECT_EQ(vis->m_overlay->m_vsync, 1);  // defaults for the keys not in the file
+  EXPECT_EQ(vis->m_overlay->m_sRGB, 1);
+  EXPECT_FLOAT_EQ(vis->m_overlay->m_masterVolume, 1.0f);
+  EXPECT_FLOAT_EQ(vis->m_overlay->m_musicVolume, 0.5f);
+  vis.reset();
+  EXPECT_EQ(SettingsRead(), std::string("\\Debug\\1\\VidVsync\\1\\VidSRGB\\1\\VidSDOF\\0"
+                                        "\\ShowTicker\\0\\AudVolume\\1\\AudMusic\\0.5\\MusicFF\\1"
+                                        "\\UIScale\\-1\\SunCycle\\1") +
+                                '\0');
+
+  FileRemove("settings.dat", true);
+  Start(nullptr);
+  EXPECT_FLOAT_EQ(vis->m_overlay->m_musicVolume, 0.38f);
+  EXPECT_FLOAT_EQ(vis->m_overlay->m_masterVolume, 1.0f);
+}
+
+TEST_F(VisDraw, LoadingTheSameSurfaceAgainReusesItsSlot) {
+  Start(nullptr);
+  int32_t slot = vis->m_globeModels[0];
+  std::vector<Matrix44> frames(vis->m_globeTileFrames[0],
+                               vis->m_globeTileFrames[0] + ss->m_wlds[0]->m_globe.m_sz);
+  LogCapture log;
+  ASSERT_EQ(vis->LoadGlobeModel(0, "plntx.geo", ss->m_wlds[0]), 1);
+  EXPECT_EQ(vis->m_globeModels[0], slot);
+  EXPECT_TRUE(log.Saw("Refreshing slot"));
+  EXPECT_EQ(memcmp(frames.data(), vis->m_globeTileFrames[0], frames.size() * sizeof(Matrix44)), 0);
+
+  // The surface of a smaller world is refused: its frames must not reach the Globe.
+  World small(1, "moonx", nullptr);
+  ASSERT_TRUE(PlanetFilesWrite(small, "moonx", 3));
+  EXPECT_EQ(vis->LoadGlobeModel(1, "moonx.geo", ss->m_wlds[0]), -1);
+  EXPECT_EQ(vis->m_globeTileFrames[1], nullptr);
+  EXPECT_EQ(vis->LoadGlobeModel(1, "nosuch.geo", ss->m_wlds[0]), -1);
+  EXPECT_EQ(vis->m_globeModels[1], -1);
+}
+
+TEST_F(VisDraw, TheSkyIsTheClearColourWithAndWithoutSRGB) {
+  for (bool sRGB : {true, false}) {
+    SCOPED_TRACE(sRGB ? "sRGB" : "linear");
+    Start(sRGB ? "\\VidSRGB\\1" : "\\VidSRGB\\0");
+    ASSERT_EQ(vis->m_sRGB, sRGB && WindowFramebufferSRGB());
+    GLint encoding = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT,
+                                          GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
+    if (vis->m_sRGB) {
+      EXPECT_EQ(encoding, GL_SRGB);
+    }
+    Draw();
+    GLPixel corner = Pixel(1, 1);
+    EXPECT_TRUE(IsClear(corner)) << int(corner.r) << " " << int(corner.g) << " "
+                                               << int(corner.b);
+    GLPixel centre = Pixel(c_width / 2, c_height / 2);
+    EXPECT_FALSE(IsClear(centre));
+    if (sRGB) ScreenshotSave("vis_planet4_start.ppm", c_width, c_height);
+  }
+}
+
+TEST_F(VisDraw, CounterClockwiseFacesShowAndClockwiseFacesAreCulled) {
+  Start(nullptr);
+  // Two triangles in the plane z = 0.9, facing the camera on +Z: the left one wound
+  // counter-clockwise as seen from the camera, the right one clockwise.
+  std::vector<GeoVertex> v = {
+      {-0.5f, -0.15f, 0.9f, 255, 255, 255, 255}, {-0.2f, -0.15f, 0.9f, 255, 255, 255, 255},
+      {-0.35f, 0.15f, 0.9f, 255, 255, 255, 255}, {0.2f, -0.15f, 0.9f, 255, 255, 255, 255},
+      {0.35f, 0.15f, 0.9f, 255, 255, 255, 255},  {0.5f, -0.15f, 0.9f, 255, 255, 255, 255}};
+  std::string path = FileGetUserFolder() + std::string("/custom.geo");
+  ASSERT_TRUE(GeoWrite(path.c_str(), v.data(), 2, 0));
+  int32_t model = vis->m_modelDB.Load("custom.geo", false, 1, 16);
+  ASSERT_GE(model, 0);
+  vis->m_globeModels[0] = model;
+  Draw();
+  // Project the two centres as the frame did.
+  Matrix44 mvp = vis->m_proj * vis->m_view;
+  for (float x : {-0.35f, 0.35f}) {
+    Vec3 ndc = mvp.TransformPoint(Vec3{x, -0.05f, 0.9f});
+    int px = int((ndc.x * 0.5f + 0.5f) * c_width), py = int((ndc.y * 0.5f + 0.5f) * c_height);
+    GLPixel p = Pixel(px, py);
+    if (x < 0) {
+      EXPECT_GT(p.r, 100) << "the counter-clockwise face is missing";
+    } else {
+      EXPECT_TRUE(IsClear(p)) << "the clockwise face was drawn";
+    }
+  }
+}
+
+TEST_F(VisDraw, MouseDepthIsReadBackAFrameLaterOverTheGlobeAndIsFarOverTheSky) {
+  Start(nullptr);
+  EXPECT_EQ(vis->m_mouseDepth, 1.0f);
+  vis->m_mouseX = c_width / 2;
+  vis->m_mouseY = c_height / 2;
+  Draw();
+  Draw();
+  EXPECT_LT(vis->m_mouseDepth, 1.0f);
+  vis->m_mouseX = 2;
+  vis->m_mouseY = 2;
+  Draw();
+  Draw();
+  EXPECT_EQ(vis->m_mouseDepth, 1.0f);
+}
+
+// Frames that once crashed or misdrew: the tile-info labels with the mouse over the sky (no
+// globe picked), and the screen text after the ticker strip left its viewport behind.
+TEST_F(VisDraw, DebugLabelsOverTheSkyAndTextAfterTheTickerDrawSafely) {
+  Start(nullptr);
+  LogCapture log;
+  vis->m_overlay->m_debug = 1u << OVERLAY_DEBUG_TILEINFO;
+  vis->m_pickedGlobe = vis->m_pickedTile = -1;
+  Draw();
+  vis->m_pickedGlobe = 0;
+  vis->m_pickedTile = 1 << 20;  // not a tile of the globe
+  Draw();
+  vis->m_overlay->m_showTicker = 1;
+  vis->m_showHelp = 1;
+  vis->m_overlay->m_debug = 1u << OVERLAY_DEBUG_FPS;
+  Draw();
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], c_width);
+  EXPECT_EQ(viewport[3], c_height);
+  EXPECT_TRUE(log.asserts.empty()) << log.asserts[0];
+}
+
+TEST_F(VisDraw, AMinimisedWindowDrawsNothing) {
+  Start(nullptr);
+  vis->m_winWidth = 0;
+  Draw();
+  EXPECT_EQ(vis->m_drawCalls, 0u);
+  vis->m_winWidth = c_width;
+  Draw();
+  EXPECT_GT(vis->m_drawCalls, 0u);
+}
+
+}  // namespace
