@@ -274,8 +274,9 @@ void Vis::Draw(SolarSystem* ss, Tutor* tutor) {
   }
   if (tutor && step >= 0) {
     int32_t w = 2 * m_winWidth / 5, h = w / 4;
-    glViewport(int(float(m_winWidth - w) * m_pixelScale), int(float(m_winHeight - h) * m_pixelScale),
-               int(float(w) * m_pixelScale), int(float(h) * m_pixelScale));
+    glViewport(int(float(m_winWidth - w) * m_pixelScale),
+               int(float(m_winHeight - h) * m_pixelScale), int(float(w) * m_pixelScale),
+               int(float(h) * m_pixelScale));
     glDepthMask(GL_FALSE);
     glEnable(GL_CULL_FACE);
     glEnable(GL_DEPTH_TEST);
