@@ -332,6 +332,46 @@ TEST_F(ModelSheet, ACountrysideReadsAtPlayingDistance) {
   }
 }
 
+// The spaceport: the launch tower on its raised block between two tunnel portals, the rocket
+// standing on the pad with a train in its cradle, placed as the world places them (the
+// tower's and tunnels' heights squashed as on the large planet, the rocket's long axis
+// along the tile normal and its z axis against the track).
+TEST_F(ModelSheet, TheSpaceportReadsAtPlayingDistance) {
+  ProgramUse(program);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  glViewport(0, 0, c_width, c_height);
+  GraphicsClear(0.05f, 0.07f, 0.16f, 1.0f, 1.0f, 0, false);
+  const Matrix44 view = LookAt({-2.2f, -3.2f, 2.4f}, {0.1f, 0.0f, 0.55f});
+  const Matrix44 vp = Matrix44::MakePerspective(0.6f, float(c_width) / float(c_height), 0.1f, 100.0f) * view;
+  auto draw = [&](const char* file, const Matrix44& m) {
+    const int slot = db.Load(file, true, 2, 16);
+    ASSERT_GE(slot, 0) << file;
+    Draw(slot, m, vp);
+  };
+  for (int q = -2; q <= 2; q++) {
+    for (int r = -2; r <= 2; r++)
+      draw("test-output/sheet-tile.geo", Matrix44::MakeTranslation({float(q) + 0.5f * float(r), 0.866f * float(r), 0}));
+  }
+  const Matrix44 squash = Matrix44::MakeScale({0.5f, 0.5f, 0.2f});
+  draw("data/buildings/launchtower.geo", squash);
+  draw("data/buildings/tunnel.geo", Matrix44::MakeTranslation({-1, 0, 0}) * squash);
+  draw("data/buildings/tunnel.geo",
+       Matrix44::MakeTranslation({1, 0, 0}) * Matrix44::MakeRotation({0, 0, 1}, 3.14159265f) * squash);
+  Matrix44 rocket;
+  rocket.MakeIdentity();
+  rocket.SetXAxis({0, 0, 1});
+  rocket.SetYAxis({0, 1, 0});
+  rocket.SetZAxis({-1, 0, 0});
+  draw("data/props/rocketship.geo", rocket * Matrix44::MakeScale({0.5f, 0.5f, 0.5f}));
+  // The train rides the carried track from 0.1 to 1.5 tile widths up the rocket.
+  draw("data/rails/ziptrain.geo", rocket * Matrix44::MakeTranslation({1.4f, 0, 0}) * Matrix44::MakeScale({1.2f, 1, 1}));
+  glFinish();
+  std::vector<uint8_t> px(size_t(c_width) * c_height * 4);
+  glReadPixels(0, 0, c_width, c_height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  EXPECT_TRUE(PngWriteBottomUp((out / "models-spaceport.png").string(), c_width, c_height, px));
+}
+
 TEST_F(ModelSheet, EveryModelShowsOnItsContactSheet) {
   std::vector<GenModelDef> props, buildings, rest;
   for (const GenModelDef& d : GenModelList()) {
