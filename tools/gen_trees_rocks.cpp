@@ -137,7 +137,7 @@ void Rock9(GenMesh& m) {
 
 // Mineral fields -------------------------------------------------------------------------------
 
-constexpr float c_groundLift = 0.01f;  // a patch floats this far above the tile top
+constexpr float c_groundLift = 0.02f;  // a patch floats this far above the tile top, clear of it in the depth buffer
 
 // An irregular rounded patch of radius about r, seeded.
 void Patch(GenMesh& m, float r, uint32_t seed, Rgb k) {
@@ -153,7 +153,7 @@ void Patch(GenMesh& m, float r, uint32_t seed, Rgb k) {
 // Lumps of ore lying on a patch: low five-sided mounds.
 void Lumps(GenMesh& m, const float (*at)[3], int n, Rgb k) {
   for (int i = 0; i < n; i++) {
-    m.Prism(GenNgon({at[i][0], at[i][1]}, at[i][2], 5, float(i)), c_groundLift, c_groundLift + 0.26f * at[i][2],
+    m.Prism(GenNgon({at[i][0], at[i][1]}, at[i][2], 5, float(i)), c_groundLift, c_groundLift + 0.2f * at[i][2],
             RgbScale(k, 0.9f), k, CAP_TOP, 0.0f);
   }
 }
