@@ -3,6 +3,7 @@
 #include "app/mainloop.h"
 #include "app/reports.h"
 #include "app/startup.h"
+#include "app/storelinks.h"
 #include "engine/audio.h"
 #include "engine/files.h"
 #include "engine/fixedstring.h"
@@ -134,6 +135,7 @@ int main() {
     WindowSetIcon(c_windowIconSize, c_windowIconSize, mainIcon);
     LOGI("Desktop %dx%d.", desktopWidth, desktopHeight);
     Vis* vis = new Vis(desktopWidth, desktopHeight);
+    MainStoreLinksBind(&vis->m_links);
     {
       MainPlatformPort port(vis);
       port.ShowWorlds();
