@@ -5,6 +5,7 @@
 #include "app/msgbox.h"
 #include "app/reports.h"
 #include "app/startup.h"
+#include "app/storelinks.h"
 #include "engine/audio.h"
 #include "engine/files.h"
 #include "engine/fixedstring.h"
@@ -58,6 +59,7 @@ int main() {
     WindowSetIcon(c_windowIconSize, c_windowIconSize, mainIcon);
     LOGI("Desktop %dx%d.", desktopWidth, desktopHeight);
     vis = new Vis(desktopWidth, desktopHeight);
+    MainStoreLinksBind(&vis->m_links);
     port = new GamePort(vis);
     PathingStart();
     MainLoopRun(*port);

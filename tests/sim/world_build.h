@@ -2,15 +2,29 @@
 // a shipped dump, its topology and tile frames set, then the cover a generated world carries.
 // Shared by the sim tests, the fuzz targets and the benchmarks (no test framework here).
 #pragma once
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "engine/log.h"
 #include "planet/cover.h"
+#include "planet/extrude.h"
 #include "planet/terraform.h"
+#include "planet/tileframes.h"
 #include "sim/solarsys.h"
 #include "sim/wld.h"
 #include "tests/support/scratch_folder.h"
+
+// The whole file at `path` appended to *text; false when it cannot be opened.
+inline bool WorldBuildTextRead(const std::string& path, std::string* text) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
+  fclose(f);
+  return true;
+}
 
 // Builds a world's surface as a new game does, from planet<planet>.dump of the build's data
 // folder with the builder's land and sea for `variant` (always the planet palette, as the
@@ -21,13 +35,6 @@ inline bool WorldBuildGlobe(World& w, int planet, int variant) {
   TerraformWorld t = TerraformPlanetWorld(planet - 2, 0, variant, 1, 2);
   t.name = "testx";
   return WorldSurfaceBuild(w, t);
-}
-
-// Builds the world the generation driver would build for `use` (all six of its settings) into
-// the World, as WorldBuildGlobe does; false with a log line when a step fails.
-inline bool WorldBuildTerraformed(World& w, const TerraformWorld& use) {
-  FileFoldersScope folders(ProcessScratchFolder().path(), std::string(QM_TEST_DATA_DIR) + "/..");
-  return WorldSurfaceBuild(w, use);
 }
 
 // Trees, rocks, deposits and cities as world generation lays them; the cities' generator
