@@ -2,7 +2,7 @@
 # Plays Quellmoor as a player does: the real program of the build in a private X server,
 # driven only by X key and mouse events, judged by what it shows and writes. It starts a new
 # game, quits through the window's close button (which saves), checks the saved game, starts
-# again, resumes the same game and quits.
+# again, resumes the same game and quits; a last start leaves from the menu with Escape.
 #
 #   play.sh GAME XPROBE OUTDIR
 #
@@ -144,11 +144,8 @@ launch() {
 }
 
 # Returns once the game window is gone and the process has ended with status 0.
-quit_by_close_button() {
-  step="quit $run"
+await_exit() { # what made it quit
   local t0=$(date +%s%N)
-  say "close button"
-  "$xprobe" close "$game_window"
   local gone=0
   for _ in $(seq 600); do
     kill -0 "$game_pid" 2>/dev/null || { gone=1; break; }
@@ -159,11 +156,18 @@ quit_by_close_button() {
     done < <("$xprobe" windows)
     sleep 0.1
   done
-  [ "$gone" = 1 ] || fail "waited 60 s for the game to exit after its window was closed"
+  [ "$gone" = 1 ] || fail "waited 60 s for the game to exit after $1"
   reap_game
-  [ "$game_status" = 0 ] || fail "the game exited with status $game_status"
+  [ "$game_status" = 0 ] || fail "the game exited with status $game_status after $1"
   t_quit=$(( ($(date +%s%N) - t0) / 1000000 ))
-  say "the game exited ${t_quit} ms after the close button"
+  say "the game exited ${t_quit} ms after $1"
+}
+
+quit_by_close_button() {
+  step="quit $run"
+  say "close button"
+  "$xprobe" close "$game_window"
+  await_exit "the close button"
 }
 
 started_line() { grep -m1 "Started game '" "$log"; }
@@ -211,11 +215,23 @@ resumed=$(started_line | sed -E "s/.*Started game '([^']*)'.*/\1/")
 [ "$resumed" = "$name" ] || fail "resumed '$resumed', but the saved game was '$name'"
 t_started_resume=$t_started
 quit_by_close_button
+t_quit_resume=$t_quit
 [ -s "$save" ] || fail "autosave.dat is gone after the second quit"
+saved_sum=$(md5sum <"$save")
+
+# --- Escape leaves from the menu and keeps the saved game ------------------------------------
+launch
+step="menu $run"
+wait_for 30 "the log to say which game is in progress" log_has "in progress."
+step="quit $run"
+xdotool key Escape
+await_exit "Escape on the menu"
+[ "$(md5sum <"$save" 2>/dev/null)" = "$saved_sum" ] || fail "leaving from the menu changed autosave.dat"
 
 step="done"
 echo "Timings (ms): launch to first frame ${t_first_frame_new}, new game (Return to" \
   "\"Started game\") ${t_started_new}, quit to exit ${t_quit_new}, resume (Return to" \
-  "\"Started game\") ${t_started_resume}, quit to exit ${t_quit}; one frame about ${frame_ms}"
+  "\"Started game\") ${t_started_resume}, quit to exit ${t_quit_resume}, Escape on the menu to exit ${t_quit}; one frame" \
+  "about ${frame_ms}"
 echo "Screenshots: $out/shots"
 say "passed"
