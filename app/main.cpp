@@ -8,6 +8,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/matrix44.h"
+#include "engine/memory.h"
 #include "engine/noise.h"
 #include "engine/packet.h"
 #include "engine/steamhelper.h"
@@ -113,6 +114,7 @@ static void MainFoldersSet() {
 }
 
 int main() {
+  MemoryKeepLargeBlocks();
   CrashGuardInstall();
   LOGI("Quellmoor (V%d). %s build, %s %s", c_version, "release", __DATE__, __TIME__);
   SDL_Init(0);
