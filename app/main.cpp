@@ -1,6 +1,8 @@
 // Program entry: start-up in its fixed order, the frame loop, shut-down in its fixed order.
 #include "app/crashguard.h"
 #include "app/mainloop.h"
+#include "app/reports.h"
+#include "app/startup.h"
 #include "engine/audio.h"
 #include "engine/files.h"
 #include "engine/fixedstring.h"
@@ -12,7 +14,6 @@
 #include "engine/noise.h"
 #include "engine/packet.h"
 #include "engine/steamhelper.h"
-#include "engine/store.h"
 #include "engine/timer.h"
 #include "engine/window.h"
 #include "engine/windowicon.h"
@@ -106,21 +107,13 @@ class MainPlatformPort : public FramePort {
   Packet m_simPacket;  // the simulation's outgoing events
 };
 
-static void MainFoldersSet() {
-  FixedString user, program;
-  FileUserFolderMake(&user);
-  if (!FileProgramFolderFind(&program)) program.Assign(".");
-  FileSetFolders(user.text, program.text);
-}
-
 int main() {
   MemoryKeepLargeBlocks();
   CrashGuardInstall();
+  MainReportsInstall();
   LOGI("Quellmoor (V%d). %s build, %s %s", c_version, "release", __DATE__, __TIME__);
+  MainInitSteam();  // user data folder, log file, store; exits with 101 without a folder
   SDL_Init(0);
-  MainFoldersSet();
-  StoreInit();
-  SteamCreateHelper();
   TimerInit();
   NoiseInit();
 
@@ -166,7 +159,6 @@ int main() {
   TimerExit();
   FileClearUserFolder();
   SDL_Quit();
-  SteamDestroyHelper();
-  StoreShutdown();
+  MainExitSteam();
   return haveGraphics ? 0 : 1;
 }

@@ -39,16 +39,12 @@ void DoNotEnter(GenMesh& m) {
          pal::white);
 }
 
-// Wrong way: a blue disc with a white arrow turning back.
+// Wrong way: an orange disc with a white arrow pointing back.
 void WrongWay(GenMesh& m) {
-  SignPlate(m, {30, 80, 180}, 16);
+  SignPlate(m, {232, 110, 24}, 16);
   const float z = c_symbolLift;
-  const Rgb w = pal::white;
-  // The shaft runs right, bends up and comes back left into the head.
-  m.Poly({{-0.1f, -0.45f, z}, {0.45f, -0.45f, z}, {0.45f, -0.25f, z}, {-0.1f, -0.25f, z}}, w);
-  m.Poly({{0.25f, -0.25f, z}, {0.45f, -0.25f, z}, {0.45f, 0.25f, z}, {0.25f, 0.25f, z}}, w);
-  m.Poly({{0.0f, 0.25f, z}, {0.45f, 0.25f, z}, {0.45f, 0.45f, z}, {0.0f, 0.45f, z}}, w);
-  m.Poly({{0.0f, 0.6f, z}, {-0.5f, 0.35f, z}, {0.0f, 0.1f, z}}, w);
+  m.Poly({{-0.1f, -0.15f, z}, {0.6f, -0.15f, z}, {0.6f, 0.15f, z}, {-0.1f, 0.15f, z}}, pal::white);
+  m.Poly({{-0.1f, -0.42f, z}, {-0.1f, 0.42f, z}, {-0.62f, 0.0f, z}}, pal::white);
 }
 
 // An arrow along +x.

@@ -150,18 +150,18 @@ void Warehouse(GenMesh& m) {
 void LaunchTower(GenMesh& m) {
   m.Prism(GenNgon({0, 0}, 0.86f, 6, c_pi / 6.0f), 0.0f, 0.15f, pal::concrete, pal::paving, CAP_TOP);
   m.Prism(GenNgon({0, 0}, 0.36f, 8, c_pi / 8.0f), 0.15f, 0.2f, pal::steelDark, pal::black, CAP_TOP);
-  const float top = 6.0f, y0 = 0.48f, y1 = 0.7f;
+  const float top = 7.5f, y0 = 0.48f, y1 = 0.7f;
   for (float x : {-0.11f, 0.11f}) {
     for (float y : {y0, y1})
       m.Column({x, y}, 0.022f, 0.15f, top, 4, pal::red, pal::red, CAP_TOP);
   }
-  for (int i = 1; i <= 7; i++) {
-    const float z = top * float(i) / 7.5f;
+  for (int i = 1; i <= 9; i++) {
+    const float z = top * float(i) / 9.5f;
     m.Box({-0.13f, y0 - 0.02f, z}, {0.13f, y1 + 0.02f, z + 0.08f}, pal::white, pal::white, CAP_BOTH);
   }
   // Service arms reaching towards the rocket.
-  for (float z : {2.2f, 4.6f})
-    m.Box({-0.05f, 0.1f, z}, {0.05f, y0, z + 0.1f}, pal::steel, pal::steel, CAP_BOTH);
+  for (float z : {2.6f, 5.6f})
+    m.Box({-0.05f, 0.24f, z}, {0.05f, y0, z + 0.12f}, pal::steel, pal::steel, CAP_BOTH);
   m.Box({-0.15f, y0 - 0.04f, top}, {0.15f, y1 + 0.04f, top + 0.25f}, pal::steelDark, pal::red, CAP_BOTH);
 }
 
@@ -369,7 +369,7 @@ std::vector<GenModelDef> GenBuildingModels() {
       {"buildings/grainsilos", GrainSilos, 300, lo, hi, false},
       {"buildings/bakery", Bakery, 300, lo, hi, false},
       {"buildings/warehouse", Warehouse, 300, lo, hi, false},
-      {"buildings/launchtower", LaunchTower, 300, lo, {0.87f, 0.87f, 6.5f}, false},
+      {"buildings/launchtower", LaunchTower, 300, lo, {0.87f, 0.87f, 8.0f}, false},
       {"buildings/moonlab", MoonLab, 300, lo, hi, false},
       {"buildings/university", University, 300, lo, hi, false},
       {"buildings/traindepot", TrainDepot, 300, lo, hi, false},

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr float c_pi = 3.14159265f;
-constexpr float c_paveZ = 0.01f;  // paving floats this far above the tile top
+constexpr float c_paveZ = 0.02f;  // paving floats this far above the tile top, clear of it in the depth buffer
 
 uint32_t Mix(uint32_t x) {
   x ^= x >> 16;

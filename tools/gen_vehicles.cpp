@@ -81,25 +81,25 @@ void ZipTrain(GenMesh& m) {
 
 // The rocket: a white hull under the cradle, three engine bells, four fins, a red nose.
 void RocketShip(GenMesh& m) {
-  const float hullZ = -0.42f;
+  const float hullZ = -0.36f;
   const Rgb hull = pal::white, band = pal::black;
   m.Push(Matrix44::MakeTranslation({0, 0, hullZ}) * Matrix44::MakeRotation({0, 1, 0}, 0.5f * c_pi));
   // In the turned frame the lathe's height runs along the rocket's +x.
   m.Lathe({0, 0},
-          {{0.3f, -0.55f, pal::steelDark}, {0.4f, -0.35f, hull}, {0.4f, 0.9f, band}, {0.4f, 1.1f, hull},
-           {0.4f, 3.1f, pal::red}, {0.3f, 3.55f, pal::red}, {0.0f, 4.0f, pal::red}},
+          {{0.24f, -0.55f, pal::steelDark}, {0.32f, -0.35f, hull}, {0.32f, 0.9f, band}, {0.32f, 1.1f, hull},
+           {0.32f, 3.1f, pal::red}, {0.24f, 3.55f, pal::red}, {0.0f, 4.0f, pal::red}},
           10, CAP_BOTTOM);
   for (int i = 0; i < 3; i++) {
     const float a = 2.0f * c_pi * float(i) / 3.0f + c_pi / 2.0f;
-    m.Lathe({0.17f * cosf(a), 0.17f * sinf(a)},
-            {{0.17f, -1.0f, pal::steelDark}, {0.08f, -0.6f, pal::steel}, {0.0f, -0.5f, pal::steel}}, 6, CAP_BOTTOM);
+    m.Lathe({0.14f * cosf(a), 0.14f * sinf(a)},
+            {{0.14f, -1.0f, pal::steelDark}, {0.07f, -0.6f, pal::steel}, {0.0f, -0.5f, pal::steel}}, 6, CAP_BOTTOM);
   }
   m.Pop();
   // Fins at the tail, in the hull's frame.
   for (int i = 0; i < 4; i++) {
     const float a = c_pi / 4.0f + c_pi / 2.0f * float(i);
     m.Push(Matrix44::MakeTranslation({0, 0, hullZ}) * Matrix44::MakeRotation({1, 0, 0}, a));
-    m.TwoSided({{-0.6f, 0.0f, 0.38f}, {0.4f, 0.0f, 0.38f}, {-0.6f, 0.0f, 0.75f}}, pal::red, pal::red);
+    m.TwoSided({{-0.6f, 0.0f, 0.3f}, {0.4f, 0.0f, 0.3f}, {-0.6f, 0.0f, 0.68f}}, pal::red, pal::red);
     m.Pop();
   }
   // The cradle the train rides in.

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "app/msgbox.h"
 #include "engine/log.h"
 
 namespace {
@@ -59,6 +60,7 @@ class CrashGuardDeathTest : public ::testing::Test {
   void TearDown() override { remove(logPath.c_str()); }
   void InstallWithLogFile() {
     logFile = fopen(logPath.c_str(), "w");
+    messageBoxCall = nullptr;  // the report's box is the reports test's business
     CrashGuardInstall();
   }
   std::string LogText() {
