@@ -172,9 +172,15 @@ quit_by_close_button() {
 
 started_line() { grep -m1 "Started game '" "$log"; }
 
-start_from_menu() { # what the shot is called
+# The menu's rows are tenths of the window's height: NEW GAME is the fifth, RESUME the third.
+menu_y_new_game=486
+menu_y_resume=270
+
+start_from_menu() { # what the shot is called, the y of the menu row to choose
   step="menu $run"
   wait_for 30 "the log to say which game is in progress" log_has "in progress."
+  xdotool mousemove 960 "$2"
+  frames 2
   shot "menu-$run"
   local t0=$(date +%s%N)
   press Return
@@ -189,7 +195,7 @@ start_from_menu() { # what the shot is called
 # --- a new game -----------------------------------------------------------------------------
 launch
 t_first_frame_new=$t_first_frame
-start_from_menu "new-game"
+start_from_menu "new-game" "$menu_y_new_game"
 log_has "Planet has" || fail "a new game was started without generating a planet"
 name=$(started_line | sed -E "s/.*Started game '([^']*)'.*/\1/")
 t_started_new=$t_started
@@ -206,7 +212,7 @@ say "autosave.dat: $(stat -c %s "$save") bytes, version $version"
 
 # --- the same game resumed ------------------------------------------------------------------
 launch
-start_from_menu "resumed-game"
+start_from_menu "resumed-game" "$menu_y_resume"
 step="resumed game"
 log_has "Planet has" && fail "the resumed game generated a new planet instead of loading"
 log_has "No saved game present" && fail "the game did not find autosave.dat"
