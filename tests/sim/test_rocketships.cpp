@@ -186,38 +186,39 @@ TEST_F(RocketTrip, ReportsASpaceportDemolishedBeforeLandingOnceAndDeliversNothin
   ASSERT_TRUE(TickUntil([&] { return trains().m_stage[train] == TS_ROLLOFF; }, 240 * 100));
 }
 
-// The flight's invariants, checked in every tick of a round trip (on the planet and the
-// moon): finite frames, the orbit radius held while circling, a descent that only sinks.
-TEST_F(RocketTrip, FliesOnItsOrbitsAndOnlySinksInTheDescent) {
-  Board();
+// The flight's invariants, checked in every tick of one round trip of ship 0 (on the planet
+// and the moon): finite frames, the orbit radius held while circling, a descent that only
+// sinks, and the landing on each pad. `tick` runs one tick of the whole game.
+static void FlightPropertiesCheck(SolarSystem& ss, const std::function<void()>& tick) {
+  Rocketships& rs = ss.m_rocketships;
   int32_t circled[2] = {0, 0}, sank[2] = {0, 0};
-  auto centreAndRadius = [&](int32_t world, Vec3* ctr) {
-    World* w = ss->m_wlds[world];
-    *ctr = w->m_trf.GetTranslation();
-    return w->m_globe.m_radius;
-  };
+  auto centre = [&](int32_t world) { return ss.m_wlds[world]->m_trf.GetTranslation(); };
   bool home = false;
-  for (int i = 0; i < 240 * 200 && !home; i++) {
-    const int32_t stage = Stage();
-    const int32_t wfr = rs->m_wld_fr[0], wto = rs->m_wld_to[0];
-    Vec3 ctr;
-    centreAndRadius(wto, &ctr);
-    const float before = (rs->m_trfs[0].GetTranslation() - ctr).Length();
-    Tick();
-    for (float v : rs->m_trfs[0].m) ASSERT_TRUE(std::isfinite(v)) << "stage " << stage;
-    const int32_t now = Stage();
+  for (int i = 0; i < 240 * 300 && !home; i++) {
+    const int32_t stage = rs.m_stage[0];
+    const int32_t wfr = rs.m_wld_fr[0], wto = rs.m_wld_to[0];
+    const float before = (rs.m_trfs[0].GetTranslation() - centre(wto)).Length();
+    tick();
+    for (float v : rs.m_trfs[0].m) ASSERT_TRUE(std::isfinite(v)) << "stage " << stage;
+    const int32_t now = rs.m_stage[0];
     if ((stage == RS_DEPARTORBIT || stage == RS_ARRIVEORBIT) && now == stage) {
       const int32_t world = stage == RS_DEPARTORBIT ? wfr : wto;
-      Vec3 c;
-      const float R = centreAndRadius(world, &c);
-      EXPECT_NEAR((rs->m_trfs[0].GetTranslation() - c).Length(), R + ROCKET_ORBIT_HEIGHT, 1e-3f)
+      const float R = ss.m_wlds[world]->m_globe.m_radius;
+      EXPECT_NEAR((rs.m_trfs[0].GetTranslation() - centre(world)).Length(),
+                  R + ROCKET_ORBIT_HEIGHT, 1e-3f)
           << "stage " << stage << " world " << world;
       circled[world]++;
     }
     if (stage == RS_DESCENT) {
-      const float after = (rs->m_trfs[0].GetTranslation() - ctr).Length();
-      EXPECT_LE(after, before) << "world " << wto;
+      EXPECT_LE((rs.m_trfs[0].GetTranslation() - centre(wto)).Length(), before) << "world " << wto;
       sank[wto]++;
+    }
+    if (stage == RS_DESCENT && now == RS_LANDED) {
+      // Over its pad: the landing pad lies straight below the ship.
+      const World* w = ss.m_wlds[wto];
+      const Vec3 pad = w->m_globe.GetTilePos(rs.m_loc_to[0]);
+      const Vec3 d = rs.m_trfs[0].GetTranslation() - centre(wto);
+      EXPECT_GT(Dot(Normalize(d), Normalize(pad)), 0.9999f) << "world " << wto;
     }
     home = stage == RS_LANDED && now == RS_WAIT;
   }
@@ -226,12 +227,29 @@ TEST_F(RocketTrip, FliesOnItsOrbitsAndOnlySinksInTheDescent) {
     EXPECT_GT(circled[world], 0) << "world " << world;
     EXPECT_GT(sank[world], 0) << "world " << world;
   }
-  // The trail is finite and dashed: each segment covers half the way to the next point.
-  const Trajectories& trail = rs->m_trajectories;
+  const Trajectories& trail = rs.m_trajectories;
   for (int32_t s = trail.m_head; s != trail.m_tail; s = (s + 1) % MAXTRAJECT) {
     for (float v : {trail.m_pos[s].from.x, trail.m_pos[s].to.y, trail.m_age[s]}) {
       ASSERT_TRUE(std::isfinite(v));
     }
+  }
+}
+
+TEST_F(RocketTrip, FliesOnItsOrbitsAndOnlySinksInTheDescent) {
+  Board();
+  FlightPropertiesCheck(*ss, [&] { Tick(); });
+}
+
+// The same on new games from the game's own generator, whose rocket stands on the planet's
+// generated spaceport; a payload number with no train behind it sends the ship off.
+TEST(RocketFlight, FliesBetweenTheGeneratedSpaceports) {
+  for (int32_t variant : {0, 23}) {
+    SCOPED_TRACE(variant);
+    std::unique_ptr<SolarSystem> game = WorldBuildNewGame(3, variant);
+    ASSERT_TRUE(game);
+    ASSERT_EQ(game->m_rocketships.m_cnt, 1);
+    game->m_rocketships.m_payload[0] = 0;
+    FlightPropertiesCheck(*game, [&] { game->Update(1, 1.0f / 240.0f); });
   }
 }
 
