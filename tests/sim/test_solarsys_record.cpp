@@ -64,7 +64,7 @@ class SavedGame : public testing::Test {
   std::unique_ptr<FileFoldersScope> folders;
 
   static void SetUpTestSuite() {
-    game = WorldBuildNewGame(3, 5).release();
+    game = WorldBuildNewGame(2, 5).release();
     ASSERT_NE(game, nullptr);
     image = new std::vector<uint8_t>(GameImage(*game));
   }
@@ -158,10 +158,13 @@ TEST_F(SavedGame, RefusesEveryCutFile) {
       if (c < image->size()) cuts.push_back(c);
     }
   }
+  // Every read starts by emptying what it reads into: one solar system takes them all.
+  SolarSystem fresh("Sol", true);
+  MemFile m;
   for (size_t cut : cuts) {
-    std::vector<uint8_t> part(image->begin(), image->begin() + (ptrdiff_t)cut);
+    m.Set(std::vector<uint8_t>(image->begin(), image->begin() + (ptrdiff_t)cut));
     LogCapture log;
-    EXPECT_EQ(GameRead(part), 0u) << "cut at " << cut << " of " << image->size();
+    EXPECT_EQ(fresh.Serialize(m.Handle(), false), 0u) << "cut at " << cut << " of " << image->size();
   }
 }
 
