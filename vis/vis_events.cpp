@@ -107,7 +107,7 @@ static void VisEventShowDepot(Vis& vis, const char* msg, SolarSystem*) {
 
 static void VisEventTutorial(Vis& vis, const char* msg, SolarSystem*) {
   if (MessageGetInt(msg, "end") < 1) return;
-  AudioStopAll();
+  vis.SoundStopAll();
   vis.m_menuMode = VIS_MENU_MAIN;
 }
 
