@@ -72,7 +72,7 @@ const char* Vis::MenuUpdate(float dt) {
   }
   InputState state;
   InputGetState(0.2f, state);
-  m_mouseY = int32_t(state.m_mouseY);
+  m_menu.mouseY = int32_t(state.m_mouseY);
   MenuDraw(dt);
   if (!m_headless) WindowSwap();
   return "";
@@ -141,7 +141,7 @@ void Vis::DrawMainMenu(float dt) {
             true);
     return;
   }
-  m.hoveredMain = MenuHoveredRow(m_mouseY, m_winHeight, c_menuRows);
+  m.hoveredMain = MenuHoveredRow(m_menu.mouseY, m_winHeight, c_menuRows);
   for (int32_t row = 1; row <= c_menuItemCount; row++) {
     const int32_t item = row - 1;
     const float y = 1.0f - (float(row) + 0.5f) * 0.2f;
@@ -198,7 +198,7 @@ void Vis::DrawCustomizeMenu(float dt) {
   VisMenuState& m = m_menu;
   const float pulse = MenuPulse(m.phase[1], dt);
   const Matrix44 id = MenuIdentity();
-  m.hoveredCustomise = MenuHoveredRow(m_mouseY, m_winHeight, c_customiseRows);
+  m.hoveredCustomise = MenuHoveredRow(m_menu.mouseY, m_winHeight, c_customiseRows);
   for (int32_t row = 1; row < c_customiseRows; row++) {
     const float y = 1.0f - (float(row) + 0.5f) * (2.0f / 9.0f);
     const bool lit = row == m.hoveredCustomise;

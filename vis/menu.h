@@ -40,6 +40,7 @@ struct VisMenuState {
   float phase[2] = {0.0f, 0.0f};  // pulse of the main and the customise page, below 2 pi
   int32_t hoveredMain = -1;       // row under the mouse, -1 none
   int32_t hoveredCustomise = -1;
+  int32_t mouseY = 0;  // points from the top (the game counts its own from the bottom)
 };
 
 // The row under a mouse y (points from the top) in a window that high split into rows

@@ -53,7 +53,7 @@ struct Menu : testing::Test {
   }
   // Hovers the main-menu row at that y (points from the top) with one drawn frame.
   void HoverAt(int32_t y) {
-    vis->m_mouseY = y;
+    vis->m_menu.mouseY = y;
     rec.drawn.clear();
     vis->MenuDraw(0.016f);
   }
