@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include "app/reports.h"
+#include "app/stacktrace.h"
 #include "engine/log.h"
 
 static const int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
@@ -20,10 +22,12 @@ static void* volatile crashAddress;
 // 64 KiB is well above what the handler needs and survives a main stack that is used up.
 alignas(16) static char guardStack[1 << 16];
 
-static void CrashSignalHandler(int sig, siginfo_t* info, void*) {
+static void CrashSignalHandler(int sig, siginfo_t* info, void* ucontext) {
   if (guardArmed && gettid() == guardThread) {
     guardArmed = 0;
     crashSignal = sig;
+    // Now, while the faulting frames are still on the stack: the jump below leaves them.
+    StackTraceCaptureSignal(ucontext);
     // Only a fault the kernel raised has an address; a sent signal's field holds the sender.
     crashAddress = info && info->si_code > 0 ? info->si_addr : nullptr;
     siglongjmp(guardJump, 1);
@@ -40,6 +44,7 @@ static void CrashSignalHandler(int sig, siginfo_t* info, void*) {
 
 void CrashGuardInstall() {
   guardThread = gettid();
+  StackTracePrime();
   stack_t altStack;
   memset(&altStack, 0, sizeof altStack);
   altStack.ss_sp = guardStack;
@@ -56,12 +61,17 @@ void CrashGuardInstall() {
   }
 }
 
-// The report stays small: what happened and where. Every log line is flushed to standard
-// output at once; the log file is flushed here, before the process ends without unwinding.
+// The "STACK FRAME" line and what happened go to the log at once (flushed), the report with
+// the call stack after the player has closed its box; then the process ends without
+// unwinding.
 [[noreturn]] static void CrashReportExit(int code, const char* what) {
   LOGE("=================== STACK FRAME(%x) =======================", code);
   LOGE("Quellmoor crashed in a game frame: %s", what);
+  int n = snprintf(crashText, sizeof crashText, "Quellmoor crashed in a game frame: %s\n", what);
+  if (n > 0 && size_t(n) < sizeof crashText)
+    StackTraceFormat(crashText + n, sizeof crashText - size_t(n));
   if (logFile) fflush(logFile);
+  MainShowCrash(crashText);
   _exit(1);
 }
 
@@ -77,6 +87,7 @@ static bool CrashGuardCall(bool (*body)(void*), void* context) {
     return body(context);
   } catch (...) {
     guardArmed = 0;
+    StackTraceCaptureHere();
     CrashReportExit(0, "an exception left the frame.");
   }
 }

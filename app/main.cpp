@@ -1,6 +1,8 @@
 // Program entry: start-up in its fixed order, the frame loop, shut-down in its fixed order.
 #include "app/crashguard.h"
 #include "app/mainloop.h"
+#include "app/reports.h"
+#include "app/startup.h"
 #include "engine/audio.h"
 #include "engine/files.h"
 #include "engine/fixedstring.h"
@@ -11,7 +13,6 @@
 #include "engine/noise.h"
 #include "engine/packet.h"
 #include "engine/steamhelper.h"
-#include "engine/store.h"
 #include "engine/timer.h"
 #include "engine/window.h"
 #include "engine/windowicon.h"
@@ -74,7 +75,11 @@ class MainPlatformPort : public FramePort {
     SimSetEventQueue(&m_simPacket, m_ss);
     m_vis->Reset();
     m_vis->m_menuMode = VIS_MENU_GAME;
-    m_vis->m_camera.m_spinTarget = Vec3{0.02f, 0.1f, 0.0f};
+    // Far enough out, and from the side, to see the moon beside the planet as it turns.
+    Camera& cam = m_vis->m_camera;
+    cam.m_targetDistance = 9.0f;
+    cam.m_orientation = Matrix44::MakeRotation(Vec3{0, 1, 0}, -2.0f);
+    cam.m_spinTarget = Vec3{0.0f, 0.03f, 0.0f};
   }
 
  private:
@@ -101,20 +106,12 @@ class MainPlatformPort : public FramePort {
   Packet m_simPacket;  // the simulation's outgoing events
 };
 
-static void MainFoldersSet() {
-  FixedString user, program;
-  FileUserFolderMake(&user);
-  if (!FileProgramFolderFind(&program)) program.Assign(".");
-  FileSetFolders(user.text, program.text);
-}
-
 int main() {
   CrashGuardInstall();
+  MainReportsInstall();
   LOGI("Quellmoor (V%d). %s build, %s %s", c_version, "release", __DATE__, __TIME__);
+  MainInitSteam();  // user data folder, log file, store; exits with 101 without a folder
   SDL_Init(0);
-  MainFoldersSet();
-  StoreInit();
-  SteamCreateHelper();
   TimerInit();
   NoiseInit();
 
@@ -160,7 +157,6 @@ int main() {
   TimerExit();
   FileClearUserFolder();
   SDL_Quit();
-  SteamDestroyHelper();
-  StoreShutdown();
+  MainExitSteam();
   return haveGraphics ? 0 : 1;
 }

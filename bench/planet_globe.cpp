@@ -92,7 +92,7 @@ void BM_TerrainCoverPlanet7(benchmark::State& state) {
     auto w = std::make_unique<BenchWorld>();
     if (!p.Load(*w)) state.SkipWithError("load failed");
     state.ResumeTiming();
-    PlanetCoverLay(w->parts, 0);
+    CoverLayPlanet(w->parts, 0);
     benchmark::DoNotOptimize(w->cities.m_cnt);
     state.PauseTiming();
     w.reset();

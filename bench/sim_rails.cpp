@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "engine/log.h"
 #include "sim/rails.h"
 #include "sim/wld.h"
 #include "tests/sim/world_build.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/log.h"
 #include "engine/packet.h"
 #include "sim/solarsys.h"
 #include "tests/sim/world_build.h"

@@ -179,6 +179,8 @@ float WindowGetPixelScale() {
   return w > 0 ? float(drawableW) / float(w) : 0.0f;
 }
 
+SDL_Window* WindowGetHandle() { return window; }
+
 void WindowSwap() {
   if (window) SDL_GL_SwapWindow(window);
 }

@@ -23,4 +23,5 @@ void WindowSetIcon(int width, int height, const uint32_t* pixels);
 void WindowGetSize(int& width, int& height);  // screen points
 float WindowGetPixelScale();  // drawable pixels per point (2 on doubled density); 0 without window
 void WindowSwap();
+struct SDL_Window* WindowGetHandle();  // the window, for SDL calls that take one; null before
 void WindowExit();

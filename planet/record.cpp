@@ -4,14 +4,24 @@
 
 #include "engine/log.h"
 
+static thread_local uint32_t recordWriteFailures = 0;
+
+uint32_t RecordWriteFailures() { return recordWriteFailures; }
+
 bool RecordIo::Raw(void* data, size_t count, const char* condition) {
   if (failed) return false;
   if (count == 0) return true;
   if (writing) {
     size_t written = FileWrite(file, data, count);
     bytes += written;
-    if (written != count) LogAssertFailed(condition, LOG_FILE_NAME, __LINE__);
-    return written == count;
+    // The first short write ends the record: one report, and nothing more is written after
+    // a gap.
+    if (written != count) {
+      LogAssertFailed(condition, LOG_FILE_NAME, __LINE__);
+      failed = true;
+      recordWriteFailures++;
+    }
+    return !failed;
   }
   size_t got = FileRead(file, data, count);
   bytes += got;

@@ -18,8 +18,8 @@ struct RecordIo {
   RecordIo(FileHandle f, bool write, const char* recordName)
       : file(f), writing(write), what(recordName) {}
 
-  // Moves count bytes. A short write is reported (as the assertion `condition`) and counted
-  // as it went; a short read fails the record.
+  // Moves count bytes. A short write is reported (as the assertion `condition`), counted as
+  // it went and fails the record; a short read fails the record.
   bool Raw(void* data, size_t count, const char* condition);
   template <class T>
   bool Value(T& v, const char* condition) { return Raw(&v, sizeof v, condition); }
@@ -31,6 +31,10 @@ struct RecordIo {
   bool Check(bool ok, const char* reason);
   bool reading() const { return !writing; }
 };
+
+// Short writes so far on this thread, in any record. A writer of several records compares it
+// before and after each one, so that it stops at the first failure.
+uint32_t RecordWriteFailures();
 
 // A FixedString read raw is usable only when its text ends where its length byte says.
 bool FixedStringIsSound(const FixedString& s);

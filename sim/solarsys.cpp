@@ -18,6 +18,23 @@ SolarSystem::~SolarSystem() {
   m_name.Clear();
 }
 
+void SolarSystem::Generate(int32_t planetSeed, int32_t moonSeed) {
+  World* planet = m_wlds[WORLD_PLANET];
+  World* moon = m_wlds[WORLD_MOON];
+  planet->GeneratePlanet(planetSeed);
+  if (!moon) return;
+  moon->GenerateMoon(moonSeed);
+  // Both spaceports first: a rocket without a landing pad at the far end could never land.
+  const int32_t launch = planet->PlaceSpaceport();
+  if (launch < 0) LOGE("Failed to place space port on planet.");
+  const int32_t landing = moon->PlaceSpaceport();
+  if (landing < 0) LOGE("Failed to place space port on moon.");
+  // The first rocket waits at the planet's spaceport, bound for the moon's pad.
+  if (launch >= 0 && landing >= 0) m_rocketships.AddRocket(WORLD_PLANET, launch, WORLD_MOON, -1);
+}
+
+void SolarSystem::RegenerateRocks(int32_t seed) { m_wlds[WORLD_PLANET]->RegenerateRocks(seed); }
+
 void SolarSystem::Update(int32_t steps, float dt) {
   // The rockets first: a train that boards in one frame lifts off in the next.
   for (int32_t i = 0; i < steps; i++) m_rocketships.Update(dt);

@@ -4,7 +4,8 @@
 // service and runs an eight-stage state machine. Trains are created on the track and never
 // removed.
 //
-// Stages, the trains' side of planning and the saved record are trains.cpp; movement along
+// Stages and the trains' side of planning are trains.cpp; the saved record is
+// trains_record.cpp; movement along
 // the track, the choice of the next piece and the drawing frames are trains_move.cpp; route
 // editing and the cargo booked between route slots are trains_routes.cpp.
 #pragma once

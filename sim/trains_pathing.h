@@ -8,40 +8,17 @@
 // buffer's result and then sets `ready` with release order, and the main thread takes the
 // result after loading `ready` with acquire order.
 //
-// How the Trains use it (Trains own the per-train fields; this module owns the buffer):
-//
-//   Trains holds   PlanBuffer m_plan;  uint8_t m_requestInFlight;  PathGoal m_pathgoal[40];
-//                  beside the per-train m_path, m_pathlen, m_pathCosts, m_pathRequested,
-//                  m_pathFormulated and m_coolOffPeriod arrays.
-//
-//   Trains::SubmitPathRequest(dt), first thing in Trains::Update:
-//       PathTrainsView v{m_cnt, m_pathRequested, m_pathFormulated, m_coolOffPeriod, m_dst,
-//                        m_pathgoal, m_name, &m_requestInFlight};
-//       return PathingSubmit(m_plan, v, PathTrackOf(world->m_rails), dt);
-//     It does nothing while *requestInFlight is set or the service is stopped (-1). Else it
-//     looks at trains (pathingLastServed + 1 + k) mod 40 for k = 0..39 that wait for a plan
-//     (requested, not formulated): the first whose cool-off is <= 0 is submitted; every waiting
-//     train looked at before it has its cool-off counted down by dt. On a push it sets
-//     *requestInFlight and pathingLastServed.
-//
-//   The hand-over, right after it in Trains::Update:
-//       if (PlanBufferTake(m_plan)) {        // acquire: the result is complete
-//         int nr = m_plan.nr;                // the train it was planned for
-//         m_requestInFlight = 0;
-//         if (!m_plan.cancelled && m_stage[nr] == TS_PLAN) {
-//           copy m_plan.path[0..pathlen) into m_path[nr], m_pathlen[nr] = m_plan.pathlen,
-//           m_pathCosts[nr] = m_plan.cost, m_pathFormulated[nr] = 1;
-//         }
-//       }
-//     CollectPath then reads only the train's own fields.
-//
-//   Dropping a wish (ClearRoute, the stages that set the goal to -1): PlanBufferCancel(m_plan,
-//   nr) marks the train's request, if it is out, as cancelled; its result is then dropped at
-//   the hand-over, which still clears m_requestInFlight.
-//
-//   At a junction (PickNextRail): PathChooseSuccessor picks the successor from the path, or
-//   the one on the goal tile when the junction stands right in front of the goal.
-//
+// What the service gives its users (each Trains object owns one PlanBuffer):
+//   PathingSubmit serves the waiting trains of one Trains object round-robin after the last
+//     submitted train number (one value shared by every user): it does nothing while that
+//     object's request is in flight or the service is stopped (-1); else the first waiting
+//     train whose cool-off has run out is pushed, and every waiting train looked at before it
+//     has its cool-off counted down by dt.
+//   PlanBufferTake hands a finished result over (acquire order); the user then clears its
+//     in-flight mark, and drops a result that was cancelled or whose train no longer plans.
+//   PlanBufferCancel marks a train's request that is out as cancelled.
+//   PathChooseSuccessor picks a junction's successor from the path, or the one on the goal
+//     tile when the junction stands right in front of the goal.
 //   The PlanBuffer's destructor cancels its request (PathingCancel): a Trains object can be
 //   destroyed with the service running, and no search reads or writes its memory afterwards.
 #pragma once

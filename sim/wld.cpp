@@ -142,10 +142,12 @@ size_t World::Serialize(FileHandle file, bool writing) {
   if (!WorldHeaderSerialize(*this, io)) return 0;
   size_t total = io.bytes;
   // A component that refuses its record reads 0 bytes, and every later record would then be
-  // read from the wrong place: the first refusal ends the read.
+  // read from the wrong place: the first refusal ends the read. A write that moved nothing
+  // ends the write alike.
+  const uint32_t failures = RecordWriteFailures();
   auto moved = [&](size_t n) {
     total += n;
-    return writing || n != 0;
+    return n != 0 && RecordWriteFailures() == failures;
   };
   // The saved order is neither the field nor the construction order. Trains go after the
   // rails, stations and depots after the billows.
@@ -165,7 +167,8 @@ size_t World::Serialize(FileHandle file, bool writing) {
   // so the bound is the table's capacity; every use looks the number up again.
   if (ok && !writing) ok = m_trains.RoutesCheck(MAXSTATIONS);
   if (!ok) {
-    LOGE("Refused saved world '%s'.", m_name.text);
+    // A failed write has been reported where it failed; the saver says what it means.
+    if (!writing) LOGE("Refused saved world '%s'.", m_name.text);
     return 0;
   }
   LOGI("Serialized world '%s' version %d %s disk as %zu bytes.", m_name.text, m_version,

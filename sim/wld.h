@@ -3,9 +3,11 @@
 // reverse, advances them in fixed steps, forwards their events to the simulation's outgoing
 // packet and is their part of the saved game.
 //
-// Component order (construction, update and the saved record below all follow it): globe,
-// items, trees, rocks, rails, trains, billows, stations, depots, cities, minerals, buildings,
-// text bubbles.
+// Construction follows the field order below: globe, items, trees, rocks, rails, trains,
+// billows, stations, depots, cities, minerals, buildings, text bubbles. Each step updates the
+// items, trains, billows and stations, then the rails (after the trains moved); the text
+// bubbles age once per frame. The saved record has its own fixed order: buildings, items,
+// globe, rocks, rails, trains, billows, stations, depots, cities, trees, minerals.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -76,6 +78,27 @@ struct World {
   // Writes or reads the World record; returns the bytes moved. A read returns 0 when the
   // header or any component's record is refused or cut short.
   size_t Serialize(FileHandle file, bool writing);
+
+  // -- Generation (wld_generate.cpp, wld_spaceport.cpp): a new world's cover and placements
+  // from its seed, after its topology and tile frames are set. Every random choice comes from
+  // the generation's own generator, reseeded per world; a placement that finds no place after
+  // many draws logs one "ERR Failed to place ..." line and generation goes on.
+  void GeneratePlanet(int32_t seed);
+  void GenerateMoon(int32_t seed);
+  void RegenerateRocks(int32_t seed);  // the tutorial planet: rocks only
+  void PlaceFarms(int32_t n);
+  void PlaceSawmills(int32_t treeType, int32_t n);
+  void PlaceMines(int32_t mineral, int32_t kind, int32_t n);
+  void PlaceTerminals(int32_t n);
+  void PlaceQuarries(int32_t n);
+  void PlaceIndustries(int32_t kind, int32_t n);
+  void PlaceDepots(int32_t n);
+  void PlaceLoopings(int32_t n);
+  int32_t PlaceSpaceport();  // the tower tile, or -1 when no tile near the equator fits
+  // Raises the piece's three tiles one step into tunnel, tower and tunnel and lays the launch
+  // line through them; false, changing nothing, unless the three stand level. The caller
+  // computes the tower piece's end frames.
+  bool BuildLaunchTower(int32_t piece);
 
   bool IsTile(int32_t tile) const { return m_globe.IsTile(tile); }
   // The tile's TA_* bits; the tile must be on the globe (IsTile).

@@ -1,5 +1,6 @@
 #include "tools/gen_all.h"
 
+#include "tools/gen_guide.h"
 #include "tools/gen_models.h"
 #include "tools/gen_planets.h"
 #include "tools/gen_props.h"
@@ -8,5 +9,5 @@
 
 bool GenAll(const std::string& outDir) {
   return GenMakeDir(outDir) && GenPlanets(outDir.c_str()) && GenSounds(outDir) &&
-         GenProps(outDir) && GenModels(outDir);
+         GenProps(outDir) && GenModels(outDir) && GenGuide(outDir);
 }

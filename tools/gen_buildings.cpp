@@ -62,7 +62,7 @@ void Sawmill(GenMesh& m) {
 // A headframe over a shaft, a conveyor up to a heap: any mine or quarry.
 void Stacker(GenMesh& m) {
   m.m_jitter = 0.05f;
-  m.Lathe({0.38f, -0.5f}, {{0.3f, 0.0f, pal::rockDark}, {0.16f, 0.14f, pal::rockDark}, {0.0f, 0.22f, pal::rockDark}}, 9);
+  m.Lathe({0.3f, -0.44f}, {{0.28f, 0.0f, pal::rockDark}, {0.15f, 0.14f, pal::rockDark}, {0.0f, 0.22f, pal::rockDark}}, 9);
   m.m_jitter = 0.0f;
   // Headframe: two legs and a brace leaning over the shaft, a wheel on top.
   for (float y : {0.42f, 0.66f}) {
@@ -76,8 +76,15 @@ void Stacker(GenMesh& m) {
   m.Pop();
   // Winding house and a conveyor from the shaft to the heap.
   GenHouseAdd(m, {-0.72f, 0.3f, -0.48f, 0.62f, 0.0f, 0.2f, 0.1f, pal::brick, pal::slate, true, 1});
-  m.Prism({{-0.3f, 0.45f}, {0.32f, -0.4f}, {0.36f, -0.44f}, {-0.26f, 0.41f}}, 0.3f, 0.33f, pal::warning, pal::warning,
-          CAP_BOTH);
+  // The conveyor climbs from the shaft over the track to the top of the heap.
+  const Vec3 c0{-0.3f, 0.45f, 0.2f}, c1{0.3f, -0.44f, 0.32f};
+  const Vec3 along = Normalize(c1 - c0), side = Normalize(Cross({0, 0, 1}, along)) * 0.04f;
+  m.Poly({c0 - side, c1 - side, c1 + side, c0 + side}, pal::warning);
+  m.Poly({c0 + side, c1 + side, c1 - side, c0 - side}, RgbScale(pal::warning, 0.6f));
+  for (float t : {0.3f, 0.65f}) {
+    const Vec3 p = c0 + (c1 - c0) * t;
+    m.Column({p.x, p.y}, 0.018f, 0.0f, p.z, 4, pal::steelDark, pal::steelDark, CAP_NONE);
+  }
 }
 
 void Smelter(GenMesh& m) {
@@ -143,18 +150,18 @@ void Warehouse(GenMesh& m) {
 void LaunchTower(GenMesh& m) {
   m.Prism(GenNgon({0, 0}, 0.86f, 6, c_pi / 6.0f), 0.0f, 0.15f, pal::concrete, pal::paving, CAP_TOP);
   m.Prism(GenNgon({0, 0}, 0.36f, 8, c_pi / 8.0f), 0.15f, 0.2f, pal::steelDark, pal::black, CAP_TOP);
-  const float top = 6.0f, y0 = 0.48f, y1 = 0.7f;
+  const float top = 7.5f, y0 = 0.48f, y1 = 0.7f;
   for (float x : {-0.11f, 0.11f}) {
     for (float y : {y0, y1})
       m.Column({x, y}, 0.022f, 0.15f, top, 4, pal::red, pal::red, CAP_TOP);
   }
-  for (int i = 1; i <= 7; i++) {
-    const float z = top * float(i) / 7.5f;
+  for (int i = 1; i <= 9; i++) {
+    const float z = top * float(i) / 9.5f;
     m.Box({-0.13f, y0 - 0.02f, z}, {0.13f, y1 + 0.02f, z + 0.08f}, pal::white, pal::white, CAP_BOTH);
   }
   // Service arms reaching towards the rocket.
-  for (float z : {2.2f, 4.6f})
-    m.Box({-0.05f, 0.1f, z}, {0.05f, y0, z + 0.1f}, pal::steel, pal::steel, CAP_BOTH);
+  for (float z : {2.6f, 5.6f})
+    m.Box({-0.05f, 0.24f, z}, {0.05f, y0, z + 0.12f}, pal::steel, pal::steel, CAP_BOTH);
   m.Box({-0.15f, y0 - 0.04f, top}, {0.15f, y1 + 0.04f, top + 0.25f}, pal::steelDark, pal::red, CAP_BOTH);
 }
 
@@ -236,16 +243,119 @@ void FoundationUnit(GenMesh& m) {
   m.Prism(hex, -1.0f, -0.15f, RgbScale(pal::concrete, 0.8f), pal::paving, CAP_NONE);
 }
 
-// A tunnel portal: the track dives towards the launch tower (+x). Heights are in height
-// steps, as for the launch tower. Stone wing walls frame a dark mouth.
+// A tunnel portal: the track dives towards the launch tower (+x) under a grassy mound. Heights
+// are in height steps, as for the launch tower: a stone face with a dark arched mouth looks
+// back along the track (-x), wing walls hold the mound.
 void Tunnel(GenMesh& m) {
   m.Prism(GenNgon({0, 0}, 0.99f, 6, c_pi / 6.0f), -1.0f, 0.0f, pal::concrete, pal::grass, CAP_TOP);
-  const float x = 0.35f, h = 1.6f;
-  m.Box({x, -0.42f, 0}, {x + 0.14f, 0.42f, h}, pal::stone, pal::stone, CAP_TOP);
-  m.Box({x - 0.015f, -0.2f, 0.0f}, {x, 0.2f, 0.9f * h}, pal::black, pal::black, CAP_NONE);
-  m.Prism({{x, -0.46f}, {x + 0.14f, -0.46f}, {x + 0.14f, 0.46f}, {x, 0.46f}}, h, h + 0.3f, RgbScale(pal::stone, 0.8f),
-          pal::stone, CAP_TOP);
+  const float x = 0.05f, h = 1.6f;
+  // The mound rises from the portal's face to the far side of the tile.
+  m.Prism({{x, -0.5f}, {0.8f, -0.45f}, {0.8f, 0.45f}, {x, 0.5f}}, 0.0f, h, pal::grass, pal::grass, CAP_TOP, 0.8f,
+          {0.06f, 0.0f});
+  m.Box({x - 0.1f, -0.48f, 0}, {x, 0.48f, h + 0.2f}, pal::stone, RgbScale(pal::stone, 1.1f), CAP_TOP);
+  std::vector<Vec3> mouth;
+  const float mx = x - 0.112f;
+  for (int i = 0; i <= 6; i++) {
+    const float a = c_pi * float(i) / 6.0f;
+    mouth.push_back({mx, 0.2f * cosf(a), 0.9f + 0.55f * sinf(a)});
+  }
+  mouth.push_back({mx, -0.2f, 0.0f});
+  mouth.push_back({mx, 0.2f, 0.0f});
+  std::reverse(mouth.begin(), mouth.end());  // counter-clockwise seen from -x
+  m.Poly(mouth, pal::black);
+  for (float s : {-1.0f, 1.0f}) {
+    const float ya = 0.48f * s, yb = 0.6f * s;
+    m.Prism({{x - 0.5f, std::min(ya, yb)}, {x, std::min(ya, yb)}, {x, std::max(ya, yb)}, {x - 0.5f, std::max(ya, yb)}},
+            0.0f, 0.6f, pal::stone, RgbScale(pal::stone, 1.1f), CAP_TOP, 1.0f);
+  }
 }
+
+// A big station: platforms on both sides under a glazed hall that spans the track.
+void TrainStation(GenMesh& m) {
+  for (float s : {-1.0f, 1.0f}) {
+    const float ya = 0.28f * s, yb = 0.5f * s;
+    m.Box({-0.7f, std::min(ya, yb), 0}, {0.7f, std::max(ya, yb), 0.05f}, pal::concrete, pal::paving, CAP_TOP);
+    for (float x : {-0.6f, -0.2f, 0.2f, 0.6f})
+      m.Column({x, 0.48f * s}, 0.02f, 0.05f, 0.42f, 4, pal::steelDark, pal::steelDark, CAP_NONE);
+  }
+  // The hall's barrel roof in five flat strips, glazed along its crown.
+  const int strips = 5;
+  for (int i = 0; i < strips; i++) {
+    const float a0 = c_pi * float(i) / float(strips), a1 = c_pi * float(i + 1) / float(strips);
+    const float y0 = 0.52f * cosf(a0), z0 = 0.42f + 0.3f * sinf(a0);
+    const float y1 = 0.52f * cosf(a1), z1 = 0.42f + 0.3f * sinf(a1);
+    const Rgb k = i == 2 ? pal::glass : pal::slateLight;
+    m.TwoSided({{-0.72f, y0, z0}, {0.72f, y0, z0}, {0.72f, y1, z1}, {-0.72f, y1, z1}}, k, RgbScale(k, 0.6f));
+  }
+  GenHouseAdd(m, {-0.3f, 0.56f, 0.3f, 0.78f, 0.0f, 0.3f, 0.12f, pal::brick, pal::slate, false, 3});
+}
+
+// A workshop hall under a saw-tooth roof, with a chimney.
+void Factory(GenMesh& m) {
+  const float x0 = -0.6f, x1 = 0.4f, y0 = 0.3f, y1 = 0.72f, h = 0.26f;
+  m.Box({x0, y0, 0}, {x1, y1, h}, pal::brick, pal::brick, CAP_NONE);
+  const int teeth = 4;
+  for (int i = 0; i < teeth; i++) {
+    const float a = x0 + (x1 - x0) * float(i) / float(teeth), b = x0 + (x1 - x0) * float(i + 1) / float(teeth);
+    m.Poly({{a, y0, h}, {b, y0, h}, {b, y0, h + 0.12f}}, pal::brickDark);
+    m.Poly({{b, y1, h}, {a, y1, h}, {b, y1, h + 0.12f}}, pal::brickDark);
+    m.Poly({{a, y0, h}, {b, y0, h + 0.12f}, {b, y1, h + 0.12f}, {a, y1, h}}, pal::slate);
+    m.Poly({{b, y0, h + 0.12f}, {b, y0, h}, {b, y1, h}, {b, y1, h + 0.12f}}, pal::glass);
+  }
+  GenWindows(m, {x0, y0}, {x1, y0}, 0.08f, 0.2f, 4, pal::window);
+  GenStack(m, {0.55f, 0.5f}, 0.06f, 0.0f, 0.85f, pal::brick, pal::goods);
+}
+
+// A yard of tanks and a shed.
+void Storage(GenMesh& m) {
+  for (int i = 0; i < 2; i++) {
+    const float x = -0.4f + 0.36f * float(i);
+    m.Lathe({x, 0.52f},
+            {{0.16f, 0.0f, pal::white}, {0.16f, 0.3f, pal::steel}, {0.1f, 0.36f, pal::steel}, {0.0f, 0.38f, pal::steel}},
+            10, CAP_NONE);
+  }
+  GenHouseAdd(m, {0.2f, 0.34f, 0.56f, 0.66f, 0.0f, 0.2f, 0.1f, pal::stone, pal::goods, true, 1});
+  for (int i = 0; i < 3; i++)
+    m.Box({-0.5f + 0.2f * float(i), -0.62f, 0}, {-0.36f + 0.2f * float(i), -0.46f, 0.12f}, pal::timber, pal::cutWood);
+}
+
+// A ring gate of dark stone with glowing inlays on a stepped base.
+void Stargate(GenMesh& m) {
+  m.Prism(GenNgon({0, 0.5f}, 0.3f, 8, c_pi / 8.0f), 0.0f, 0.06f, pal::stone, pal::paving);
+  const int n = 12;
+  m.Push(Matrix44::MakeTranslation({0, 0.5f, 0.36f}) * Matrix44::MakeRotation({0, 1, 0}, 0.0f) *
+         Matrix44::MakeRotation({1, 0, 0}, 0.5f * c_pi));
+  for (int i = 0; i < n; i++) {
+    const float a = 2.0f * c_pi * float(i) / float(n);
+    m.Push(Matrix44::MakeRotation({0, 0, 1}, a) * Matrix44::MakeTranslation({0.27f, 0, 0}));
+    m.Box({-0.04f, -0.075f, -0.04f}, {0.04f, 0.075f, 0.04f}, pal::basalt, i % 3 ? pal::basalt : pal::moonRock,
+          CAP_BOTH);
+    m.Pop();
+  }
+  m.Pop();
+}
+
+// A small garage for the engines of a depot.
+void Depot(GenMesh& m) {
+  GenHouseAdd(m, {-0.4f, 0.32f, 0.4f, 0.7f, 0.0f, 0.26f, 0.12f, pal::brick, pal::slate, false, 0});
+  for (float x : {-0.2f, 0.2f})
+    m.Box({x - 0.13f, 0.31f, 0}, {x + 0.13f, 0.32f, 0.22f}, pal::door, pal::door, CAP_NONE);
+}
+
+// Decks: concrete floors on pillars, one to three high.
+void Decks(GenMesh& m, int floors) {
+  for (int f = 0; f < floors; f++) {
+    const float z = 0.26f * float(f);
+    for (float x : {-0.5f, 0.0f, 0.5f}) {
+      for (float y : {-0.4f, 0.4f}) m.Column({x, y}, 0.035f, z, z + 0.22f, 4, pal::concrete, pal::concrete, CAP_NONE);
+    }
+    m.Box({-0.62f, -0.5f, z + 0.22f}, {0.62f, 0.5f, z + 0.26f}, RgbScale(pal::concrete, 0.85f), pal::asphalt,
+          CAP_BOTH);
+  }
+}
+void SingleDeck(GenMesh& m) { Decks(m, 1); }
+void DoubleDeck(GenMesh& m) { Decks(m, 2); }
+void TrippleDeck(GenMesh& m) { Decks(m, 3); }
 
 }  // namespace
 
@@ -259,7 +369,7 @@ std::vector<GenModelDef> GenBuildingModels() {
       {"buildings/grainsilos", GrainSilos, 300, lo, hi, false},
       {"buildings/bakery", Bakery, 300, lo, hi, false},
       {"buildings/warehouse", Warehouse, 300, lo, hi, false},
-      {"buildings/launchtower", LaunchTower, 300, lo, {0.87f, 0.87f, 6.5f}, false},
+      {"buildings/launchtower", LaunchTower, 300, lo, {0.87f, 0.87f, 8.0f}, false},
       {"buildings/moonlab", MoonLab, 300, lo, hi, false},
       {"buildings/university", University, 300, lo, hi, false},
       {"buildings/traindepot", TrainDepot, 300, lo, hi, false},
@@ -269,5 +379,13 @@ std::vector<GenModelDef> GenBuildingModels() {
       {"buildings/foundationtriple", FoundationTriple, 300, {-1, -1, -1.5f}, {1, 1, 0}, false},
       {"buildings/foundationunit", FoundationUnit, 300, {-1, -1, -1}, {1, 1, 0}, false},
       {"buildings/tunnel", Tunnel, 300, {-1, -1, -1}, {1, 1, 2.0f}, false},
+      {"buildings/trainstation", TrainStation, 300, lo, hi, false},
+      {"buildings/factory", Factory, 300, lo, hi, false},
+      {"buildings/storage", Storage, 300, lo, hi, false},
+      {"buildings/stargate", Stargate, 300, lo, hi, false},
+      {"buildings/depot", Depot, 300, lo, hi, false},
+      {"buildings/singledeck", SingleDeck, 300, lo, hi, false},
+      {"buildings/doubledeck", DoubleDeck, 300, lo, hi, false},
+      {"buildings/trippledeck", TrippleDeck, 300, lo, hi, false},
   };
 }

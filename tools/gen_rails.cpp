@@ -138,12 +138,12 @@ void TrackTower(GenMesh& m) {
 }
 
 // A signal: a post beside the exit edge (the origin; x points out of the tile) carrying a
-// lamp ball that shows red or green from every side.
+// big lamp ball on a dark backplate, so its colour reads from above and from the front.
 void Signal(GenMesh& m, Rgb lamp) {
   const float y = -0.2f;
-  m.Column({-0.03f, y}, 0.008f, 0.0f, 0.17f, 4, pal::steel, pal::steel, CAP_NONE);
-  m.Box({-0.04f, y - 0.022f, 0.14f}, {-0.022f, y + 0.022f, 0.215f}, pal::black, pal::black, CAP_BOTH);
-  m.Rock({-0.052f, y, 0.185f}, {0.02f, 0.02f, 0.02f}, 0.0f, 0, lamp);
+  m.Column({-0.03f, y}, 0.008f, 0.0f, 0.15f, 4, pal::steel, pal::steel, CAP_NONE);
+  m.Box({-0.03f, y - 0.03f, 0.13f}, {-0.018f, y + 0.03f, 0.2f}, pal::black, pal::black, CAP_BOTH);
+  m.Rock({-0.055f, y, 0.175f}, {0.03f, 0.03f, 0.03f}, 0.0f, 0, lamp);
 }
 void SignalRed(GenMesh& m) { Signal(m, pal::lampRed); }
 void SignalGreen(GenMesh& m) { Signal(m, pal::lampGreen); }

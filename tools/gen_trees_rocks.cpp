@@ -29,9 +29,9 @@ void Stump(GenMesh& m) {
 
 void Pine(GenMesh& m) {
   m.m_jitter = 0.06f;
-  Trunk(m, 0.009f, 0.06f);
-  const float tiers[3][3] = {{0.058f, 0.035f, 0.14f}, {0.046f, 0.095f, 0.195f},
-                             {0.032f, 0.15f, 0.245f}};
+  Trunk(m, 0.009f, 0.05f);
+  const float tiers[3][3] = {{0.056f, 0.03f, 0.115f}, {0.045f, 0.078f, 0.16f},
+                             {0.032f, 0.123f, 0.205f}};
   for (int i = 0; i < 3; i++) {
     const Rgb k = RgbScale(pal::pineLeaf, 0.9f + 0.1f * float(i));
     m.Lathe({0, 0}, {{tiers[i][0], tiers[i][1], k}, {0.0f, tiers[i][2], k}}, 8, CAP_BOTTOM,
@@ -41,22 +41,22 @@ void Pine(GenMesh& m) {
 
 void Maple(GenMesh& m) {
   m.m_jitter = 0.08f;
-  Trunk(m, 0.01f, 0.1f);
-  m.Rock({0.0f, 0.0f, 0.15f}, {0.056f, 0.054f, 0.062f}, 0.12f, 11, pal::mapleLeaf);
-  m.Rock({0.024f, -0.018f, 0.19f}, {0.034f, 0.032f, 0.036f}, 0.15f, 12,
+  Trunk(m, 0.01f, 0.085f);
+  m.Rock({0.0f, 0.0f, 0.128f}, {0.054f, 0.052f, 0.052f}, 0.12f, 11, pal::mapleLeaf);
+  m.Rock({0.022f, -0.018f, 0.162f}, {0.032f, 0.03f, 0.032f}, 0.15f, 12,
          RgbMix(pal::mapleLeaf, pal::youngLeaf, 0.5f));
 }
 
 void AppleTree(GenMesh& m) {
   m.m_jitter = 0.08f;
   Trunk(m, 0.01f, 0.07f);
-  m.Rock({0.0f, 0.0f, 0.115f}, {0.06f, 0.06f, 0.048f}, 0.1f, 21, pal::appleLeaf);
+  m.Rock({0.0f, 0.0f, 0.115f}, {0.052f, 0.052f, 0.046f}, 0.08f, 21, pal::appleLeaf);
   // Apples hang on the crown's sunny side.
-  const float apples[4][3] = {{0.042f, 0.024f, 0.11f}, {-0.018f, 0.045f, 0.13f},
-                              {0.03f, -0.036f, 0.095f}, {-0.044f, -0.016f, 0.115f}};
+  const float apples[5][3] = {{0.044f, 0.022f, 0.105f}, {-0.016f, 0.046f, 0.125f}, {0.03f, -0.04f, 0.1f},
+                              {-0.046f, -0.016f, 0.11f}, {0.0f, -0.01f, 0.158f}};
   for (const auto& a : apples)
-    m.Lathe({a[0], a[1]}, {{0.0f, a[2], pal::apple}, {0.011f, a[2] + 0.01f, pal::apple}, {0.0f, a[2] + 0.02f, pal::apple}},
-            4);
+    m.Lathe({a[0], a[1]}, {{0.0f, a[2], pal::apple}, {0.012f, a[2] + 0.011f, pal::apple}, {0.0f, a[2] + 0.022f, pal::apple}},
+            3);
 }
 
 void Seedling(GenMesh& m) {
@@ -137,7 +137,7 @@ void Rock9(GenMesh& m) {
 
 // Mineral fields -------------------------------------------------------------------------------
 
-constexpr float c_groundLift = 0.01f;  // a patch floats this far above the tile top
+constexpr float c_groundLift = 0.02f;  // a patch floats this far above the tile top, clear of it in the depth buffer
 
 // An irregular rounded patch of radius about r, seeded.
 void Patch(GenMesh& m, float r, uint32_t seed, Rgb k) {
@@ -153,7 +153,7 @@ void Patch(GenMesh& m, float r, uint32_t seed, Rgb k) {
 // Lumps of ore lying on a patch: low five-sided mounds.
 void Lumps(GenMesh& m, const float (*at)[3], int n, Rgb k) {
   for (int i = 0; i < n; i++) {
-    m.Prism(GenNgon({at[i][0], at[i][1]}, at[i][2], 5, float(i)), c_groundLift, c_groundLift + 0.26f * at[i][2],
+    m.Prism(GenNgon({at[i][0], at[i][1]}, at[i][2], 5, float(i)), c_groundLift, c_groundLift + 0.2f * at[i][2],
             RgbScale(k, 0.9f), k, CAP_TOP, 0.0f);
   }
 }

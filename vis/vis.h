@@ -297,7 +297,7 @@ struct Vis {
   void DrawLabels(World* world);
   void GetCameraMatrix(Matrix44& out) const;
   void GuiDraw();  // the Overlay's windows over the whole frame
-  void ProgramUseCounted(VisProgram program);  // makes the program current
+  void ProgramSelect(VisProgram program);  // makes the program current
   void DrawCallCount(uint32_t calls) { m_drawCalls += calls; }
 
   // vis_draw_globe.cpp

@@ -95,8 +95,8 @@ void Camera::Update(int32_t steps, float dt, float radius) {
   for (int32_t i = 0; i < steps; i++) m_spin = m_spin * 0.99f + m_spinTarget * 0.01f;
   float spinRate = m_spin.Length();
   if (spinRate * spinRate > 1e-8f) {
-    m_orientation =
-        m_orientation * Matrix44::MakeRotation(m_spin * (1.0f / spinRate), -float(steps) * dt * spinRate);
+    m_orientation = m_orientation * Matrix44::MakeRotation(m_spin * (1.0f / spinRate),
+                                                           -float(steps) * dt * spinRate);
   }
 
   if (m_flyRemaining > 0.0f) {

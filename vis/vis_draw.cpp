@@ -23,7 +23,7 @@ constexpr uint32_t c_trackMaskBlink = 0x5F1;     // and the conflict bit: confli
 constexpr uint32_t c_signalMask = 0x1800;        // signal and green
 constexpr uint32_t c_signalRed = 0x800, c_signalGreen = 0x1800;
 
-void Vis::ProgramUseCounted(VisProgram program) { ProgramUse(m_programs[program]); }
+void Vis::ProgramSelect(VisProgram program) { ProgramUse(m_programs[program]); }
 
 void Vis::GetCameraMatrix(Matrix44& out) const { out = m_camera.m_transform; }
 
@@ -70,14 +70,14 @@ void Vis::DrawWorld(World* world, int32_t globeModel) {
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.005f, 0.0f);
 
-  ProgramUseCounted(VIS_PR_STATIC_MODEL);
+  ProgramSelect(VIS_PR_STATIC_MODEL);
   DrawGlobeModel(world, globeModel, 0);
-  ProgramUseCounted(VIS_PR_STATIC_LINE);
+  ProgramSelect(VIS_PR_STATIC_LINE);
   glEnable(GL_BLEND);
   DrawGlobeModel(world, globeModel, 1);
   glDisable(GL_BLEND);
 
-  ProgramUseCounted(VIS_PR_INST_MODEL);
+  ProgramSelect(VIS_PR_INST_MODEL);
   for (int i = 0; i < VIS_TREE_MODELS; i++) DrawTrees(world, i, m_treeModels[i], 0);
   for (int i = 0; i < VIS_ROCK_MODELS; i++) DrawRocks(world, i, m_rockModels[i], 0);
   for (int i = 0; i < VIS_MINERAL_MODELS; i++) DrawMinerals(world, i, m_mineralModels[i], 0);
@@ -85,21 +85,21 @@ void Vis::DrawWorld(World* world, int32_t globeModel) {
   for (int i = 0; i < VIS_BUILDING_MODELS; i++)
     DrawBuildings(world, m_buildingModels[i], visBuildingFiles[i], 0);
 
-  ProgramUseCounted(VIS_PR_INST_EMISSIVE);
+  ProgramSelect(VIS_PR_INST_EMISSIVE);
   DrawSignals(world, m_signalModels[0], c_signalMask, c_signalRed);
   DrawSignals(world, m_signalModels[1], c_signalMask, c_signalGreen);
 
   double age = world->m_age;
   uint32_t trackMask = (age - floor(age)) > 0.7 ? c_trackMaskBlink : c_trackMask;
-  ProgramUseCounted(VIS_PR_WARPED);
+  ProgramSelect(VIS_PR_WARPED);
   for (int i = 0; i < VIS_TRACK_MODELS; i++)
     DrawRails(world, m_trackModels[i], trackMask, visTrackValues[i], 0);
   DrawTrains(world, m_trainModels[0], 0);
 
-  ProgramUseCounted(VIS_PR_BILLOW);
+  ProgramSelect(VIS_PR_BILLOW);
   DrawBillows(world, m_billowModel, 0);
 
-  ProgramUseCounted(VIS_PR_INST_LINE);
+  ProgramSelect(VIS_PR_INST_LINE);
   glEnable(GL_BLEND);
   for (int i = 0; i < VIS_TREE_MODELS; i++) DrawTrees(world, i, m_treeModels[i], 1);
   for (int i = 0; i < VIS_ROCK_MODELS; i++) DrawRocks(world, i, m_rockModels[i], 1);
@@ -108,7 +108,7 @@ void Vis::DrawWorld(World* world, int32_t globeModel) {
   for (int i = 0; i < VIS_BUILDING_MODELS; i++)
     DrawBuildings(world, m_buildingModels[i], visBuildingFiles[i], 1);
 
-  ProgramUseCounted(VIS_PR_WARPED_LINE);
+  ProgramSelect(VIS_PR_WARPED_LINE);
   for (int i = 0; i < VIS_TRACK_MODELS; i++)
     DrawRails(world, m_trackModels[i], trackMask, visTrackValues[i], 1);
   DrawTrains(world, m_trainModels[0], 1);
@@ -182,7 +182,7 @@ void Vis::Draw(SolarSystem* ss, Tutor* tutor) {
   VisCameraMatrices(*this);
   VisClear(*this);
 
-  ProgramUseCounted(VIS_PR_STARS);
+  ProgramSelect(VIS_PR_STARS);
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
@@ -195,28 +195,28 @@ void Vis::Draw(SolarSystem* ss, Tutor* tutor) {
   if (planet) DrawWorld(planet, m_globeModels[WORLD_PLANET]);
 
   if (planet) SetWorldTransform(planet);  // rockets and trails live in solar-system space
-  ProgramUseCounted(VIS_PR_INST_MODEL);
+  ProgramSelect(VIS_PR_INST_MODEL);
   for (int i = 0; i < VIS_ROCKET_MODELS; i++) DrawRockets(ss, m_rocketModels[i], 0);
-  ProgramUseCounted(VIS_PR_INST_LINE);
+  ProgramSelect(VIS_PR_INST_LINE);
   glEnable(GL_BLEND);
   for (int i = 0; i < VIS_ROCKET_MODELS; i++) DrawRockets(ss, m_rocketModels[i], 1);
   glDisable(GL_BLEND);
 
-  ProgramUseCounted(VIS_PR_EMISSIVE_MODEL);
+  ProgramSelect(VIS_PR_EMISSIVE_MODEL);
   DrawRocketTrails(ss);
-  ProgramUseCounted(VIS_PR_EMISSIVE_MODEL);
+  ProgramSelect(VIS_PR_EMISSIVE_MODEL);
   glDepthMask(GL_FALSE);
 
   if (shown) DrawTileMarkers(shown);
 
   int32_t product = m_overlay->m_hoveredLine;
   if (shown && m_selectedStation >= 0 && product >= 0) {
-    ProgramUseCounted(VIS_PR_EMISSIVE_MODEL);
+    ProgramSelect(VIS_PR_EMISSIVE_MODEL);
     SetWorldTransform(shown);
     DrawFlowArcs(shown, m_selectedStation, product);
   }
 
-  ProgramUseCounted(VIS_PR_TEXT);
+  ProgramSelect(VIS_PR_TEXT);
   glDisable(GL_POLYGON_OFFSET_FILL);
   CBufferBind(m_cbuffers[VIS_CB_TEXT], VIS_BIND_TEXT);
   glDepthMask(GL_FALSE);
@@ -228,7 +228,7 @@ void Vis::Draw(SolarSystem* ss, Tutor* tutor) {
     SetWorldTransform(planet);
     DrawTextBubbles(planet, m_mvp);
   }
-  ProgramUseCounted(VIS_PR_TEXT);
+  ProgramSelect(VIS_PR_TEXT);
   if (shown) DrawLabels(shown);
 
   // Tile labels only where there is a tile under the mouse: over the sky nothing is picked.
@@ -266,7 +266,7 @@ void Vis::Draw(SolarSystem* ss, Tutor* tutor) {
     CBTextPerInstVS cb = {};
     cb.transform.MakeIdentity();
     cb.colour[0] = cb.colour[1] = cb.colour[3] = 1.0f;
-    ProgramUseCounted(VIS_PR_TEXT);
+    ProgramSelect(VIS_PR_TEXT);
     CBufferUpdate(m_cbuffers[VIS_CB_TEXT], sizeof cb, &cb);
     glEnable(GL_BLEND);
     FrameTimeDraw();
@@ -274,12 +274,13 @@ void Vis::Draw(SolarSystem* ss, Tutor* tutor) {
   }
   if (tutor && step >= 0) {
     int32_t w = 2 * m_winWidth / 5, h = w / 4;
-    glViewport(int(float(m_winWidth - w) * m_pixelScale), int(float(m_winHeight - h) * m_pixelScale),
-               int(float(w) * m_pixelScale), int(float(h) * m_pixelScale));
+    glViewport(int(float(m_winWidth - w) * m_pixelScale),
+               int(float(m_winHeight - h) * m_pixelScale), int(float(w) * m_pixelScale),
+               int(float(h) * m_pixelScale));
     glDepthMask(GL_FALSE);
     glEnable(GL_CULL_FACE);
     glEnable(GL_DEPTH_TEST);
-    ProgramUseCounted(VIS_PR_TEXT);
+    ProgramSelect(VIS_PR_TEXT);
     DrawTutorText(planet, tutor);
   }
   glDepthMask(GL_TRUE);

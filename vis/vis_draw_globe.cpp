@@ -13,7 +13,9 @@
 static Rng visRng;
 
 // Box-Muller with the second value of each pair kept for the next call.
-float RandomGaussian(float mean, float deviation) { return RandomGaussian(visRng, mean, deviation); }
+float RandomGaussian(float mean, float deviation) {
+  return RandomGaussian(visRng, mean, deviation);
+}
 
 // A model the drawing may use: loaded into a slot that holds vertices.
 static const ModelEntry* VisModelEntry(const ModelDB& db, int32_t model) {

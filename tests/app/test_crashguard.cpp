@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "app/msgbox.h"
 #include "engine/log.h"
 #include "tests/support/temp_dir.h"
 
@@ -54,6 +55,7 @@ class CrashGuardDeathTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(dir); }
   void InstallWithLogFile() {
     logFile = fopen(logPath.c_str(), "w");
+    messageBoxCall = nullptr;  // the report's box is the reports test's business
     CrashGuardInstall();
   }
   std::string LogText() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/crashguard.h"
+#include "app/msgbox.h"
 #include "engine/files.h"
 #include "tests/support/temp_dir.h"
 
@@ -261,6 +262,7 @@ TEST(MainLoopDeathTest, GameFrameIsGuardedAndMenuFrameIsNot) {
   port.menuMode = VIS_MENU_GAME;
   EXPECT_EXIT(
       {
+        messageBoxCall = nullptr;  // no box waiting for a click under the test's X server
         CrashGuardInstall();
         MainLoopStart(&loop, port);
         MainLoopFrame(&loop, port);

@@ -650,9 +650,9 @@ TEST_P(GlobeBuilt, WholeCoverRoundTripsInTheSavedOrder) {
   auto w = TestWorldMake();
   ASSERT_TRUE(BuiltWorldLoad(*w, c.dump(), c.use, c.name));
   if (c.use.moon) {
-    MoonCoverLay(w->parts, c.use.variant);
+    CoverLayRocks(w->parts, c.use.variant);
   } else {
-    ASSERT_TRUE(PlanetCoverLay(w->parts, c.use.variant));
+    ASSERT_TRUE(CoverLayPlanet(w->parts, c.use.variant));
   }
   w->globe.AddFoundation(w->cities.m_cnt > 0 ? w->cities.m_loc[0] : 20);
   auto all = [](TestWorld& x, FileHandle f, bool writing) {
@@ -683,7 +683,7 @@ INSTANTIATE_TEST_SUITE_P(Worlds, GlobeBuilt, testing::ValuesIn(builtCases),
 TEST(GlobeBuiltTutorial, RaisingClearingAndQueries) {
   auto w = TestWorldMake();
   ASSERT_TRUE(BuiltWorldLoad(*w, ShippedDump(4), TerraformSandboxWorld(), "tutorial"));
-  ASSERT_TRUE(PlanetCoverLay(w->parts, 1));
+  ASSERT_TRUE(CoverLayPlanet(w->parts, 1));
   Globe& g = w->globe;
   std::vector<int> land = TilesWhere(g, [&](const TileNode& n) {
     return (n.attrib & TA_BUILDABLE) && !(n.attrib & TA_URBAN) && w->trees.CountOnTile(n.nr, -1) > 0;
@@ -802,9 +802,9 @@ TEST_P(GlobeWorldLimits, EveryVariantFitsTheTables) {
     most[0] = std::max(most[0], w->globe.m_numcontinents);
     std::vector<int> patches;
     if (c.moon) {
-      MoonCoverLay(w->parts, variant);
+      CoverLayRocks(w->parts, variant);
     } else {
-      ASSERT_TRUE(PlanetCoverLay(w->parts, variant)) << "a deposit or city loop never ends";
+      ASSERT_TRUE(CoverLayPlanet(w->parts, variant)) << "a deposit or city loop never ends";
       for (int type = TREE_PINE; type <= TREE_APPLE; type++) {
         patches.push_back(w->trees.FindPatches(type, map.data(), sizes, 250));
         most[2] = std::max(most[2], w->trees.m_count[type]);

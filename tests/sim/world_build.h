@@ -1,22 +1,21 @@
-// A World's globe built as a new game builds it, headless and without files: the planet-mesh
-// builder on a generated dump, its topology read back through a memory file, the tile frames
-// taken from its surface model, then the cover a generated world carries. Shared by the sim
-// tests, the fuzz targets and the benchmarks (no test framework here).
+// A World's globe built by the game's own new-game steps, headless: the planet-mesh builder on
+// a shipped dump, its topology and tile frames set, then the cover a generated world carries.
+// Shared by the sim tests, the fuzz targets and the benchmarks (no test framework here).
 #pragma once
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdio>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/log.h"
+#include "planet/cover.h"
 #include "planet/extrude.h"
 #include "planet/terraform.h"
 #include "planet/tileframes.h"
-#include "tests/planet/planet_world.h"
+#include "sim/solarsys.h"
 #include "sim/wld.h"
+#include "tests/support/scratch_folder.h"
 
+// The whole file at `path` appended to *text; false when it cannot be opened.
 inline bool WorldBuildTextRead(const std::string& path, std::string* text) {
   FILE* f = fopen(path.c_str(), "rb");
   if (!f) return false;
@@ -27,66 +26,29 @@ inline bool WorldBuildTextRead(const std::string& path, std::string* text) {
   return true;
 }
 
-// planet<planet>.dump of the build's data folder; false with a log line when it is missing or
-// refused.
-inline bool WorldBuildDumpRead(int planet, PlanetDump* dump) {
-  std::string text;
-  std::string path =
-      std::string(QM_TEST_DATA_DIR) + "/planets/planet" + std::to_string(planet) + ".dump";
-  const char* reason = nullptr;
-  if (!WorldBuildTextRead(path, &text) ||
-      !PlanetDumpParse(text.data(), text.size(), dump, &reason)) {
-    LOGE("Test world: no dump '%s'", path.c_str());
-    return false;
-  }
-  return true;
-}
-
-// The builder on the dump with the current settings, its topology read back through a memory
-// file and the tile frames taken from its surface model.
-inline bool WorldBuildFromDump(World& w, const PlanetDump& dump) {
-  ExtrudeResult built;
-  if (!ExtrudeBuild(dump, &built)) return false;
-  int fd = memfd_create("topology", 0);
-  bool ok = fd >= 0 && write(fd, built.top.data(), built.top.size()) == (ssize_t)built.top.size();
-  std::string top = "/proc/self/fd/" + std::to_string(fd);
-  ok = ok && w.LoadTopology(top.c_str()) == dump.numtiles;
-  if (fd >= 0) close(fd);
-  std::vector<Matrix44> frames(dump.numtiles);
-  ok = ok && TileFramesCompute(w.m_globe, built.geo.data(), built.triangles, frames.data()) == 1;
-  if (ok) w.m_globe.SetTileTransforms(frames.data());
-  return ok;
-}
-
-// Loads planet<planet>.dump of the build's data folder into the World with the builder's
-// land and sea for `variant`; false with a log line when a step fails.
+// Builds a world's surface as a new game does, from planet<planet>.dump of the build's data
+// folder with the builder's land and sea for `variant` (always the planet palette, as the
+// fixtures have used it), its files going to the process's scratch folder; false with a log
+// line when a step fails.
 inline bool WorldBuildGlobe(World& w, int planet, int variant) {
-  PlanetDump dump;
-  if (!WorldBuildDumpRead(planet, &dump)) return false;
-  char settings[3][c_extrudeSettingsLineBytes] = {};
-  snprintf(settings[0], sizeof settings[0], "variant=%d", variant);
-  snprintf(settings[1], sizeof settings[1], "moon=0");
-  ExtrudeSettingsApply(settings);
-  return WorldBuildFromDump(w, dump);
+  FileFoldersScope folders(ProcessScratchFolder().path(), std::string(QM_TEST_DATA_DIR) + "/..");
+  TerraformWorld t = TerraformPlanetWorld(planet - 2, 0, variant, 1, 2);
+  t.name = "testx";
+  return WorldSurfaceBuild(w, t);
 }
 
-// Builds the world the generation driver would build for `use` (all six of its settings; the
-// builder keeps settings between calls) into the World; false with a log line when a step
-// fails.
+// Builds the world the generation driver would build for `use` (all six of its settings) into
+// the World, as WorldBuildGlobe does; false with a log line when a step fails.
 inline bool WorldBuildTerraformed(World& w, const TerraformWorld& use) {
-  TerraformJob job;
-  if (!TerraformJobMake("/tmp", "/tmp", use, &job)) return false;
-  PlanetDump dump;
-  if (!WorldBuildDumpRead(use.size + 2, &dump)) return false;
-  ExtrudeSettingsApply(job.settings);
-  return WorldBuildFromDump(w, dump);
+  FileFoldersScope folders(ProcessScratchFolder().path(), std::string(QM_TEST_DATA_DIR) + "/..");
+  return WorldSurfaceBuild(w, use);
 }
 
 // Trees, rocks, deposits and cities as world generation lays them; the cities' generator
 // restarts so every build gets the same city models.
 inline bool WorldBuildCover(World& w, int32_t seed) {
   CitiesRngReset();
-  return PlanetCoverLay(w.m_parts, seed);
+  return CoverLayPlanet(w.m_parts, seed);
 }
 
 // A full rail table: two-way pairs over every pair of edges of tile after tile from tile 12 on,
@@ -102,4 +64,14 @@ inline void WorldBuildFullRails(World& w) {
       }
     }
   }
+}
+
+// A whole new game as the menu makes it; its world files go to the process's scratch folder.
+// Null when it could not be built.
+inline std::unique_ptr<SolarSystem> WorldBuildNewGame(int32_t size, int32_t variant) {
+  FileFoldersScope folders(ProcessScratchFolder().path(), std::string(QM_TEST_DATA_DIR) + "/..");
+  NewGameSettings s;
+  s.size = size;
+  s.variant = variant;
+  return std::unique_ptr<SolarSystem>(SolarSystemGenerate(s));
 }

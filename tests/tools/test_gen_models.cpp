@@ -150,7 +150,11 @@ std::string WindingFault(const Model& m, const std::vector<int>& tris, float mod
   if (Closed(m, tris)) {
     double volume = 0;
     for (int i : tris) volume += Dot(P(m.v[3 * i]), Cross(P(m.v[3 * i + 1]), P(m.v[3 * i + 2])));
-    return volume > 0 ? "" : "a closed solid turned inside out";
+    // A plate seen from both faces (two sheets back to back) encloses nothing.
+    double area = 0;
+    for (int i : tris) area += 0.5 * Normal(m, i).Length();
+    const bool plate = std::abs(volume) < 1e-3 * area * std::sqrt(area);
+    return volume > 0 || plate ? "" : "a closed solid turned inside out";
   }
   Vec3 middle{0, 0, 0};
   for (int i : tris) middle += Centroid(m, i);
@@ -194,7 +198,7 @@ std::string WindingFault(const Model& m, const std::vector<int>& tris, float mod
 TEST(GenModels, MakesExactlyTheModelsTheDrawingLoads) {
   std::set<std::string> made, wanted(std::begin(c_drawnModels), std::end(c_drawnModels));
   for (const GenModelDef& def : GenModelList()) EXPECT_TRUE(made.insert(def.path).second) << def.path;
-  for (const std::string& path : made) EXPECT_EQ(wanted.count(path), 1u) << path;
+  EXPECT_EQ(made, wanted);
   EXPECT_EQ(wanted.size(), 92u);
 }
 

@@ -4,7 +4,6 @@
 // test output folder for a person to look at; the test itself checks that every cell shows
 // its model.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "engine/files.h"
 #include "engine/modeldb.h"
 #include "tests/engine/gl_context.h"
+#include "tests/support/png_write.h"
 #include "tools/gen_models.h"
 #include "tools/genpalette.h"
 
@@ -94,24 +94,23 @@ Matrix44 LookAt(Vec3 eye, Vec3 at) {
   return m;
 }
 
-bool WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    fclose(f);
-    return false;
+// Bends a model that runs along x (track and train) round a left turn of 60 degrees across a
+// tile one unit wide, the way the warped drawing bends it between two track frames: model x
+// plus `shift` is the parameter along the curve, y and z are in tile widths.
+std::vector<GeoVertex> Bend(std::vector<GeoVertex> v, float shift) {
+  const float turn = 1.0471976f;
+  const Vec3 p0{-0.5f, 0, 0}, p1{0.25f, 0.4330127f, 0};
+  const Vec3 f0{1, 0, 0}, f1{cosf(turn), sinf(turn), 0};
+  const float len = (p1 - p0).Length();
+  for (GeoVertex& g : v) {
+    const float u = g.x + shift, u2 = u * u, u3 = u2 * u;
+    const Vec3 c = p0 * (2 * u3 - 3 * u2 + 1) + f0 * ((u3 - 2 * u2 + u) * len) + p1 * (3 * u2 - 2 * u3) +
+                   f1 * ((u3 - u2) * len);
+    const Vec3 side{-sinf(u * turn), cosf(u * turn), 0};
+    const Vec3 p = c + side * g.y + Vec3{0, 0, 1} * g.z;
+    g.x = p.x, g.y = p.y, g.z = p.z;
   }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = h - 1; y >= 0; y--) png_write_row(png, rgba.data() + size_t(y) * size_t(w) * 4);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return fclose(f) == 0;
+  return v;
 }
 
 class ModelSheet : public ::testing::Test {
@@ -133,11 +132,11 @@ class ModelSheet : public ::testing::Test {
     ShaderDelete(shaders[0]);
     ShaderDelete(shaders[1]);
     ASSERT_NE(program, 0u);
-    // A tile of grass one tile width across to stand things on.
+    // A tile of grass one tile width (the distance between tile centres) across.
     GenMesh grass;
-    grass.Poly({{0.0f, -0.5f, -0.003f}, {0.433f, -0.25f, -0.003f}, {0.433f, 0.25f, -0.003f},
-                {0.0f, 0.5f, -0.003f}, {-0.433f, 0.25f, -0.003f}, {-0.433f, -0.25f, -0.003f}},
-               pal::grass);
+    std::vector<Vec3> hex;
+    for (const Vec2& p : GenNgon({0, 0}, 0.5774f, 6, 0.5236f)) hex.push_back({p.x, p.y, -0.003f});
+    grass.Poly(hex, pal::grass);
     int32_t t = 0, l = 0;
     std::vector<GeoVertex> v = grass.Finish(&t, &l);
     ASSERT_TRUE(GeoWrite((out / "sheet-tile.geo").c_str(), v.data(), t, l));
@@ -168,9 +167,10 @@ class ModelSheet : public ::testing::Test {
     glDrawArraysInstanced(GL_LINES, e.triangleCount * 3, e.lineCount * 2, 1);
   }
 
-  // One page: the models in a grid of cells, each framed to its own size. Returns how many
+  // One page: the models in a grid of cells, each framed to its own size (or all to the size
+// of one tile, to compare them as the game shows them side by side). Returns how many
   // cells show something other than the background.
-  int Page(const std::vector<GenModelDef>& defs, const std::string& name) {
+  int Page(const std::vector<GenModelDef>& defs, const std::string& name, bool tileFrame = false) {
     const int n = int(defs.size());
     int cols = 1;
     while (cols * ((cols * 9 + 15) / 16) < n) cols++;
@@ -184,16 +184,32 @@ class ModelSheet : public ::testing::Test {
     GraphicsClear(0.55f, 0.6f, 0.66f, 1.0f, 1.0f, 0, false);
     std::vector<int> slots;
     for (int i = 0; i < n; i++) {
-      const std::string file = std::string("data/") + defs[i].path + ".geo";
-      slots.push_back(db.Load(file.c_str(), true, 2, 16));
-      EXPECT_GE(slots.back(), 0) << file;
-      if (slots.back() < 0) continue;
+      std::string file = std::string("data/") + defs[i].path + ".geo";
       const Placement pl = PlacementOf(defs[i].path);
       Matrix44 model = Matrix44::MakeTranslation(pl.offset) *
                        Matrix44::MakeScale({pl.scale, pl.scale, pl.scale * pl.zScale});
       Vec3 lo = model.TransformPoint(defs[i].lo), hi = model.TransformPoint(defs[i].hi);
+      const std::string path = defs[i].path;
+      const bool bends = path.rfind("rails/track", 0) == 0 || path == "rails/ziptrain";
+      if (bends) {
+        // Track and train are shown bent round a turn, as the drawing bends them.
+        GeoHeader h;
+        std::vector<GeoVertex> v;
+        EXPECT_TRUE(GeoRead((fs::path(QM_TEST_DATA_DIR).parent_path() / file).c_str(), &h, &v));
+        v = Bend(v, path == "rails/ziptrain" ? 1.0f : 0.0f);
+        const std::string bent = "test-output/bent-" + path.substr(6) + ".geo";
+        EXPECT_TRUE(GeoWrite((out.parent_path() / bent).c_str(), v.data(), h.triangles, h.lines));
+        file = bent;
+        model.MakeIdentity();
+        lo = {-0.65f, -0.45f, -0.3f};
+        hi = {0.55f, 0.75f, 0.3f};
+      }
+      slots.push_back(db.Load(file.c_str(), true, 2, 16));
+      EXPECT_GE(slots.back(), 0) << file;
+      if (slots.back() < 0) continue;
       lo = {std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::min(lo.z, hi.z)};
       hi = {std::max(lo.x, hi.x), std::max(lo.y, hi.y), std::max(lo.z, hi.z)};
+      if (tileFrame) lo = {-0.55f, -0.55f, 0.0f}, hi = {0.55f, 0.55f, 0.4f};
       const Vec3 centre = (lo + hi) * 0.5f;
       const float radius = (hi - lo).Length() * 0.5f;
       const Matrix44 view = LookAt(centre + Vec3{0.55f, -1.0f, 0.8f} * (radius * 1.25f), centre);
@@ -212,7 +228,7 @@ class ModelSheet : public ::testing::Test {
     std::vector<uint8_t> px(size_t(c_width) * c_height * 4);
     glViewport(0, 0, c_width, c_height);
     glReadPixels(0, 0, c_width, c_height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    EXPECT_TRUE(WritePng((out / name).string(), c_width, c_height, px));
+    EXPECT_TRUE(PngWriteBottomUp((out / name).string(), c_width, c_height, px));
     // A cell shows its model when some pixel is neither background nor grass.
     int shown = 0;
     for (int i = 0; i < n; i++) {
@@ -229,12 +245,132 @@ class ModelSheet : public ::testing::Test {
       shown += any;
       EXPECT_TRUE(any) << defs[i].path;
     }
-    for (int s : slots) {
-      if (s >= 0) db.FreeSlot(s);
-    }
+    // Freed slots stay counted: start the next page on an empty table.
+    db.FreeAll();
+    tile = db.Load("test-output/sheet-tile.geo", true, 2, 16);
     return shown;
   }
 };
+
+// A small stretch of country at playing distance: a line through a station and a depot,
+// with a train on it, a town, woods, rocks, a mine and a farm, all at the drawing's scales.
+TEST_F(ModelSheet, ACountrysideReadsAtPlayingDistance) {
+  struct Placed {
+    const char* file;
+    float q, r;     // hexagonal tile coordinates
+    float dx, dy;   // offset on the tile, tile widths
+    float turn;     // radians about the tile normal
+  };
+  std::vector<Placed> scene;
+  for (int q = -4; q <= 4; q++) {
+    for (int r = -3; r <= 3; r++) scene.push_back({"test-output/sheet-tile.geo", float(q), float(r), 0, 0, 0});
+  }
+  for (int q = -4; q <= 3; q++) scene.push_back({q == 0 ? "data/rails/trackopen.geo" : "data/rails/trackfenced.geo", float(q), 0, -0.5f, 0, 0});
+  scene.push_back({"data/buildings/trainstop.geo", 0, 0, 0, 0, 0});
+  scene.push_back({"data/buildings/traindepot.geo", 2, 0, 0, 0, 0});
+  scene.push_back({"data/buildings/barrierclosed.geo", 2, 0, 0, 0, 0});
+  scene.push_back({"data/rails/signalred.geo", 0, 0, 0.5f, 0, 0});
+  scene.push_back({"data/rails/signalgrn.geo", 0, 0, -0.5f, 0, 3.14159f});
+  scene.push_back({"data/rails/ziptrain.geo", -1, 0, 0.3f, 0, 0});
+  const float towns[4][2] = {{-1, 1}, {0, 1}, {-2, 2}, {-1, 2}};
+  for (int i = 0; i < 4; i++) {
+    static const char* const names[4] = {"data/buildings/city00.geo", "data/buildings/city01.geo",
+                                         "data/buildings/city02.geo", "data/buildings/city03.geo"};
+    scene.push_back({names[i], towns[i][0], towns[i][1], 0, 0, 0.3f * float(i)});
+  }
+  const char* const trees[3] = {"data/props/pine.geo", "data/props/mapl.geo", "data/props/appl.geo"};
+  int n = 0;
+  for (int q = -3; q <= 2; q++) {
+    for (int r = -3; r <= -1; r++) {
+      for (int k = 0; k < 5; k++, n++) {
+        const float a = 2.4f * float(n), d = 0.12f + 0.05f * float(k);
+        scene.push_back({trees[(q + r + k + 9) % 3 == 0 && r < -1 ? 1 : (r == -1 ? 2 * (k % 2) : 0)], float(q),
+                         float(r), d * cosf(a), d * sinf(a), a});
+      }
+    }
+  }
+  scene.push_back({"data/props/rock0.geo", 3, -2, 0.1f, 0.1f, 0});
+  scene.push_back({"data/props/rock2.geo", 3, -3, -0.1f, 0, 0});
+  scene.push_back({"data/props/rock7.geo", 4, -3, 0, 0.1f, 0});
+  scene.push_back({"data/props/coalfield.geo", 3, -1, 0, 0, 0});
+  scene.push_back({"data/buildings/stacker.geo", 2, -1, 0, 0, 0});
+  scene.push_back({"data/props/grainfield.geo", 1, 1, 0, 0, 0});
+  scene.push_back({"data/props/grainfield.geo", 1, 2, 0, 0, 0});
+  scene.push_back({"data/buildings/grainsilos.geo", 2, 1, 0, 0, 0});
+  scene.push_back({"data/buildings/smelter.geo", -3, 1, 0, 0, 0});
+  scene.push_back({"data/props/stmp.geo", -3, 2, 0.1f, 0.1f, 0});
+  scene.push_back({"data/props/stmp.geo", -3, 2, -0.15f, 0.05f, 0});
+
+  for (int view = 0; view < 2; view++) {
+    ProgramUse(program);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glViewport(0, 0, c_width, c_height);
+    GraphicsClear(0.05f, 0.07f, 0.16f, 1.0f, 1.0f, 0, false);
+    const float dist = view == 0 ? 4.0f : 9.0f;
+    const Matrix44 viewM = LookAt(Vec3{-0.6f, -1.0f, 0.9f} * dist, {0.2f, 0.0f, 0.0f});
+    const Matrix44 proj = Matrix44::MakePerspective(0.6f, float(c_width) / float(c_height), 0.1f, 100.0f);
+    for (const Placed& p : scene) {
+      const int slot = db.Load(p.file, true, 2, 16);
+      ASSERT_GE(slot, 0) << p.file;
+      const std::string f = p.file;
+      const Placement pl = PlacementOf(f.substr(5));
+      const bool track = f.find("rails/track") != std::string::npos || f.find("ziptrain") != std::string::npos;
+      const float scale = f.find("sheet-tile") != std::string::npos ? 1.0f : track ? 1.0f : pl.scale;
+      const Vec3 at{p.q + 0.5f * p.r + p.dx, 0.866f * p.r + p.dy, 0};
+      const Matrix44 m = Matrix44::MakeTranslation(at) * Matrix44::MakeRotation({0, 0, 1}, p.turn) *
+                         Matrix44::MakeScale({scale, scale, scale * pl.zScale});
+      Draw(slot, m, proj * viewM);
+    }
+    glFinish();
+    std::vector<uint8_t> px(size_t(c_width) * c_height * 4);
+    glReadPixels(0, 0, c_width, c_height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    EXPECT_TRUE(PngWriteBottomUp((out / (view == 0 ? "models-scene-near.png" : "models-scene-far.png")).string(),
+                                 c_width, c_height, px));
+    const uint8_t* mid = &px[(size_t(c_height / 2) * c_width + c_width / 2) * 4];
+    EXPECT_FALSE(mid[0] < 20 && mid[1] < 25 && mid[2] > 30) << "the middle of the scene shows sky";
+  }
+}
+
+// The spaceport: the launch tower on its raised block between two tunnel portals, the rocket
+// standing on the pad with a train in its cradle, placed as the world places them (the
+// tower's and tunnels' heights squashed as on the large planet, the rocket's long axis
+// along the tile normal and its z axis against the track).
+TEST_F(ModelSheet, TheSpaceportReadsAtPlayingDistance) {
+  ProgramUse(program);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  glViewport(0, 0, c_width, c_height);
+  GraphicsClear(0.05f, 0.07f, 0.16f, 1.0f, 1.0f, 0, false);
+  const Matrix44 view = LookAt({-2.2f, -3.2f, 2.4f}, {0.1f, 0.0f, 0.55f});
+  const Matrix44 vp = Matrix44::MakePerspective(0.6f, float(c_width) / float(c_height), 0.1f, 100.0f) * view;
+  auto draw = [&](const char* file, const Matrix44& m) {
+    const int slot = db.Load(file, true, 2, 16);
+    ASSERT_GE(slot, 0) << file;
+    Draw(slot, m, vp);
+  };
+  for (int q = -2; q <= 2; q++) {
+    for (int r = -2; r <= 2; r++)
+      draw("test-output/sheet-tile.geo", Matrix44::MakeTranslation({float(q) + 0.5f * float(r), 0.866f * float(r), 0}));
+  }
+  const Matrix44 squash = Matrix44::MakeScale({0.5f, 0.5f, 0.2f});
+  draw("data/buildings/launchtower.geo", squash);
+  draw("data/buildings/tunnel.geo", Matrix44::MakeTranslation({-1, 0, 0}) * squash);
+  draw("data/buildings/tunnel.geo",
+       Matrix44::MakeTranslation({1, 0, 0}) * Matrix44::MakeRotation({0, 0, 1}, 3.14159265f) * squash);
+  Matrix44 rocket;
+  rocket.MakeIdentity();
+  rocket.SetXAxis({0, 0, 1});
+  rocket.SetYAxis({0, 1, 0});
+  rocket.SetZAxis({-1, 0, 0});
+  draw("data/props/rocketship.geo", rocket * Matrix44::MakeScale({0.5f, 0.5f, 0.5f}));
+  // The train rides the carried track from 0.1 to 1.5 tile widths up the rocket.
+  draw("data/rails/ziptrain.geo", rocket * Matrix44::MakeTranslation({1.4f, 0, 0}) * Matrix44::MakeScale({1.2f, 1, 1}));
+  glFinish();
+  std::vector<uint8_t> px(size_t(c_width) * c_height * 4);
+  glReadPixels(0, 0, c_width, c_height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  EXPECT_TRUE(PngWriteBottomUp((out / "models-spaceport.png").string(), c_width, c_height, px));
+}
 
 TEST_F(ModelSheet, EveryModelShowsOnItsContactSheet) {
   std::vector<GenModelDef> props, buildings, rest;
@@ -251,6 +387,14 @@ TEST_F(ModelSheet, EveryModelShowsOnItsContactSheet) {
   EXPECT_EQ(Page(props, "models-props.png"), int(props.size()));
   EXPECT_EQ(Page(buildings, "models-buildings.png"), int(buildings.size()));
   EXPECT_EQ(Page(rest, "models-rails-signs.png"), int(rest.size()));
+  std::vector<GenModelDef> onTiles;
+  for (const GenModelDef& d : GenModelList()) {
+    const std::string p = d.path;
+    if (p.find("annotations/") == std::string::npos && p.find("rocketship") == std::string::npos &&
+        p.find("foundation") == std::string::npos)
+      onTiles.push_back(d);
+  }
+  EXPECT_EQ(Page(onTiles, "models-at-tile-scale.png", true), int(onTiles.size()));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +41,13 @@ struct Folders {
   ~Folders() { FileClearUserFolder(); }
 };
 
+bool TextRead(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
 void SettingsWrite(const char* text) {
   std::string bytes = std::string(text) + '\0';
   ASSERT_TRUE(FileWriteAtomic("settings.dat", true, bytes.data(), bytes.size(), nullptr));
@@ -46,7 +55,7 @@ void SettingsWrite(const char* text) {
 
 std::string SettingsRead() {
   std::string text;
-  EXPECT_TRUE(WorldBuildTextRead(FileGetUserFolder() + std::string("/settings.dat"), &text));
+  EXPECT_TRUE(TextRead(FileGetUserFolder() + std::string("/settings.dat"), &text));
   return text;
 }
 
@@ -56,7 +65,9 @@ bool PlanetFilesWrite(World& world, const char* name, int planet = 4) {
   std::string text;
   PlanetDump dump;
   const char* reason = nullptr;
-  if (!WorldBuildTextRead(std::string(QM_TEST_DATA_DIR) + "/planets/planet" + std::to_string(planet) + ".dump", &text) ||
+  std::string dumpPath =
+      std::string(QM_TEST_DATA_DIR) + "/planets/planet" + std::to_string(planet) + ".dump";
+  if (!TextRead(dumpPath, &text) ||
       !PlanetDumpParse(text.data(), text.size(), &dump, &reason))
     return false;
   char settings[3][c_extrudeSettingsLineBytes] = {};
@@ -90,7 +101,8 @@ void ScreenshotSave(const char* name, int width, int height) {
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) return;
   fprintf(f, "P6\n%d %d\n255\n", width, height);
-  for (int y = height - 1; y >= 0; y--) fwrite(&rgb[size_t(y) * width * 3], 1, size_t(width) * 3, f);
+  for (int y = height - 1; y >= 0; y--)
+    fwrite(&rgb[size_t(y) * width * 3], 1, size_t(width) * 3, f);
   fclose(f);
 }
 

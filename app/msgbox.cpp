@@ -1,0 +1,21 @@
+#include "app/msgbox.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "engine/input.h"
+#include "engine/window.h"
+
+MessageBoxFn messageBoxCall = SDL_ShowSimpleMessageBox;
+
+void MessageBoxShow(const char* title, const char* text) {
+  fprintf(stderr, "%s\n%s\n", title, text);
+  fflush(stderr);
+  SDL_Window* parent = WindowGetHandle();
+  if (parent) {
+    InputGrabMouse(false);
+    SDL_SetWindowGrab(parent, SDL_FALSE);
+  }
+  if (messageBoxCall) messageBoxCall(SDL_MESSAGEBOX_ERROR, title, text, parent);
+}

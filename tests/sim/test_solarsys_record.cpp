@@ -1,0 +1,267 @@
+// The saved game: a new game saves, loads and saves again to the same bytes; every damaged
+// or cut file is refused whole; a save that cannot complete leaves the old file as it was.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim_fixture.h"
+#include "tests/engine/log_capture.h"
+#include "tests/support/file_faults.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+std::vector<uint8_t> GameImage(SolarSystem& ss) {
+  return RecordBytes([&](FileHandle f) { ss.Serialize(f, true); });
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void FilePut(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+}
+
+std::vector<std::string> Listing(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+int SaveFailureLines(const LogCapture& log) {
+  int n = 0;
+  for (const std::string& l : log.lines) n += l.rfind("Failed to save game", 0) == 0;
+  return n;
+}
+
+// Reads bytes as a saved game into a fresh solar system with a moon; its byte count.
+size_t GameRead(const std::vector<uint8_t>& bytes) {
+  MemFile m;
+  m.Set(bytes);
+  SolarSystem fresh("Sol", true);
+  return fresh.Serialize(m.Handle(), false);
+}
+
+// One new game for the whole suite, and a user folder for its files.
+class SavedGame : public testing::Test {
+ protected:
+  static SolarSystem* game;
+  static std::vector<uint8_t>* image;
+  ScratchFolder user{"qmsave"};
+  std::unique_ptr<FileFoldersScope> folders;
+
+  static void SetUpTestSuite() {
+    game = WorldBuildNewGame(3, 5).release();
+    ASSERT_NE(game, nullptr);
+    image = new std::vector<uint8_t>(GameImage(*game));
+  }
+  static void TearDownTestSuite() {
+    delete game;
+    delete image;
+  }
+  void SetUp() override {
+    folders = std::make_unique<FileFoldersScope>(user.path(), std::string(QM_TEST_DATA_DIR) + "/..");
+  }
+
+  // Offsets where one record or one array of the image ends and the next begins.
+  static std::vector<size_t> Boundaries() {
+    std::vector<size_t> at = {0, 4, 8, 264, 268, SOLARSYSTEM_HEADER_BYTES};
+    size_t b = SOLARSYSTEM_HEADER_BYTES;
+    for (World* w : game->m_wlds) {
+      for (size_t h : {4, 8, 264, 272}) at.push_back(b + h);
+      b += WORLD_HEADER_BYTES;
+      at.push_back(b);
+      auto size = [](auto&& write) { return RecordBytes(write).size(); };
+      const size_t parts[] = {
+          size([&](FileHandle f) { w->m_buildings.Serialize(f, true); }),
+          size([&](FileHandle f) { w->m_items.Serialize(f, true); }),
+          size([&](FileHandle f) { w->m_globe.Serialize(f, true); }),
+          size([&](FileHandle f) { w->m_rocks.Serialize(f, true); }),
+          size([&](FileHandle f) { w->m_rails.Serialize(f, true); }),
+          size([&](FileHandle f) { w->m_trains.Serialize(f, true); }),
+          size([&](FileHandle f) { w->m_billows.Serialize(f, true); }),
+          size([&](FileHandle f) { w->m_stations.Serialize(f, true); }),
+          size([&](FileHandle f) { w->m_depots.Serialize(f, true); }),
+          size([&](FileHandle f) { w->m_cities.Serialize(f, true); }),
+          size([&](FileHandle f) { w->m_trees.Serialize(f, true); }),
+          size([&](FileHandle f) { w->m_minerals.Serialize(f, true); }),
+      };
+      for (size_t p : parts) {
+        at.push_back(b + 4);  // past each table's count
+        b += p;
+        at.push_back(b);
+      }
+    }
+    const size_t ships = (size_t)game->m_rocketships.m_cnt;
+    for (size_t r : {size_t(4), 4 + 64 * ships, 4 + 412 * ships, 4 + 412 * ships + 8}) {
+      at.push_back(b + r);  // the count, the transforms, the trail ring, its ages
+    }
+    b += 4 + 412 * ships + TRAJECTORIES_RECORD_BYTES;
+    at.push_back(b);
+    for (size_t e : {4, 8, 52}) at.push_back(b + e);  // the economy's head, tail, production
+    at.push_back(image->size());
+    return at;
+  }
+};
+SolarSystem* SavedGame::game = nullptr;
+std::vector<uint8_t>* SavedGame::image = nullptr;
+
+}  // namespace
+
+TEST_F(SavedGame, SavesLoadsAndSavesAgainToTheSameBytes) {
+  ASSERT_TRUE(SolarSystemSave(*game, "autosave.dat"));
+  const std::vector<uint8_t> saved = FileBytes(user / "autosave.dat");
+  EXPECT_EQ(saved, *image);
+  EXPECT_EQ(Listing(user.path()).size(), 1u);  // no temporary file is left
+  ASSERT_GT(saved.size(), SOLARSYSTEM_HEADER_BYTES);
+  EXPECT_EQ(memcmp(saved.data(), "#Vyx", 4), 0);
+  int32_t version, hasPlnt, hasMoon;
+  memcpy(&version, &saved[4], 4);
+  memcpy(&hasPlnt, &saved[264], 4);
+  memcpy(&hasMoon, &saved[268], 4);
+  EXPECT_EQ(version, 104);
+  EXPECT_EQ(hasPlnt, 1);
+  EXPECT_EQ(hasMoon, 1);
+
+  std::unique_ptr<SolarSystem> back(SolarSystemLoad("autosave.dat"));
+  ASSERT_TRUE(back);
+  EXPECT_STREQ(back->m_name.text, "Sol");
+  EXPECT_EQ(GameImage(*back), saved);
+  ASSERT_TRUE(SolarSystemSave(*back, "autosave.dat"));
+  EXPECT_EQ(FileBytes(user / "autosave.dat"), saved);
+}
+
+TEST_F(SavedGame, LoadWithoutAFileSaysSo) {
+  LogCapture log;
+  EXPECT_EQ(SolarSystemLoad("autosave.dat"), nullptr);
+  EXPECT_TRUE(log.Saw("No saved game present."));
+}
+
+// A file cut anywhere, at a record or array boundary or one byte either side, is refused.
+TEST_F(SavedGame, RefusesEveryCutFile) {
+  std::vector<size_t> cuts;
+  for (size_t b : Boundaries()) {
+    for (size_t c : {b - 1, b, b + 1}) {
+      if (c < image->size()) cuts.push_back(c);
+    }
+  }
+  for (size_t cut : cuts) {
+    std::vector<uint8_t> part(image->begin(), image->begin() + (ptrdiff_t)cut);
+    LogCapture log;
+    EXPECT_EQ(GameRead(part), 0u) << "cut at " << cut << " of " << image->size();
+  }
+}
+
+TEST_F(SavedGame, RefusesDamagedFiles) {
+  const size_t planet = SOLARSYSTEM_HEADER_BYTES;
+  const size_t economy = image->size() - ECONOMY_RECORD_BYTES;
+  ASSERT_EQ(game->m_rocketships.m_cnt, 1);
+  // The one ship's record: each field's array for all ships in turn (here one).
+  const size_t rockets = economy - TRAJECTORIES_RECORD_BYTES - 4 - ROCKETSHIPS_RECORD_BYTES_PER_SHIP;
+  const size_t shipWorldFrom = rockets + 4 + 64 + 4 * 4, shipPadFrom = shipWorldFrom + 8;
+  const size_t shipStage = rockets + 4 + 64 + 10 * 4 + 2 * 12, shipPayload = shipStage + 8;
+  const size_t ring = economy - TRAJECTORIES_RECORD_BYTES;
+  auto poke32 = [](size_t at, int32_t v) {
+    return [=](std::vector<uint8_t>& b) { memcpy(&b[at], &v, 4); };
+  };
+  const struct {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> edit;
+    const char* line;
+  } cases[] = {
+      {"empty file", [](std::vector<uint8_t>& b) { b.clear(); }, "ends early"},
+      {"game magic", [](std::vector<uint8_t>& b) { b[1] = 'W'; }, "Invalid or corrupt saved game."},
+      {"game version", poke32(4, 103), "Incompatible saved game. Expected version 104, got version 103"},
+      {"world magic", [&](std::vector<uint8_t>& b) { b[planet] = 'x'; }, "Invalid or corrupt saved game."},
+      {"world version", poke32(planet + 4, 105), "Expected version 104, got version 105"},
+      {"no planet", poke32(264, 0), "the game has no planet"},
+      {"two planets", poke32(264, 2), "the game has no planet"},
+      {"no moon", poke32(268, 0), "the game's moon does not match"},
+      {"moon flag 2", poke32(268, 2), "the game's moon does not match"},
+      {"unterminated name", [](std::vector<uint8_t>& b) { b[8 + 1 + 3] = 'x'; },
+       "the game's name is not a sound text"},
+      {"name longer than its text", [](std::vector<uint8_t>& b) { b[8] = 255; },
+       "the game's name is not a sound text"},
+      {"rocket count -1", poke32(rockets, -1), "rocketship count outside 0..2"},
+      {"rocket count 3", poke32(rockets, 3), "rocketship count outside 0..2"},
+      {"ship stage 10", poke32(shipStage, 10), "a stage outside 0..9"},
+      {"ship payload 40", poke32(shipPayload, 40), "a payload that is no planet train"},
+      {"ship from world 2", poke32(shipWorldFrom, 2), "world indices other than 0 and 1"},
+      {"ship pad off the tower", poke32(shipPadFrom, 0), "a departure pad that is no launch tower"},
+      {"trail head 2048", poke32(ring, 2048), "m_head >= 0 && m_head < MAXTRAJECT"},
+      {"economy head 2048", poke32(economy, 2048), "the history head is outside 0..2047"},
+      {"one trailing byte", [](std::vector<uint8_t>& b) { b.push_back(0); },
+       "bytes follow its economy record"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bad = BytesEdit(*image, c.edit);
+    LogCapture log;
+    EXPECT_EQ(GameRead(bad), 0u);
+    EXPECT_TRUE(log.Saw(c.line)) << c.line;
+  }
+}
+
+// A refused load through the shell's call leaves the game in memory and on disk untouched.
+TEST_F(SavedGame, RefusedLoadChangesNothingOutsideIt) {
+  std::vector<uint8_t> bad = *image;
+  bad.resize(bad.size() - 100);
+  FilePut(user / "autosave.dat", bad);
+  EXPECT_EQ(SolarSystemLoad("autosave.dat"), nullptr);
+  EXPECT_EQ(GameImage(*game), *image);
+  EXPECT_EQ(FileBytes(user / "autosave.dat"), bad);
+}
+
+// Writes that fail at each record boundary, a read-only folder and a missing folder: one
+// line, at most one assertion, the old save byte for byte, and no temporary file.
+TEST_F(SavedGame, FailedSaveKeepsTheOldFile) {
+  const std::vector<uint8_t> old(5000, 0x5A);
+  std::vector<size_t> limits;
+  for (size_t b : Boundaries()) {
+    if (b < image->size()) limits.push_back(b);
+  }
+  for (size_t limit : limits) {
+    SCOPED_TRACE(testing::Message() << "writes fail from byte " << limit);
+    FilePut(user / "autosave.dat", old);
+    LogCapture log;
+    {
+      FileSizeLimit full(limit);
+      EXPECT_FALSE(SolarSystemSave(*game, "autosave.dat"));
+    }
+    EXPECT_EQ(SaveFailureLines(log), 1);
+    EXPECT_LE(log.asserts.size(), 1u);
+    EXPECT_EQ(FileBytes(user / "autosave.dat"), old);
+    EXPECT_EQ(Listing(user.path()).size(), 1u);
+  }
+
+  FilePut(user / "autosave.dat", old);
+  ASSERT_EQ(chmod(user.path().c_str(), 0755), 0);
+  const int child = RunWithReadOnlyFolder(user.path(), [&] {
+    LogCapture log;
+    bool saved = SolarSystemSave(*game, "autosave.dat");
+    return !saved && SaveFailureLines(log) == 1 && log.asserts.empty() ? 0 : 1;
+  });
+  EXPECT_EQ(child, 0);
+  EXPECT_EQ(FileBytes(user / "autosave.dat"), old);
+  EXPECT_EQ(Listing(user.path()).size(), 1u);
+
+  FileFoldersScope missing(user / "gone", std::string(QM_TEST_DATA_DIR) + "/..");
+  LogCapture log;
+  EXPECT_FALSE(SolarSystemSave(*game, "autosave.dat"));
+  EXPECT_EQ(SaveFailureLines(log), 1);
+  EXPECT_TRUE(log.asserts.empty());
+  EXPECT_EQ(FileBytes(user / "autosave.dat"), old);
+}
