@@ -32,7 +32,7 @@ using BenchWorld = PlanetWorld;
 // planet7 through the builder with the first variant's settings, once per run.
 struct Planet7 {
   TempDir dir{"qm_bench_globe"};
-  std::string topPath = dir.File("planet7.top");
+  std::string topPath = dir / "planet7.top";
   ExtrudeResult built;
   Planet7() {
     NoiseInit();  // the builder's height noise

@@ -54,7 +54,8 @@ bool RecordIo::Expect(size_t count) {
 
 bool RecordTableCount(RecordIo& io, int32_t cnt, int32_t most, size_t bytesEach,
                       const char* entry) {
-  if (io.failed || io.writing) return !io.failed;
+  if (io.writing) return true;
+  if (io.failed) return false;
   if (cnt < 0 || cnt > most) {
     FixedString what, reason;
     what.Format("the %s count", entry);

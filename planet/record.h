@@ -48,8 +48,8 @@ bool FixedStringIsSound(const FixedString& s);
 
 // Reading only: refuses the record unless the saved count lies in 0..most (the reason reads
 // "the depot count is outside 0..20" for `entry` "depot") and the file still holds bytesEach
-// bytes for every entry, so no count from a file sizes more than the file can fill. Writing
-// always passes. Returns !io.failed.
+// bytes for every entry, so no count from a file sizes more than the file can fill. Returns
+// !io.failed; writing always passes.
 bool RecordTableCount(RecordIo& io, int32_t cnt, int32_t most, size_t bytesEach,
                       const char* entry);
 
@@ -60,10 +60,12 @@ bool RecordTableCount(RecordIo& io, int32_t cnt, int32_t most, size_t bytesEach,
 // Reading only, after the arrays: `faultOf(&text)` names the first fault of the table as read,
 // or returns null; it runs only when every read succeeded, so it may trust the counts it
 // meets, and it may format its reason into `text`. Refuses the record with that fault.
-// Returns !io.failed; writing always passes.
+// Returns !io.failed; writing always passes, so a save that fails part way never empties the
+// table it was saving.
 template <class FaultOf>
 bool RecordTableSound(RecordIo& io, FaultOf faultOf) {
-  if (io.reading() && !io.failed) {
+  if (io.writing) return true;
+  if (!io.failed) {
     FixedString text;
     const char* fault = faultOf(&text);
     io.Check(fault == nullptr, fault);

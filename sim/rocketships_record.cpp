@@ -52,8 +52,9 @@ size_t Rocketships::Serialize(FileHandle file, bool writing) {
     RECORD_TABLE_ARRAY(io, m_ticks, n);
     RECORD_TABLE_ARRAY(io, m_ping, n);
   }
-  if (io.reading() && io.failed) {
-    RocketshipsEmpty(*this);
+  if (io.failed) {
+    // A refused read leaves no fleet; a failed write leaves the fleet and writes nothing more.
+    if (io.reading()) RocketshipsEmpty(*this);
     return 0;
   }
   const size_t ring = m_trajectories.Serialize(file, writing);

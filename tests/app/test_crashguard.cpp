@@ -51,7 +51,7 @@ bool FrameGoingOn(void* ran) {
 class CrashGuardDeathTest : public ::testing::Test {
  protected:
   TempDir dir{"qmcrashlog"};
-  std::string logPath = dir.File("log.txt");
+  std::string logPath = dir / "log.txt";
   void SetUp() override { ASSERT_TRUE(dir); }
   void InstallWithLogFile() {
     logFile = fopen(logPath.c_str(), "w");

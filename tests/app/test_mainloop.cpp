@@ -107,7 +107,7 @@ struct ScriptedPort : FramePort {
 class MainLoopFrames : public ::testing::Test {
  protected:
   TempDir dir{"qmmainloop"};
-  std::string folder = dir.Path();
+  std::string folder = dir.path();
   ScriptedPort port;
   MainLoop loop;
 

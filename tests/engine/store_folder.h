@@ -19,7 +19,7 @@
 class StoreFolder : public ::testing::Test {
  protected:
   TempDir dir{"qmstore"};
-  std::string root = dir.Path(), user, program;
+  std::string root = dir.path(), user, program;
 
   void SetUp() override {
     ASSERT_TRUE(dir);

@@ -51,7 +51,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 class Files : public ::testing::Test {
  protected:
   TempDir dir{"qmfiles"};
-  std::string root = dir.Path(), user, program;
+  std::string root = dir.path(), user, program;
 
   void SetUp() override {
     ASSERT_TRUE(dir);

@@ -146,7 +146,7 @@ TEST(KeyVal, TextBeforeTheFirstPairIsKeptButNeverMatched) {
 class KeyValFile : public ::testing::Test {
  protected:
   TempDir dir{"qmkeyval"};
-  std::string folder = dir.Path();
+  std::string folder = dir.path();
 
   void SetUp() override {
     ASSERT_TRUE(dir);

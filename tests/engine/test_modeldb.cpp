@@ -28,7 +28,7 @@ class ModelDBTest : public ::testing::Test {
  protected:
   GLContext gl;
   TempDir dir{"qm-modeldb"};
-  fs::path root = dir.Path(), program, user;
+  fs::path root = dir.path(), program, user;
 
   void SetUp() override {
     ASSERT_TRUE(GLContextCreate(&gl, 64, 64));

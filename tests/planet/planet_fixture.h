@@ -48,7 +48,7 @@ struct DumpGrid {
 };
 
 // A file name in this test program's own temporary folder, removed when the program ends.
-inline std::string TempPath(const std::string& name) { return TempDirShared().File(name); }
+inline std::string TempPath(const std::string& name) { return TempDirShared() / name; }
 
 inline std::string DataPath(const std::string& rel) { return std::string(QM_TEST_DATA_DIR) + "/" + rel; }
 

@@ -111,7 +111,7 @@ class Extrude : public ::testing::Test {
   }
 
   TempDir dir{"qm_extrude"};
-  std::string out = dir.Path();
+  std::string out = dir.path();
 };
 
 TEST_F(Extrude, WritesEveryTriangleLineAndTileOfTheGrid) {
@@ -510,7 +510,7 @@ TEST_P(ExtrudeWorlds, EveryVariantStaysWithinTheGlobesLimits) {
   const int32_t n = dump.numtiles, e = dump.numedges;
   LogCapture log;
   int32_t most = 0;
-  const std::string path = TempDirShared().File("worlds.top");
+  const std::string path = TempDirShared() / "worlds.top";
   for (int32_t variant = 0; variant < 24; ++variant) {
     TerraformJob job = Job("/tmp", variant, 0, 1, 2, use.moon);
     ExtrudeSettingsApply(job.settings);

@@ -6,6 +6,8 @@
 
 #include "planet_fixture.h"
 #include "tests/engine/log_capture.h"
+#include "tests/support/file_faults.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -89,6 +91,30 @@ TEST(RecordTable, WritesCountThenEachArrayAndReadsThemBack) {
   EXPECT_EQ(back.m_cnt, 2);
   EXPECT_EQ(back.m_b[1], 4);
   EXPECT_EQ(back.checked, 1);
+}
+
+// A save that fails part way (a full disk) reports it and leaves the table it was saving as
+// it was: the game goes on with it.
+TEST(RecordTable, FailedWriteKeepsTheTable) {
+  const TempDir dir("qm-record");
+  const FileFoldersScope folders(dir.path(), ".");
+  for (size_t limit : {0, 4, 10}) {
+    PairTable t;
+    t.m_cnt = 3;
+    t.m_a[2] = 5, t.m_b[2] = 6;
+    LogCapture log;
+    FileHandle f = FileOpenWrite("pairs.dat", true);
+    ASSERT_TRUE(f);
+    {
+      FileSizeLimit full(limit);
+      t.Serialize(f, true);
+    }
+    FileClose(f);
+    EXPECT_EQ(log.asserts.size(), 1u) << limit;
+    EXPECT_EQ(t.m_cnt, 3) << limit;
+    EXPECT_EQ(t.m_a[2], 5) << limit;
+    EXPECT_EQ(t.m_b[2], 6) << limit;
+  }
 }
 
 // Each refusal names its reason once, and the checker never meets a table half read.

@@ -77,7 +77,7 @@ class TerraformRun : public ::testing::Test {
     FileSetFolders("", "");
   }
   TempDir dir{"qm_terraform"};
-  std::string user = dir.Path();
+  std::string user = dir.path();
 };
 
 TEST_F(TerraformRun, BuildsTheTutorialWorldIntoTheUserFolder) {

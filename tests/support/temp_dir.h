@@ -1,7 +1,7 @@
-// Temporary folders for tests: every file a test makes lives in one, and the folder goes with
-// everything in it when the test is done, so a run leaves nothing behind in the system's
-// temporary folder. Tests of the normal and sanitizer builds run side by side: each folder
-// is made fresh by mkdtemp under $TMPDIR (else /tmp).
+// Temporary folders for tests, fuzz targets and benchmarks: every file they make lives in one,
+// and the folder goes with everything in it when they are done, so a run leaves nothing
+// behind in the system's temporary folder. Tests of the normal and sanitizer builds run side
+// by side: each folder is made fresh by mkdtemp under $TMPDIR (else /tmp).
 #pragma once
 #include <ftw.h>
 #include <stdlib.h>
@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "engine/files.h"
 
 class TempDir {
  public:
@@ -31,9 +33,9 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   explicit operator bool() const { return !path_.empty(); }
-  const std::string& Path() const { return path_; }  // empty when it could not be made
+  const std::string& path() const { return path_; }  // empty when it could not be made
   const char* c_str() const { return path_.c_str(); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
  private:
   static int RemoveOne(const char* path, const struct stat*, int, struct FTW*) {
@@ -50,3 +52,18 @@ inline const TempDir& TempDirShared() {
   static TempDir dir("qm-tests");
   return dir;
 }
+
+// Sets the game's user and program folders while it lives, then puts the previous ones back.
+class FileFoldersScope {
+ public:
+  FileFoldersScope(const std::string& user, const std::string& program)
+      : user_(FileGetUserFolder()), program_(FileGetProgramFolder()) {
+    FileSetFolders(user.c_str(), program.c_str());
+  }
+  ~FileFoldersScope() { FileSetFolders(user_.c_str(), program_.c_str()); }
+  FileFoldersScope(const FileFoldersScope&) = delete;
+  FileFoldersScope& operator=(const FileFoldersScope&) = delete;
+
+ private:
+  std::string user_, program_;
+};

@@ -30,7 +30,7 @@ std::map<std::string, std::string> FilesBelow(const fs::path& root) {
 TEST(GenAll, TwoRunsWriteIdenticalBytes) {
   const TempDir dir("qmgen");
   ASSERT_TRUE(dir);
-  fs::path root = dir.Path();
+  fs::path root = dir.path();
   ASSERT_TRUE(GenAll((root / "out").string()));
   auto again = FilesBelow(root / "out");
   EXPECT_GE(again.size(), 24u + GenModelList().size());  // planet dumps, sounds, characters, models

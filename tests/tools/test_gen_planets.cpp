@@ -107,7 +107,7 @@ TEST(GenPlanets, WritesAllDumpsAndRefusesAnUnusableFolder) {
   const TempDir dir("qm_genplanets");
   ASSERT_TRUE(GenPlanets(dir.c_str()));
   for (int32_t d = 2; d <= 7; ++d) {
-    std::string path = dir.File("planets/planet" + std::to_string(d) + ".dump");
+    std::string path = dir / "planets/planet" + std::to_string(d) + ".dump";
     EXPECT_FALSE(FileText(path).empty()) << path;
   }
   EXPECT_FALSE(GenPlanets("/dev/null"));  // a file, not a folder

@@ -36,7 +36,7 @@ constexpr int c_width = 640, c_height = 360;
 // The build's data folder as the program folder, and a scratch user data folder.
 struct Folders {
   TempDir dir{"qm-vis"};
-  fs::path user = dir.Path();
+  fs::path user = dir.path();
   Folders() { FileSetFolders(user.c_str(), fs::path(QM_TEST_DATA_DIR).parent_path().c_str()); }
   ~Folders() { FileClearUserFolder(); }
 };
