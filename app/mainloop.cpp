@@ -46,17 +46,14 @@ static void MainDeleteCurrentGame(FramePort& port) {
 void MainMenuChoiceAct(FramePort& port, const char* choice) {
   if (MenuChoiceIs(choice, "TUTORIAL")) {
     MainDeleteCurrentGame(port);
-    port.StartTutorial();
-    port.SetMenuMode(VIS_MENU_GAME);
+    if (port.StartTutorial()) port.SetMenuMode(VIS_MENU_GAME);
   } else if (MenuChoiceIs(choice, "RESUME")) {
-    port.StartGame();
-    port.SetMenuMode(VIS_MENU_GAME);
+    if (port.StartGame()) port.SetMenuMode(VIS_MENU_GAME);
   } else if (MenuChoiceIs(choice, "CUSTOMIZE")) {
     MainDeleteCurrentGame(port);  // the menu has opened the customise page itself
   } else if (MenuChoiceIs(choice, "NEW GAME")) {
     MainDeleteCurrentGame(port);
-    port.StartGame();
-    port.SetMenuMode(VIS_MENU_GAME);
+    if (port.StartGame()) port.SetMenuMode(VIS_MENU_GAME);
   }
 }
 

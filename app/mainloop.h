@@ -40,10 +40,11 @@ class FramePort {
 
   // Acting on menu choices: destroy and free the current solar system (nothing when there is
   // none); start the tutorial world; start a game (resuming the one in memory or the saved
-  // one, else a new one).
+  // one, else a new one). A start returns false when no game could be started: the player
+  // then stays in the menu.
   virtual void SolarSystemDestroy() = 0;
-  virtual void StartTutorial() = 0;
-  virtual void StartGame() = 0;
+  virtual bool StartTutorial() = 0;
+  virtual bool StartGame() = 0;
 };
 
 // The steps of a frame of dt seconds: 12 above 11.5/240 s, else the largest k in 2..11 with

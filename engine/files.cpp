@@ -84,6 +84,15 @@ void FileRemove(const char* name, bool userFolder) {
   if (FilePathCompose(&path, name, userFolder)) remove(path.text);
 }
 
+bool FileLinkReplace(const char* name, const char* linkName, bool userFolder) {
+  FixedString from, to;
+  if (!FilePathCompose(&from, name, userFolder) || !FilePathCompose(&to, linkName, userFolder)) {
+    return false;
+  }
+  if (unlink(to.text) != 0 && errno != ENOENT) return false;
+  return link(from.text, to.text) == 0;
+}
+
 size_t FileRead(FileHandle file, void* buffer, size_t count) {
   if (!file) return 0;
   size_t done = 0;

@@ -64,6 +64,10 @@ bool FileWriteAtomic(const char* name, bool userFolder, const void* data, size_t
 bool FileWriteAtomicPath(const char* path, const void* data, size_t size,
                          FixedString* failure);
 
+// Gives the file `name` a second name `linkName` in the same folder (a hard link), replacing
+// an older file of that name; false when the system refuses.
+bool FileLinkReplace(const char* name, const char* linkName, bool userFolder);
+
 // A file that lives in memory only, for building a record whole before it is written out;
 // null when the system has none to give. Close it with FileClose.
 FileHandle FileOpenMemory();

@@ -370,8 +370,11 @@ void* VBufferMapAll(GraphicsId buffer) {
 
 void VBufferUnmap(GraphicsId buffer) { BufferUnmap(&cache.arrayBuffer, GL_ARRAY_BUFFER, buffer); }
 
+// Labels only where the driver offers KHR_debug: a GLX loader hands out an entry point for
+// any name, so a non-null pointer alone proves nothing.
 static void ObjectLabel(GLenum kind, GraphicsId id, const char* label) {
-  if (glObjectLabel && label && IdFits(id)) glObjectLabel(kind, Name(id), -1, label);
+  if (GLEW_KHR_debug && glObjectLabel && label && IdFits(id))
+    glObjectLabel(kind, Name(id), -1, label);
 }
 
 void VBufferLabel(GraphicsId buffer, const char* label) { ObjectLabel(GL_BUFFER, buffer, label); }

@@ -184,20 +184,27 @@ static bool SteamHasStats() {
 }
 
 void SteamSetAchievement(const char* message) {
-  if (!theSteamHelper) return;
   char name[c_nameCapacity] = "";
   MessageGetString(message, "name", name, sizeof name);
+  SteamAchievement(name, MessageGetInt(message, "sync") >= 1);
+}
+
+void SteamAchievement(const char* name, bool sync) {
+  if (!theSteamHelper) return;
   if (!SteamHasStats() || !StoreSetAchievement(name))
     LOGE("Failed to unlock achievement '%s'", name);
-  if (MessageGetInt(message, "sync") >= 1) theSteamHelper->StoreStats();
+  if (sync) theSteamHelper->StoreStats();
 }
 
 void SteamUpdateIntStat(const char* message) {
-  if (!theSteamHelper) return;
   char name[c_nameCapacity] = "";
   MessageGetString(message, "name", name, sizeof name);
-  int32_t val = MessageGetInt(message, "val");
-  int32_t delta = MessageGetInt(message, "delta");
+  SteamIntStat(name, MessageGetInt(message, "val"), MessageGetInt(message, "delta"),
+               MessageGetInt(message, "sync") > INT32_MIN);
+}
+
+void SteamIntStat(const char* name, int32_t val, int32_t delta, bool sync) {
+  if (!theSteamHelper) return;
   int32_t old = 0;
   if (val > INT32_MIN && SteamHasStats()) {
     if (!StoreGetStat(name, &old)) old = 0;
@@ -214,14 +221,18 @@ void SteamUpdateIntStat(const char* message) {
       if (!StoreSetStat(name, now)) LOGE("Unknown statistic '%s'.", name);
     }
   }
-  if (MessageGetInt(message, "sync") > INT32_MIN) theSteamHelper->StoreStats();
+  if (sync) theSteamHelper->StoreStats();
 }
 
 void SteamUploadScore(const char* message) {
-  SteamHelper* h = theSteamHelper;
-  if (!h) return;
   char board[c_nameCapacity] = "";
   MessageGetString(message, "board", board, sizeof board);
+  SteamScore(board, MessageGetInt(message, "score"), MessageGetInt(message, "sync") >= 1);
+}
+
+void SteamScore(const char* board, int32_t score, bool sync) {
+  SteamHelper* h = theSteamHelper;
+  if (!h) return;
   StoreBoard handle = 0;
   if (strcmp(board, "lb_production") == 0) handle = h->m_productionBoard;
   if (strcmp(board, "lb_service") == 0) handle = h->m_serviceBoard;
@@ -230,8 +241,8 @@ void SteamUploadScore(const char* message) {
     return;
   }
   // A new upload replaces the pending one: only its answer is handled.
-  h->m_uploadCall = StoreUploadScore(handle, MessageGetInt(message, "score"));
-  if (MessageGetInt(message, "sync") >= 1) h->StoreStats();
+  h->m_uploadCall = StoreUploadScore(handle, score);
+  if (sync) h->StoreStats();
 }
 
 void SteamShowLeaderboard(const char* message) {

@@ -43,6 +43,11 @@ void SteamSyncStats();
 void SteamSetAchievement(const char* message);  // "achievement name=.. [sync=n]"
 void SteamUpdateIntStat(const char* message);   // "intstat name=.. [val=n] [delta=n] [sync=n]"
 void SteamUploadScore(const char* message);     // "score board=.. score=n [sync=n]"
+// The same with the keys already read: a missing val or delta is INT32_MIN; sync stores the
+// statistics afterwards (an "intstat" stores with any sync value, the others with 1 or more).
+void SteamAchievement(const char* name, bool sync);
+void SteamIntStat(const char* name, int32_t val, int32_t delta, bool sync);
+void SteamScore(const char* board, int32_t score, bool sync);
 // "showboard name=..": logs the name, writes "leaderboard.html" in the user data folder and
 // opens it.
 void SteamShowLeaderboard(const char* message);

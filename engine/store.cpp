@@ -174,20 +174,24 @@ static void StoreParse(char* text, size_t size) {
   }
 }
 
-static void StoreRead() {
-  FileHandle file = FileOpenRead(c_storeFileName, true);
-  if (!file) return;
-  size_t size = FileSize(file);
+void StoreLoadText(const char* bytes, size_t size) {
+  static char text[c_storeFileLimit + 1];
   if (size > c_storeFileLimit) {
-    LOGE("Refused %s: %zu bytes is more than it can hold.", c_storeFileName, size);
-    FileClose(file);
+    LOGE("Refused %s: it is longer than %zu bytes.", c_storeFileName, c_storeFileLimit);
     StoreKeepRejected();
     return;
   }
-  static char text[c_storeFileLimit + 1];
-  size_t got = FileRead(file, text, size);
+  memcpy(text, bytes, size);
+  StoreParse(text, size);
+}
+
+static void StoreRead() {
+  FileHandle file = FileOpenRead(c_storeFileName, true);
+  if (!file) return;
+  static char bytes[c_storeFileLimit + 1];  // one byte over the limit tells a longer file
+  size_t got = FileRead(file, bytes, sizeof bytes);
   FileClose(file);
-  StoreParse(text, got);
+  StoreLoadText(bytes, got);
 }
 
 static int StoreFormat(char* out, size_t capacity) {

@@ -5,6 +5,7 @@
 // file is written (atomically) only by StoreStoreStats; everything else changes memory.
 // Main thread only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 constexpr int STORE_ACHIEVEMENTS = 8;
@@ -39,6 +40,8 @@ struct StoreLinks {
 // version line refuses the file with one line and keeps it as "storestats.rejected.txt", and
 // malformed lines are skipped with one warning. Drops all pending results.
 bool StoreInit();
+// The same for the file's bytes already in memory (the store is not emptied first).
+void StoreLoadText(const char* bytes, size_t size);
 void StoreShutdown();  // forgets everything in memory and every pending result
 void StoreSetLinks(const StoreLinks* links);  // copied; null clears
 uint64_t StoreGameId();

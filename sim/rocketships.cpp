@@ -133,24 +133,28 @@ static void SwapEnds(Rocketships& r, int32_t s) {
   r.m_loc_to[s] = loc;
 }
 
-// The station on a pad, or -1 with one error line naming the end.
-static int32_t PadSpaceport(const Rocketships& r, int32_t world, int32_t tile, const char* end) {
+// The station on a pad, or -1 (with an error line naming the end when asked to report).
+static int32_t PadSpaceport(const Rocketships& r, int32_t world, int32_t tile, const char* end,
+                            bool report) {
   const World* w = r.GetWorld(world);
   int32_t station = w && w->IsTile(tile) ? w->m_stations.FindByTile(tile) : -1;
-  if (station < 0) LOGE("Rocketship finds no spaceport at its %s pad %d in world %d.", end, tile, world);
+  if (station < 0 && report) {
+    LOGE("Rocketship finds no spaceport at its %s pad %d in world %d.", end, tile, world);
+  }
   return station;
 }
 
-// The two spaceports and the train for a hand-over; false, after the error lines, when one
-// of them is missing.
-static bool HandOverParties(Rocketships& r, int32_t s, int32_t* fr, int32_t* to, int32_t* train) {
+// The two spaceports and the train for a hand-over; false when one of them is missing. A
+// demolished spaceport is reported once per landing, by the landing's hand-over.
+static bool HandOverParties(Rocketships& r, int32_t s, bool report, int32_t* fr, int32_t* to,
+                            int32_t* train) {
   const int32_t wf = r.m_wld_fr[s], wt = r.m_wld_to[s];
   if (!ASSERT(wf != wt, "w_fr != w_to") || !ASSERT(wf >= 0 && wf <= 1, "w_fr >= 0 && w_fr <= 1") ||
       !ASSERT(wt >= 0 && wt <= 1, "w_to >= 0 && w_to <= 1")) {
     return false;
   }
-  *fr = PadSpaceport(r, wf, r.m_loc_fr[s], "departure");
-  *to = PadSpaceport(r, wt, r.m_loc_to[s], "arrival");
+  *fr = PadSpaceport(r, wf, r.m_loc_fr[s], "departure", report);
+  *to = PadSpaceport(r, wt, r.m_loc_to[s], "arrival", report);
   r.m_burn[s] = 0.0f;
   *train = r.m_payload[s];
   const World* planet = r.GetWorld(WORLD_PLANET);
@@ -169,7 +173,7 @@ static void PadBubble(World* w, int32_t tile, char glyph, int32_t n) {
 
 void Rocketships::DeliverPayload(int32_t s) {
   int32_t fr, to, train;
-  if (!HandOverParties(*this, s, &fr, &to, &train)) return;
+  if (!HandOverParties(*this, s, true, &fr, &to, &train)) return;
   World* planet = GetWorld(WORLD_PLANET);
   Trains& trains = planet->m_trains;
   if (m_wld_to[s] == WORLD_PLANET) {
@@ -193,7 +197,7 @@ void Rocketships::DeliverPayload(int32_t s) {
 
 void Rocketships::EmbarkCrystals(int32_t s) {
   int32_t fr, to, train;
-  if (!HandOverParties(*this, s, &fr, &to, &train)) return;
+  if (!HandOverParties(*this, s, false, &fr, &to, &train)) return;
   if (m_wld_to[s] <= WORLD_PLANET) return;
   World* moon = GetWorld(m_wld_to[s]);
   int32_t& crystals = moon->m_stations.m_inventory[to][PR_MOONCRYSTAL];
@@ -238,7 +242,7 @@ static int32_t ShipStep(Rocketships& r, int32_t s, float dt) {
 
 void Rocketships::Update(float dt) {
   for (int32_t s = 0; s < m_cnt; s++) {
-    m_ticks[s]++;
+    m_ticks[s] = (int32_t)((uint32_t)m_ticks[s] + 1u);  // wraps after months standing
     m_stagetime[s] += dt;
     const int32_t next = ShipStep(*this, s, dt);
     if (next >= 0) SetStage(s, next);

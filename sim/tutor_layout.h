@@ -2,13 +2,15 @@
 // with variant 1, land 0, land hue 1, sea hue 2, not a moon, rocks from seed 1). The numbers
 // are tiles and edge slots of that grid alone; another grid needs other numbers.
 //
-// They were derived once by the program tests/derive/tutor_layout.cpp, which walks candidate layouts in
-// tile order and keeps the first whose whole script replays: the scripted piece and its seven
-// extensions are laid; the player's two drags are taken; the second drag is no left turn;
-// the left, forward and right extensions each add a piece of their kind; the depot stands on
-// a straight piece through a land hexagon with room for its side track; both industries can
-// be built after it; the drags' tiles face the first view and the depot lies off it.
-// The table below is that program's output, pasted.
+// They were derived once by the program tests/derive/tutor_layout.cpp, which walks candidate
+// layouts in tile order and keeps the first whose whole script replays: the scripted piece
+// and its seven extensions are laid; the player's two drags are taken; the second drag is no
+// left turn; the left, forward and right extensions each add a piece of their kind; the depot
+// stands on a straight piece through a land hexagon with room for its side track; both
+// industries can be built after it; a scripted player lays the loop between them and both
+// trains reach their stops; the drags lie on land hexagons in the middle of the first view
+// and the depot lies out of it. The table below is that program's output, pasted; the game
+// never searches.
 #pragma once
 #include <cstdint>
 

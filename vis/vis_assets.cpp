@@ -10,6 +10,8 @@
 #include "vis/vis.h"
 #include "vis/vis_uniforms.h"
 
+static_assert(VIS_BIND_LIMIT == c_cbufferSlotLimit, "the blocks' binding points must stay tracked");
+
 const char* const visShaderFiles[VIS_SHADER_COUNT] = {
     "data/shaders/common_model_gs.glsl",   "data/shaders/common_line_gs.glsl",
     "data/shaders/common_line_ps.glsl",    "data/shaders/common_model_ps.glsl",

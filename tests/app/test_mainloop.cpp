@@ -58,6 +58,7 @@ struct ScriptedPort : FramePort {
   VisMenuPage menuMode = VIS_MENU_MAIN;
   bool accelerated = false, slowMotion = false;
   bool simResult = true, visResult = true, tutorRunning = false, tutorResult = true;
+  bool startResult = true;  // what a start of a game or the tutorial returns
   std::string trace;
 
   void Note(const std::string& what) { trace += (trace.empty() ? "" : ",") + what; }
@@ -99,8 +100,14 @@ struct ScriptedPort : FramePort {
   }
   void StorePump() override { Note("pump"); }
   void SolarSystemDestroy() override { Note("destroy"); }
-  void StartTutorial() override { Note("tutorial"); }
-  void StartGame() override { Note("game"); }
+  bool StartTutorial() override {
+    Note("tutorial");
+    return startResult;
+  }
+  bool StartGame() override {
+    Note("game");
+    return startResult;
+  }
 };
 
 // The loop over a scripted port, with a user folder that holds an "autosave.dat".
@@ -187,6 +194,20 @@ TEST_F(MainLoopFrames, EachChoiceActsAsItsItemSays) {
     EXPECT_EQ(Frame(), std::string("size,menu:,pump") + c.acts);
     EXPECT_EQ(AutosaveExists(), c.autosaveKept);
     EXPECT_EQ(port.menuMode, c.menuModeAfter);
+  }
+}
+
+TEST_F(MainLoopFrames, FailedStartKeepsThePlayerInTheMenu) {
+  for (const char* choice : {"TUTORIAL", "RESUME GAME IN PROGRESS", "NEW GAME"}) {
+    SCOPED_TRACE(choice);
+    port = ScriptedPort();
+    port.startResult = false;
+    port.menuMode = VIS_MENU_MAIN;
+    port.menuAnswers = {choice};
+    Frame();
+    Frame();
+    EXPECT_EQ(port.menuMode, VIS_MENU_MAIN);
+    EXPECT_EQ(Frame(), "size,menu:,pump");  // still a menu frame, no game frame
   }
 }
 

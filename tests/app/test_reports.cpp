@@ -45,8 +45,8 @@ struct FaultingPort : FramePort {
   bool TutorUpdate(float) override { return true; }
   void StorePump() override {}
   void SolarSystemDestroy() override {}
-  void StartTutorial() override {}
-  void StartGame() override {}
+  bool StartTutorial() override { return true; }
+  bool StartGame() override { return true; }
 };
 
 // Stands in for the box: notes in the log file (and on standard error) that it was shown.

@@ -30,9 +30,9 @@ struct Base {
   int32_t sz = 0;
 
   bool Build() {
-    SolarSystem ss("Sandbox", false);
-    World& w = *ss.m_wlds[WORLD_PLANET];
-    if (!TutorWorldBuild(w)) return false;
+    std::unique_ptr<SolarSystem> ss = TutorSolarSystemBuild();
+    if (!ss) return false;
+    World& w = *ss->m_wlds[WORLD_PLANET];
     sz = w.m_globe.m_sz;
     int fd = memfd_create("world", 0);
     w.Serialize(FileHandle{fd}, true);
@@ -60,7 +60,7 @@ std::vector<int32_t> SortedNeighbours(const Globe& g, int32_t t) {
   return n;
 }
 
-// Rings of tiles around a tile: the tiles at 1 .. max steps, by distance.
+// The tiles lo to hi steps away from a tile, in tile order.
 std::vector<int32_t> TilesWithin(const Globe& g, int32_t centre, int lo, int hi) {
   std::vector<int32_t> dist(g.m_sz, -1);
   std::deque<int32_t> queue{centre};

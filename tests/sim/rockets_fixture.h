@@ -149,6 +149,8 @@ struct RocketsFixture : testing::Test {
     PathingStart(false);
     trainsRand = [] { return 0; };
     RocketshipsRngReset();
+    events.clear();
+    ss.reset();  // the old worlds go first: their end frees the noise tables the new ones build
     ss = std::make_unique<SolarSystem>("Sol", true);
     planet = ss->m_wlds[WORLD_PLANET];
     moon = ss->m_wlds[WORLD_MOON];

@@ -15,12 +15,12 @@ namespace {
 // The tutorial world headless, with the planner served between frames.
 struct TutorTest : testing::Test {
   Packet out;
-  std::unique_ptr<SolarSystem> ss = std::make_unique<SolarSystem>("Sandbox", false);
+  std::unique_ptr<SolarSystem> ss = TutorSolarSystemBuild();
   World& w = *ss->m_wlds[WORLD_PLANET];
   Tutor tutor;
 
   void SetUp() override {
-    ASSERT_TRUE(TutorWorldBuild(w));
+    ASSERT_TRUE(ss);
     SimSetEventQueue(&out, ss.get());
     PathingStop();
     PathingStart(false);
@@ -219,9 +219,9 @@ TEST_F(TutorTest, FailedSetUpSkipsWhatIsMissing) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Packet rowOut;
-    auto rowSs = std::make_unique<SolarSystem>("Sandbox", false);
+    auto rowSs = TutorSolarSystemBuild();
+    ASSERT_TRUE(rowSs);
     World& rw = *rowSs->m_wlds[WORLD_PLANET];
-    ASSERT_TRUE(TutorWorldBuild(rw));
     SimSetEventQueue(&rowOut, rowSs.get());
     Tutor t;
     t.m_layout = row.layout;

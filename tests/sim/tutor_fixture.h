@@ -13,19 +13,17 @@
 #include <vector>
 
 #include "engine/packet.h"
-#include "planet/terraform.h"
 #include "sim/sim.h"
 #include "sim/solarsys.h"
 #include "sim/trains_pathing.h"
 #include "sim/tutor.h"
 #include "tests/sim/world_build.h"
 
-// The tutorial world: the "sandb" planet built with all of its settings, then its rocks.
-inline bool TutorWorldBuild(World& w) {
-  if (!WorldBuildTerraformed(w, TerraformSandboxWorld())) return false;
-  w.m_rocks.Generate(1);
-  w.m_globe.ComputeAttrib(false, true, false);
-  return true;
+// The tutorial's solar system as the tutorial starts it: the "sandb" planet without a moon,
+// rocks only, its world files in the process's scratch folder. Null when it could not be built.
+inline std::unique_ptr<SolarSystem> TutorSolarSystemBuild() {
+  FileFoldersScope folders(TempDirShared().path(), std::string(QM_TEST_DATA_DIR) + "/..");
+  return std::unique_ptr<SolarSystem>(SolarSystemGenerateTutorial());
 }
 
 // The unit direction of a tile's centre: the first view looks down on (0, 0, 1).

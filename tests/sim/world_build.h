@@ -37,13 +37,6 @@ inline bool WorldBuildGlobe(World& w, int planet, int variant) {
   return WorldSurfaceBuild(w, t);
 }
 
-// Builds the world the generation driver would build for `use` (all six of its settings) into
-// the World, as WorldBuildGlobe does; false with a log line when a step fails.
-inline bool WorldBuildTerraformed(World& w, const TerraformWorld& use) {
-  FileFoldersScope folders(TempDirShared().path(), std::string(QM_TEST_DATA_DIR) + "/..");
-  return WorldSurfaceBuild(w, use);
-}
-
 // Trees, rocks, deposits and cities as world generation lays them; the cities' generator
 // restarts so every build gets the same city models.
 inline bool WorldBuildCover(World& w, int32_t seed) {

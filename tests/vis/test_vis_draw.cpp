@@ -168,6 +168,13 @@ TEST_F(VisDraw, EveryProgramLinksWithExactlyItsBlocksAtTheirSizes) {
       EXPECT_EQ(binding, visBlocks[b].binding) << visBlocks[b].name;
     }
   }
+  if (GLEW_KHR_debug) {
+    char label[16] = {};
+    glGetObjectLabel(GL_BUFFER, GLuint(vis->m_starsVBuffer), sizeof label, nullptr, label);
+    EXPECT_STREQ(label, "stars");
+    glGetObjectLabel(GL_VERTEX_ARRAY, GLuint(vis->m_trajVLayout), sizeof label, nullptr, label);
+    EXPECT_STREQ(label, "traject");
+  }
   EXPECT_GE(vis->m_starsMatV, 0);
   EXPECT_GE(vis->m_starsMatP, 0);
   for (uint64_t b : vis->m_cbuffers) EXPECT_NE(b, 0u);

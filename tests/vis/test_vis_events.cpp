@@ -307,6 +307,48 @@ TEST_F(VisEvents, TheOverlaysCommandLineIsPostedOnceWithTheShownGlobe) {
   EXPECT_EQ(p.m_size, 0);
 }
 
+// The first tile of the planet with the attribute bit, or -1.
+int32_t TileWith(const World& w, int bit) {
+  for (int32_t t = 0; t < w.m_globe.m_sz; t++)
+    if ((w.TileAttrib(t) >> bit) & 1) return t;
+  return -1;
+}
+
+TEST_F(VisEvents, ClickingAStationFillsTheEditedRouteStopOrSelectsIt) {
+  std::unique_ptr<SolarSystem> game = WorldBuildNewGame(3, 1);
+  ASSERT_TRUE(game);
+  World& planet = *game->m_wlds[WORLD_PLANET];
+  int32_t stationTile = TileWith(planet, 11), depotTile = TileWith(planet, 13);
+  ASSERT_GE(stationTile, 0);
+  ASSERT_GE(depotTile, 0);
+  int32_t station = planet.m_stations.FindByTile(stationTile);
+
+  vis->m_selectedTrain = 4;
+  vis->m_overlay->m_routeSlot = 2;
+  vis->m_clickedTile = stationTile;
+  vis->ApplySelections(game.get());
+  char expected[128];
+  snprintf(expected, sizeof expected, "setroute globe=0 train=4 routeslot=2 station=%d", station);
+  ASSERT_GT(vis->m_sendPacket->m_size, 0);
+  EXPECT_STREQ(vis->m_sendPacket->m_payload, expected);
+  EXPECT_EQ(vis->m_overlay->m_routeSlot, -1);
+  EXPECT_EQ(vis->m_selectedStation, -1);
+  EXPECT_TRUE(rec.sounds.empty());
+  EXPECT_EQ(vis->m_selectedTile, stationTile);
+
+  vis->m_clickedTile = stationTile;  // no stop being edited: the station is selected at once
+  vis->ApplySelections(game.get());
+  EXPECT_EQ(vis->m_selectedStation, station);
+  ASSERT_EQ(rec.sounds.size(), 1u);
+  EXPECT_EQ(rec.sounds[0].name, "confirm");
+  EXPECT_FLOAT_EQ(rec.sounds[0].gain, 0.12f);
+
+  vis->m_clickedTile = depotTile;
+  vis->ApplySelections(game.get());
+  EXPECT_EQ(vis->m_selectedDepot, planet.m_depots.FindAtTile(depotTile));
+  EXPECT_GE(vis->m_selectedDepot, 0);
+}
+
 TEST(VisStart, UIScaleFollowsTheDesktop) {
   EXPECT_EQ(VisUIScale(3840, 2160), 1);
   EXPECT_EQ(VisUIScale(1920, 1080), 0);

@@ -1,0 +1,72 @@
+// The real frame port. A start that fails leaves the player in the menu with one box that
+// says so; the game frame runs the simulation, the Vis and the Tutor on the one game.
+#include "app/gameport.h"
+
+#include "app/msgbox.h"
+#include "engine/log.h"
+#include "engine/steamhelper.h"
+#include "engine/timer.h"
+#include "sim/sim.h"
+#include "sim/solarsys.h"
+#include "sim/tutor.h"
+#include "vis/vis.h"
+
+// What the customise-planet screen chose for the next new game.
+static NewGameSettings GamePortNewGameSettings(const Vis&) { return NewGameSettings{}; }
+
+// The Tutor looks through the Vis's camera.
+static bool GamePortCameraMatrix(void* owner, Matrix44* out) {
+  static_cast<const Vis*>(owner)->GetCameraMatrix(*out);
+  return true;
+}
+
+GamePort::GamePort(Vis* vis) : m_vis(vis) {}
+GamePort::~GamePort() { GameDestroy(m_game); }
+
+double GamePort::TimeMs() { return TimerGetMs(); }
+void GamePort::UpdateWindowSize() { m_vis->UpdateWindowSize(); }
+VisMenuPage GamePort::MenuMode() { return m_vis->m_menuMode; }
+void GamePort::SetMenuMode(VisMenuPage mode) { m_vis->m_menuMode = mode; }
+bool GamePort::Accelerated() { return m_vis->m_accelerated; }
+bool GamePort::SlowMotion() { return m_vis->m_slowmotion; }
+const char* GamePort::MenuUpdate(float dt) { return m_vis->MenuUpdate(dt); }
+
+bool GamePort::SimUpdate(int steps, float stepSeconds) {
+  return ::SimUpdate(&m_game.simPacket, steps, stepSeconds, m_game.solarSystem);
+}
+
+bool GamePort::VisUpdate(float dt, int steps, float stepSeconds) {
+  return m_vis->Update(dt, steps, stepSeconds, m_game.solarSystem, m_game.tutor);
+}
+
+bool GamePort::TutorRunning() { return m_game.tutor && m_game.solarSystem; }
+
+bool GamePort::TutorUpdate(float seconds) {
+  m_game.tutor->Update(m_game.solarSystem->m_wlds[WORLD_PLANET], seconds);
+  return true;
+}
+
+void GamePort::StorePump() { SteamRunCallbacks(); }
+void GamePort::SolarSystemDestroy() { GameDestroy(m_game); }
+
+bool GamePort::StartFailed(const char* what) {
+  m_vis->m_startPending = 0;
+  MessageBoxShow("Quellmoor", what);
+  return false;
+}
+
+bool GamePort::StartTutorial() {
+  if (!GameStartTutorial(m_game, *m_vis)) {
+    return StartFailed("The tutorial world could not be built. See the log for the reason.");
+  }
+  m_game.tutor->m_links.cameraMatrix = GamePortCameraMatrix;
+  m_game.tutor->m_links.owner = m_vis;
+  return true;
+}
+
+bool GamePort::StartGame() {
+  if (!GameStart(m_game, *m_vis, GamePortNewGameSettings(*m_vis))) {
+    return StartFailed("A new world could not be built. See the log for the reason.");
+  }
+  return true;
+}

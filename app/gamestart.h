@@ -1,0 +1,40 @@
+// The game in progress: the one solar system, the Tutor while the tutorial runs, and the
+// simulation's outgoing packet. The menu's choices start a game here (resume, new game, the
+// tutorial world) and the shut-down saves it here.
+#pragma once
+#include "engine/packet.h"
+
+struct NewGameSettings;
+struct SolarSystem;
+struct Tutor;
+struct Vis;
+
+struct Game {
+  SolarSystem* solarSystem = nullptr;  // owned; null before a start and after the menu drops it
+  Tutor* tutor = nullptr;              // owned; only while the tutorial runs
+  Packet simPacket;                    // the simulation's outgoing events
+};
+
+// The saved game, its refused copy and the tutorial's solar system name.
+constexpr const char* c_gameSaveFile = "autosave.dat";
+constexpr const char* c_gameRejectedFile = "autosave.rejected.dat";
+constexpr const char* c_gameTutorialName = "Sandbox";
+
+// RESUME and NEW GAME: continue the game in memory, else load the saved one, else generate a
+// new one from the settings. A saved game that is refused (or whose surfaces cannot be
+// loaded) is kept as autosave.rejected.dat and replaced by a new game. False, with the game
+// empty and one log line, when no game could be started: the player stays in the menu.
+bool GameStart(Game& game, Vis& vis, const NewGameSettings& settings);
+// TUTORIAL: the small planet without a moon, with a new Tutor. The caller has dropped any
+// solar system before. False, with the game empty, when the world cannot be built.
+bool GameStartTutorial(Game& game, Vis& vis);
+// Destroys the Tutor and the solar system.
+void GameDestroy(Game& game);
+
+// Whether the exit saves: a game was started, it is still in memory, and it is not the
+// tutorial's world.
+bool GameShouldSave(const Game& game, const Vis& vis);
+// The autosave at exit: the whole game written as one step (the old save stays whole when
+// that fails). False after one error line when the save failed; true when saved or nothing
+// was to be saved.
+bool GameSaveAtExit(Game& game, const Vis& vis);

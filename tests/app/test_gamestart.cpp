@@ -1,0 +1,199 @@
+// Starting games as the menu does, headless but with a real GL context for the surfaces the
+// Vis loads: new games of every size, resume from memory and from the file, refused saves,
+// the tutorial world and the exit's save rule.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/gamestart.h"
+#include "engine/files.h"
+#include "sim/solarsys.h"
+#include "sim/tutor.h"
+#include "tests/engine/gl_context.h"
+#include "tests/engine/log_capture.h"
+#include "tests/support/temp_dir.h"
+#include "vis/vis.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The log hook sees lines without their "ERR " prefix: the start's failures are told by
+// their words.
+bool SawFailure(const LogCapture& log) {
+  return log.Saw("Cannot load the surface") || log.Saw("Failed to start") ||
+         log.Saw("Refused the saved game") || !log.asserts.empty();
+}
+
+int LinesWith(const LogCapture& log, const char* text) {
+  int n = 0;
+  for (const std::string& l : log.lines) n += l.find(text) != std::string::npos ? 1 : 0;
+  return n;
+}
+
+class GameStartTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    gl = new GLContext();
+    GLContextCreate(gl, 320, 200);
+  }
+  static void TearDownTestSuite() {
+    GLContextDestroy(gl);
+    delete gl;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(gl->open);
+    folders = std::make_unique<FileFoldersScope>(
+        user.path(), fs::path(QM_TEST_DATA_DIR).parent_path().string());
+    vis = std::make_unique<Vis>(1920, 1080);
+  }
+  void TearDown() override {
+    GameDestroy(game);
+    vis.reset();
+    folders.reset();
+  }
+  std::string UserFile(const char* name) const { return user / name; }
+
+  static GLContext* gl;
+  TempDir user{"qm-gamestart"};
+  std::unique_ptr<FileFoldersScope> folders;
+  std::unique_ptr<Vis> vis;
+  Game game;
+};
+GLContext* GameStartTest::gl = nullptr;
+
+TEST_F(GameStartTest, NewGameOfEachSizeHasItsTileCountsAndPlays) {
+  struct Case {
+    int32_t size, planetTiles, moonTiles;
+  };
+  for (const Case& c : {Case{3, 5762, 2562}, Case{4, 10242, 5762}, Case{5, 16002, 10242}}) {
+    SCOPED_TRACE(c.size);
+    GameDestroy(game);
+    vis->m_gameInProgress = 0;
+    LogCapture log;
+    NewGameSettings settings;
+    settings.size = c.size;
+    settings.variant = 7;
+    ASSERT_TRUE(GameStart(game, *vis, settings));
+    ASSERT_NE(game.solarSystem, nullptr);
+    EXPECT_EQ(game.solarSystem->m_wlds[WORLD_PLANET]->m_globe.m_sz, c.planetTiles);
+    EXPECT_EQ(game.solarSystem->m_wlds[WORLD_MOON]->m_globe.m_sz, c.moonTiles);
+    EXPECT_EQ(vis->m_globeTileCounts[0], c.planetTiles);
+    EXPECT_EQ(vis->m_globeTileCounts[1], c.moonTiles);
+    EXPECT_TRUE(vis->m_gameInProgress);
+    EXPECT_TRUE(log.Saw("No saved game present."));
+    EXPECT_TRUE(log.Saw("Started game 'Sol' in "));
+    EXPECT_FALSE(SawFailure(log));
+    EXPECT_TRUE(GameShouldSave(game, *vis));
+  }
+}
+
+TEST_F(GameStartTest, ResumeKeepsTheGameInMemoryAndElseReadsTheSave) {
+  ASSERT_TRUE(GameStart(game, *vis, NewGameSettings{}));
+  SolarSystem* first = game.solarSystem;
+  ASSERT_TRUE(GameStart(game, *vis, NewGameSettings{}));
+  EXPECT_EQ(game.solarSystem, first);  // the escape key's menu round trip
+
+  ASSERT_TRUE(GameSaveAtExit(game, *vis));
+  const std::string saved = FileBytes(UserFile(c_gameSaveFile));
+  ASSERT_GT(saved.size(), SOLARSYSTEM_HEADER_BYTES);
+  GameDestroy(game);
+
+  LogCapture log;
+  ASSERT_TRUE(GameStart(game, *vis, NewGameSettings{}));
+  EXPECT_FALSE(log.Saw("Planet has"));  // read, not generated
+  EXPECT_FALSE(SawFailure(log));
+  ASSERT_TRUE(GameSaveAtExit(game, *vis));
+  EXPECT_EQ(FileBytes(UserFile(c_gameSaveFile)), saved);
+  EXPECT_FALSE(fs::exists(UserFile(c_gameRejectedFile)));
+}
+
+TEST_F(GameStartTest, RefusedSaveIsKeptAsideAndANewGameStarts) {
+  ASSERT_TRUE(GameStart(game, *vis, NewGameSettings{}));
+  ASSERT_TRUE(GameSaveAtExit(game, *vis));
+  GameDestroy(game);
+  const std::string saved = FileBytes(UserFile(c_gameSaveFile));
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  std::string badMagic = saved;
+  badMagic[0] ^= 0x20;
+  const Case cases[] = {
+      {"cut by one byte", saved.substr(0, saved.size() - 1)},
+      {"one byte too many", saved + '\0'},
+      {"bad magic", badMagic},
+      {"header only", saved.substr(0, SOLARSYSTEM_HEADER_BYTES)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameDestroy(game);
+    fs::remove(UserFile(c_gameRejectedFile));
+    std::ofstream(UserFile(c_gameSaveFile), std::ios::binary | std::ios::trunc) << c.bytes;
+    LogCapture log;
+    ASSERT_TRUE(GameStart(game, *vis, NewGameSettings{}));
+    EXPECT_TRUE(log.Saw("Refused the saved game; kept it as autosave.rejected.dat"));
+    EXPECT_TRUE(log.Saw("Planet has"));  // a new world took its place
+    EXPECT_EQ(FileBytes(UserFile(c_gameRejectedFile)), c.bytes);
+    ASSERT_NE(game.solarSystem, nullptr);
+    EXPECT_TRUE(vis->m_gameInProgress);
+  }
+}
+
+TEST_F(GameStartTest, SaveWhoseSurfaceIsMissingIsRefusedToo) {
+  ASSERT_TRUE(GameStart(game, *vis, NewGameSettings{}));
+  ASSERT_TRUE(GameSaveAtExit(game, *vis));
+  GameDestroy(game);
+  fs::remove(UserFile("moonx.geo"));
+  LogCapture log;
+  ASSERT_TRUE(GameStart(game, *vis, NewGameSettings{}));
+  EXPECT_TRUE(log.Saw("Cannot load the surface moonx.geo"));
+  EXPECT_TRUE(fs::exists(UserFile(c_gameRejectedFile)));
+  EXPECT_EQ(vis->m_globeTileCounts[1], game.solarSystem->m_wlds[WORLD_MOON]->m_globe.m_sz);
+}
+
+TEST_F(GameStartTest, TutorialWorldHasNoMoonAndIsNeverSaved) {
+  ASSERT_TRUE(GameStartTutorial(game, *vis));
+  ASSERT_NE(game.solarSystem, nullptr);
+  ASSERT_NE(game.tutor, nullptr);
+  EXPECT_STREQ(game.solarSystem->m_name.text, c_gameTutorialName);
+  EXPECT_EQ(game.solarSystem->m_wlds[WORLD_MOON], nullptr);
+  EXPECT_TRUE(vis->m_gameInProgress);
+  EXPECT_FALSE(GameShouldSave(game, *vis));
+  EXPECT_TRUE(GameSaveAtExit(game, *vis));
+  EXPECT_FALSE(fs::exists(UserFile(c_gameSaveFile)));
+
+  // A game after the tutorial drops the Tutor.
+  GameDestroy(game);
+  ASSERT_TRUE(GameStart(game, *vis, NewGameSettings{}));
+  EXPECT_EQ(game.tutor, nullptr);
+}
+
+TEST_F(GameStartTest, NothingIsSavedWithoutAStartedGame) {
+  EXPECT_FALSE(GameShouldSave(game, *vis));
+  EXPECT_TRUE(GameSaveAtExit(game, *vis));
+  EXPECT_FALSE(fs::exists(UserFile(c_gameSaveFile)));
+}
+
+TEST_F(GameStartTest, FailedExitSaveKeepsTheOldSaveWhole) {
+  ASSERT_TRUE(GameStart(game, *vis, NewGameSettings{}));
+  ASSERT_TRUE(GameSaveAtExit(game, *vis));
+  const std::string saved = FileBytes(UserFile(c_gameSaveFile));
+  // A folder where the temporary file would go makes the write fail whatever the user is.
+  fs::create_directory(UserFile("autosave.dat.tmp"));
+  fs::create_directory(UserFile("autosave.dat.tmp") + "/x");
+  LogCapture log;
+  EXPECT_FALSE(GameSaveAtExit(game, *vis));
+  EXPECT_EQ(LinesWith(log, "Failed to save game"), 1);
+  EXPECT_LE(log.asserts.size(), 1u);
+  EXPECT_EQ(FileBytes(UserFile(c_gameSaveFile)), saved);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// What the play-through script needs from the X server beyond xdotool: which top-level windows
+// are showing (a second one is a message box), how fast the game presents its frames, and the
+// close button a window manager would send.
+//
+//   xprobe windows               one line per mapped top-level window: id, then its title
+//   xprobe frames ID N SECONDS   waits until window ID has presented N frames; prints the
+//                                milliseconds they took; exit status 1 when the time runs out
+//   xprobe close ID              asks window ID to close (WM_DELETE_WINDOW)
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+static std::string WindowTitle(Display* display, Window window) {
+  XTextProperty prop;
+  std::string title;
+  if (XGetWMName(display, window, &prop) && prop.value) {
+    title.assign(reinterpret_cast<const char*>(prop.value), prop.nitems);
+    XFree(prop.value);
+  }
+  return title;
+}
+
+static int ListWindows(Display* display) {
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+    return 1;
+  for (unsigned i = 0; i < count; i++) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, children[i], &attributes)) continue;
+    if (attributes.map_state != IsViewable || attributes.c_class == InputOnly) continue;
+    printf("0x%lx\t%s\n", children[i], WindowTitle(display, children[i]).c_str());
+  }
+  if (children) XFree(children);
+  return 0;
+}
+
+// Every presented frame damages the window; the damage is cleared after each report, so each
+// report is at least one new frame.
+static int CountFrames(Display* display, Window window, int frames, double seconds) {
+  int eventBase = 0, errorBase = 0;
+  if (!XDamageQueryExtension(display, &eventBase, &errorBase)) {
+    fprintf(stderr, "xprobe: the X server has no DAMAGE extension\n");
+    return 2;
+  }
+  Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
+  XSync(display, False);
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::duration<double>(seconds);
+  int seen = 0;
+  while (seen < frames) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      fprintf(stderr, "xprobe: %d of %d frames within %.1f s\n", seen, frames, seconds);
+      return 1;
+    }
+    while (XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == eventBase + XDamageNotify) {
+        seen++;
+        XDamageSubtract(display, damage, None, None);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  printf("%.0f\n", took.count());
+  XDamageDestroy(display, damage);
+  return 0;
+}
+
+static int Close(Display* display, Window window) {
+  XEvent event;
+  memset(&event, 0, sizeof event);
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+  return 0;
+}
+
+// A window that goes away while we look at it is not our failure.
+static int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+int main(int argc, char** argv) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    fprintf(stderr, "xprobe: cannot open the display\n");
+    return 2;
+  }
+  XSetErrorHandler(IgnoreErrors);
+  const std::string command = argc > 1 ? argv[1] : "";
+  int status = 2;
+  if (command == "windows" && argc == 2) {
+    status = ListWindows(display);
+  } else if (command == "frames" && argc == 5) {
+    status = CountFrames(display, Window(strtoul(argv[2], nullptr, 0)), atoi(argv[3]), atof(argv[4]));
+  } else if (command == "close" && argc == 3) {
+    status = Close(display, Window(strtoul(argv[2], nullptr, 0)));
+  } else {
+    fprintf(stderr, "usage: xprobe windows | frames ID N SECONDS | close ID\n");
+  }
+  XCloseDisplay(display);
+  return status;
+}
