@@ -12,6 +12,7 @@
 #include "engine/graphics.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/memory.h"
 #include "engine/noise.h"
 #include "engine/packet.h"
 #include "engine/steamhelper.h"
@@ -30,6 +31,7 @@ static constexpr float c_audioReferenceDistance = 0.16f;
 static uint32_t mainIcon[c_windowIconSize * c_windowIconSize];
 
 int main() {
+  MemoryKeepLargeBlocks();
   CrashGuardInstall();
   MainReportsInstall();
   LOGI("Quellmoor (V%d). %s build, %s %s", c_version, "release", __DATE__, __TIME__);

@@ -11,12 +11,17 @@
 #include <sstream>
 #include <string>
 
+#include "engine/memory.h"
 #include "engine/noise.h"
 #include "planet/extrude.h"
 #include "planet/terraform.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+// The heap keeps large blocks as the game sets it up, so each build measures the build and
+// not the state an earlier benchmark left the allocator in.
+[[maybe_unused]] const bool c_memoryKept = (MemoryKeepLargeBlocks(), true);
 
 const std::string c_dump = std::string(QM_TEST_DATA_DIR) + "/planets/planet7.dump";
 

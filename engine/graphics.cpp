@@ -396,6 +396,13 @@ void* IBufferMap(GraphicsId buffer) {
   return BufferMapWhole(&cache.elementBuffer, GL_ELEMENT_ARRAY_BUFFER, buffer);
 }
 
+void* IBufferMapRange(GraphicsId buffer, size_t offset, size_t length) {
+  if (!IdFits(buffer)) return nullptr;
+  BufferBindCached(&cache.elementBuffer, GL_ELEMENT_ARRAY_BUFFER, buffer);
+  return glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(length),
+                          GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+}
+
 void IBufferUnmap(GraphicsId buffer) {
   BufferUnmap(&cache.elementBuffer, GL_ELEMENT_ARRAY_BUFFER, buffer);
 }

@@ -73,6 +73,7 @@ void VBufferDelete(GraphicsId buffer);
 GraphicsId IBufferCreate(size_t size, const void* data, bool dynamic);
 void IBufferBind(GraphicsId buffer);
 void* IBufferMap(GraphicsId buffer);
+void* IBufferMapRange(GraphicsId buffer, size_t offset, size_t length);  // discards the range
 void IBufferUnmap(GraphicsId buffer);
 void IBufferDelete(GraphicsId buffer);
 

@@ -368,27 +368,37 @@ void Gui::Render() {
   m_frameOpen = false;
   ImDrawData* data = ImGui::GetDrawData();
   if (!data || !data->Valid || m_frameWidth <= 0 || m_frameHeight <= 0) return;
+  IBufferBind(m_ibuf);  // the element binding of the GUI's layout, bound by Draw
 
-  // Copy every command list that still fits; one that does not is left out with all after it.
-  unsigned char* vmap = (unsigned char*)VBufferMapAll(m_vbuf);
-  IBufferBind(m_ibuf);
-  unsigned char* imap = vmap ? (unsigned char*)IBufferMap(m_ibuf) : nullptr;
+  // Every command list that still fits, in order; one that does not is left out with all
+  // after it. Only the bytes in use are mapped, and discarded first, so the map never waits
+  // for the previous frame's draws.
   int listsFitting = 0;
   size_t vbytes = 0, ibytes = 0;
+  for (; listsFitting < data->CmdListsCount; listsFitting++) {
+    const ImDrawList* list = data->CmdLists[listsFitting];
+    const size_t vsize = size_t(list->VtxBuffer.Size) * sizeof(ImDrawVert);
+    const size_t isize = size_t(list->IdxBuffer.Size) * sizeof(ImDrawIdx);
+    if (vbytes + vsize > c_guiVertexBufferBytes || ibytes + isize > c_guiIndexBufferBytes) break;
+    vbytes += vsize;
+    ibytes += isize;
+  }
+  if (vbytes == 0 || ibytes == 0) return;
+  unsigned char* vmap = (unsigned char*)VBufferMap(m_vbuf, 0, vbytes);
+  unsigned char* imap = vmap ? (unsigned char*)IBufferMapRange(m_ibuf, 0, ibytes) : nullptr;
   if (vmap && imap) {
-    for (; listsFitting < data->CmdListsCount; listsFitting++) {
-      const ImDrawList* list = data->CmdLists[listsFitting];
-      const size_t vsize = size_t(list->VtxBuffer.Size) * sizeof(ImDrawVert);
-      const size_t isize = size_t(list->IdxBuffer.Size) * sizeof(ImDrawIdx);
-      if (vbytes + vsize > c_guiVertexBufferBytes || ibytes + isize > c_guiIndexBufferBytes) break;
-      memcpy(vmap + vbytes, list->VtxBuffer.Data, vsize);
-      memcpy(imap + ibytes, list->IdxBuffer.Data, isize);
-      vbytes += vsize;
-      ibytes += isize;
+    size_t v = 0, i = 0;
+    for (int l = 0; l < listsFitting; l++) {
+      const ImDrawList* list = data->CmdLists[l];
+      memcpy(vmap + v, list->VtxBuffer.Data, size_t(list->VtxBuffer.Size) * sizeof(ImDrawVert));
+      memcpy(imap + i, list->IdxBuffer.Data, size_t(list->IdxBuffer.Size) * sizeof(ImDrawIdx));
+      v += size_t(list->VtxBuffer.Size) * sizeof(ImDrawVert);
+      i += size_t(list->IdxBuffer.Size) * sizeof(ImDrawIdx);
     }
   }
   if (imap) IBufferUnmap(m_ibuf);
   if (vmap) VBufferUnmap(m_vbuf);
+  if (!vmap || !imap) return;
 
   const float s = WindowGetPixelScale() > 0 ? WindowGetPixelScale() : 1.0f;
   size_t vertexBase = 0, indexBase = 0;

@@ -264,7 +264,7 @@ int32_t Rails::AddPiece(int32_t fr, int32_t md, int32_t to) {
     }
   }
   if (slot < 0 && m_cnt >= MAXRAILS) {
-    LOGW("Exceeded MAXRAILS (%d)", MAXRAILS);
+    LOGI("Exceeded MAXRAILS (%d)", MAXRAILS);
     return -1;
   }
   int32_t dup = Find(fr, md, to);

@@ -170,6 +170,33 @@ static const SimCommand simCommands[] = {
     {"simspeed", SimSpeed},
 };
 
+const char* SimCmdSimSpeed(FixedString& out, int32_t globe, bool accelerated, bool slowmotion,
+                           bool musicff) {
+  return out.Format("simspeed accelerated=%d slowmotion=%d musicff=%d globe=%d", accelerated,
+                    slowmotion, musicff, globe);
+}
+
+const char* SimCmdLeftClick(FixedString& out, int32_t globe, bool down, bool moved, int32_t tile,
+                            int32_t edge, bool alt, bool ctl, bool shift) {
+  return out.Format("leftclick down=%d moved=%d tile=%d edge=%d modalt=%d modctl=%d modshf=%d "
+                    "globe=%d",
+                    down, moved, tile, edge, alt, ctl, shift, globe);
+}
+
+const char* SimCmdClearTile(FixedString& out, int32_t globe, int32_t tile) {
+  return out.Format("cleartile globe=%d tile=%d", globe, tile);
+}
+
+const char* SimCmdExtendRails(FixedString& out, int32_t globe, SimExtendKey key) {
+  return out.Format("extendrails globe=%d left=%d right=%d forward=%d back=%d", globe,
+                    key == SIM_EXTEND_LEFT, key == SIM_EXTEND_RIGHT, key == SIM_EXTEND_FORWARD,
+                    key == SIM_EXTEND_BACK);
+}
+
+const char* SimCmdAddRails(FixedString& out, int32_t globe, int32_t fr, int32_t md, int32_t to) {
+  return out.Format("addrails globe=%d fr=%d md=%d to=%d", globe, fr, md, to);
+}
+
 bool SimHandleMessage(Packet* out, const char* message, SolarSystem* solarsystem) {
   int32_t g = MessageGetInt(message, "globe");
   if (!ASSERT(g >= 0, "event is missing a globe field: %s", message)) return false;

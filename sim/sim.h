@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/fixedstring.h"
+
 struct Packet;
 struct SolarSystem;
 
@@ -20,3 +22,19 @@ bool SimHandleMessage(Packet* out, const char* message, SolarSystem* solarsystem
 void SimSend(Packet* out, const char* text);
 // Points the event queue of every World of the solar system at the outgoing packet.
 void SimSetEventQueue(Packet* out, SolarSystem* solarsystem);
+
+// The player's commands as the visualisation sends them: each verb with its keys, formatted
+// into out, which the call returns. The dispatcher reads the same verbs and keys.
+enum SimExtendKey : int32_t {
+  SIM_EXTEND_LEFT,
+  SIM_EXTEND_RIGHT,
+  SIM_EXTEND_FORWARD,
+  SIM_EXTEND_BACK
+};
+const char* SimCmdSimSpeed(FixedString& out, int32_t globe, bool accelerated, bool slowmotion,
+                           bool musicff);
+const char* SimCmdLeftClick(FixedString& out, int32_t globe, bool down, bool moved, int32_t tile,
+                            int32_t edge, bool alt, bool ctl, bool shift);
+const char* SimCmdClearTile(FixedString& out, int32_t globe, int32_t tile);
+const char* SimCmdExtendRails(FixedString& out, int32_t globe, SimExtendKey key);
+const char* SimCmdAddRails(FixedString& out, int32_t globe, int32_t fr, int32_t md, int32_t to);

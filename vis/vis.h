@@ -39,7 +39,9 @@
 #include "engine/modeldb.h"
 #include "vis/vis_cam.h"
 
+class Gui;
 class Overlay;
+struct InputState;
 struct NewsTicker;
 struct Packet;
 struct SolarSystem;
@@ -193,6 +195,16 @@ struct VisTextLinks {
 struct Vis;
 VisTextLinks VisTextGameLinks(Vis* vis);
 
+// The picking's pieces (vis_pick.cpp): the point that window point (x, y from the bottom) at
+// that depth unprojects to through mvp; the tile of the globe whose centre lies nearest to a
+// point in globe radii (the first wins a tie; -1 for an empty globe); and the edge of that
+// tile whose neighbour lies nearest (-1 for no tile).
+Vec3 VisUnproject(const Matrix44& mvp, int32_t mouseX, int32_t mouseY, float depth,
+                  int32_t winWidth, int32_t winHeight);
+struct Globe;
+int32_t VisNearestTile(const Globe& globe, Vec3 point);
+int32_t VisNearestEdge(const Globe& globe, int32_t tile, Vec3 point);
+
 // A headless Vis makes no GL object, loads no asset and writes no settings: the frame's
 // logic, the events and the camera run without a window (tests, tools).
 enum VisStart : int32_t { VIS_START_FULL, VIS_START_HEADLESS };
@@ -224,7 +236,7 @@ struct Vis {
   float m_mouseDepth;          // depth under the mouse, one frame old; 1.0 the sky
   VisMenuPage m_menuMode;
   uint8_t m_showHelp, m_startPending;
-  int32_t m_soundFXArray[VIS_SOUND_COUNT];  // audio buffers by sound name; -1 none
+  int32_t m_soundFXArray[VIS_SOUND_COUNT];  // audio buffers by sound name; 0 none
   float m_musicVolume;
   float m_warp;
   int32_t m_winWidth, m_winHeight;  // points; 0 until known
@@ -255,6 +267,7 @@ struct Vis {
   VisLinks m_links;
   VisTextLinks m_textLinks = VisTextGameLinks(this);
   uint8_t m_headless;
+  Gui* m_gui = nullptr;  // the GUI that sees input before the game (the Overlay's); null none
 
   Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start = VIS_START_FULL);
   ~Vis();
@@ -349,17 +362,24 @@ struct Vis {
 
   // vis_input.cpp
   void HandleInput(SolarSystem* ss);
+  // One key, button or text event: the keys that act before the GUI, the GUI, then the rest.
+  // moved: the mouse moved more than a point since the last button press.
+  void InputEvent(SolarSystem* ss, uint32_t code, uint32_t modifiers, const char* text, bool down,
+                  bool moved);
+  void InputClampCamera();  // the target distance and the tilt limit into their ranges
+  void InputFocusLost();    // lets go of every button the GUI and the camera hold
   void SendAddRails(World* world);
 
   // vis_pick.cpp
-  void PickUnderCursor(SolarSystem* ss);
+  void PickUnderCursor(SolarSystem* ss, const InputState& state);
   void DrawTileMarkers(World* world);
 
   // vis_sound.cpp
-  int32_t SoundLoad(const char* name);  // audio buffer, -1 when missing or unreadable
+  int32_t SoundLoad(const char* name);  // audio buffer, 0 when missing or unreadable
   void SoundPlay(const char* name, float gain, Vec3 position);  // zero: at the listener
   void MusicPlay(const char* name);
   void MusicStop();
+  void SoundStopAll();  // every channel and engine
   void MusicUpdateVolume();
   void SoundSetWarp(float warp);
   void SoundRocket(Vec3 position, Vec3 velocity, float gain);

@@ -197,9 +197,9 @@ void Vis::ModelsLoad() {
 void Vis::SoundsLoad() {
   for (int i = 0; i < VIS_SOUND_COUNT; i++) {
     m_soundFXArray[i] = SoundLoad(visSoundNames[i]);
-    if (m_soundFXArray[i] < 0)
+    if (m_soundFXArray[i] == 0)
       LogAssertFailedDetail("m_soundFXArray[i]", LOG_FILE_NAME, __LINE__, "'%s'",
                             visSoundNames[i]);
-    if (i == 1 && m_soundFXArray[i] >= 0) AudioEnginesCreate(m_soundFXArray[i], 1.7f);
+    if (i == 1 && m_soundFXArray[i] != 0) AudioEnginesCreate(m_soundFXArray[i], 1.7f);
   }
 }

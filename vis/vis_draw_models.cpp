@@ -1,21 +1,283 @@
-// Instanced models of a world: trees, rocks, mineral deposits, items, buildings and puffs,
-// and single models drawn with their own transform (markers, annotations).
+// Instanced models of a world: trees, rocks, deposits, items, buildings and puffs, and single
+// models drawn with their own transform (markers, annotations). Each kind is one instanced
+// draw per model and pass: pass 0 writes this world's instances into the model's instance area
+// and always records how many it wrote (0 when none), pass 1 draws that many lines again.
+#include <cstring>
+
 #include "engine/graphics.h"
+#include "engine/log.h"
 #include "sim/wld.h"
 #include "vis/vis.h"
+#include "vis/vis_instances.h"
+#include "vis/vis_uniforms.h"
 
-void Vis::DrawTrees(World*, int32_t, int32_t, int32_t) {}
+// ---------------------------------------------------------------------------------------------
+// The shared instanced draw
 
-void Vis::DrawRocks(World*, int32_t, int32_t, int32_t) {}
+const ModelEntry* VisInstancedModel(const Vis& vis, int32_t model) {
+  if (model < 0 || model >= c_modelDBCapacity) return nullptr;
+  const ModelEntry& e = vis.m_modelDB.m_models[model];
+  if (!e.layout || !e.vertexBuffer || e.vertCount <= 0) return nullptr;
+  return &e;
+}
 
-void Vis::DrawMinerals(World*, int32_t, int32_t, int32_t) {}
+void* VisInstancesMap(Vis& vis, int32_t model, int32_t count, int32_t recordBytes) {
+  if (model < 0 || model >= c_modelDBCapacity) return nullptr;
+  int32_t& recorded = vis.m_instanceCounts[model];
+  recorded = 0;
+  const ModelEntry* e = VisInstancedModel(vis, model);
+  if (!e || count <= 0) return nullptr;  // never map 0 bytes
+  return VBufferMap(e->vertexBuffer, size_t(e->vertexDataSize),
+                    size_t(count) * size_t(recordBytes));
+}
 
-void Vis::DrawItems(World*, int32_t, const char*, int32_t) {}
+void VisInstancesUnmap(Vis& vis, int32_t model, int32_t written) {
+  VBufferUnmap(vis.m_modelDB.m_models[model].vertexBuffer);
+  vis.m_instanceCounts[model] = written > 0 ? written : 0;
+}
 
-void Vis::DrawBuildings(World*, int32_t, const char*, int32_t) {}
+void VisInstancedDraw(Vis& vis, int32_t model, int32_t pass) {
+  const ModelEntry* e = VisInstancedModel(vis, model);
+  if (!e) return;
+  int32_t n = vis.m_instanceCounts[model];
+  if (n <= 0) return;
+  VLayoutBind(e->layout);
+  CBufferBind(vis.m_cbuffers[VIS_CB_FRAME_VS], VIS_BIND_FRAME_VS);
+  CBufferBind(vis.m_cbuffers[VIS_CB_FRAME_PS], VIS_BIND_FRAME_PS);
+  if (pass == 0 && e->triangleCount > 0) {
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 3 * e->triangleCount, n);
+    vis.DrawCallCount(1);
+  } else if (pass == 1 && e->lineCount > 0) {
+    glDrawArraysInstanced(GL_LINES, 3 * e->triangleCount, 2 * e->lineCount, n);
+    vis.DrawCallCount(1);
+  }
+}
 
-void Vis::DrawBillows(World*, int32_t, int32_t) {}
+// Pass 0 of a kind whose records are plain matrices: map room for `count` (clamped to the
+// capacity), let fill write them, unmap and keep the number written. Then the draw.
+template <typename Fill>
+static void VisMatrixPass(Vis& vis, int32_t model, int32_t pass, int32_t count, int32_t cap,
+                          Fill fill) {
+  if (model < 0 || model >= c_modelDBCapacity || (pass != 0 && pass != 1)) return;
+  if (pass == 0) {
+    int32_t n = count < cap ? count : cap;
+    auto* out = static_cast<Matrix44*>(VisInstancesMap(vis, model, n, sizeof(Matrix44)));
+    if (!out) return;
+    VisInstancesUnmap(vis, model, fill(out, n));
+  }
+  VisInstancedDraw(vis, model, pass);
+}
 
-void Vis::DrawAnnotation(const Matrix44&, bool) {}
+// ---------------------------------------------------------------------------------------------
+// The builders
 
-void Vis::DrawAnnotationScaled(Vec3, float, int32_t) {}
+// Rows between the given ones are linear: a rise to the crest around 133, then a fall.
+static const struct {
+  int16_t k;
+  float v;
+} itemBounceRows[] = {{0, 47.0f},    {16, 79.3f},   {32, 97.3f},   {64, 107.2f},
+                      {96, 109.9f},  {132, 132.3f}, {135, 132.3f}, {164, 130.0f},
+                      {168, 124.7f}, {192, 80.4f},  {224, 50.9f},  {240, 47.6f},
+                      {255, 47.6f}};
+
+float VisItemBounce(int32_t k) {
+  if (k <= 0) return itemBounceRows[0].v;
+  for (size_t i = 1; i < sizeof itemBounceRows / sizeof itemBounceRows[0]; i++) {
+    const auto &a = itemBounceRows[i - 1], &b = itemBounceRows[i];
+    if (k <= b.k) return a.v + (b.v - a.v) * float(k - a.k) / float(b.k - a.k);
+  }
+  return itemBounceRows[sizeof itemBounceRows / sizeof itemBounceRows[0] - 1].v;
+}
+
+// The tile frame moved to tile slot `slot` and scaled uniformly.
+static Matrix44 VisSlotTransform(const Globe& g, int32_t tile, int32_t slot, float scale) {
+  if (slot < 0) slot = 0;
+  if (slot >= NUMTILESLOTS) slot = NUMTILESLOTS - 1;
+  const Matrix44& f = g.m_trfs[tile];
+  float d = 0.4f * g.m_hexw;
+  Vec3 p = f.TransformPoint({tileSlotOffsets[slot].x * d, tileSlotOffsets[slot].y * d, 0.0f});
+  Matrix44 m = f;
+  m.SetXAxis(f.GetXAxis() * scale);
+  m.SetYAxis(f.GetYAxis() * scale);
+  m.SetZAxis(f.GetZAxis() * scale);
+  m.SetTranslation(p);
+  return m;
+}
+
+static int32_t VisDensity(const Trees& t, int32_t type, int32_t tile) {
+  return t.m_density[type] ? t.m_density[type][tile] : 0;
+}
+
+int32_t VisTreeInstances(const World& w, int32_t type, Matrix44* out, int32_t max) {
+  const Globe& g = w.m_globe;
+  const Trees& t = w.m_trees;
+  if (type < 0 || type >= NUMTREETYPES || !t.m_density[type] || !g.m_trfs) return 0;
+  float scale = 1.9f * g.m_hexw;
+  int32_t n = 0;
+  for (int32_t tile = 0; tile < g.m_sz && n < max; tile++) {
+    int32_t d = VisDensity(t, type, tile);
+    if (d <= 0) continue;
+    int32_t below = 0;
+    for (int32_t k = 0; k < type; k++) below += VisDensity(t, k, tile);
+    for (int32_t j = 0; j < d && n < max; j++)
+      out[n++] = VisSlotTransform(g, tile, below + j, scale);
+  }
+  return n;
+}
+
+int32_t VisItemInstances(const World& w, const char* stem, Matrix44* out, int32_t max) {
+  const Globe& g = w.m_globe;
+  const Items& items = w.m_items;
+  if (!stem || !stem[0] || !g.m_trfs) return 0;
+  float s = 0.7f * g.m_hexw;
+  int32_t n = 0;
+  for (int32_t i = 0; i < items.m_cnt && i < MAXITEMS && n < max; i++) {
+    const char* name = items.m_name[i].text;
+    if (!name[0] || !strstr(name, stem)) continue;
+    int32_t tile = items.m_loca[i];
+    if (!g.IsTile(tile)) continue;  // an item off the globe stands nowhere
+    int32_t slot = w.m_trees.CountAll(tile) + items.CountEarlierOnTile(i);
+    float scale = s;
+    if (items.m_attr[i] & ITEM_ANIMATED) {
+      float phase = items.m_tphs[i] < 1.0f ? items.m_tphs[i] : 1.0f;
+      int32_t k = int32_t(phase * 255.999f);
+      k = k < 0 ? 0 : (k > 255 ? 255 : k);
+      scale = (VisItemBounce(k) * 0.0015f + 0.9f) * s;
+    }
+    out[n++] = VisSlotTransform(g, tile, slot, scale);
+  }
+  return n;
+}
+
+// The launch tower and the tunnels stand on foundation blocks renamed in place, whose height
+// axis is stretched to the raise; they take the tile's own unit height axis like the others.
+static bool VisKeepsStretch(const char* name) {
+  return strcmp(name, "launchtower") != 0 && strcmp(name, "tunnel") != 0;
+}
+
+int32_t VisBuildingInstances(const World& w, const char* stem, Matrix44* out, int32_t max) {
+  const Buildings& b = w.m_buildings;
+  if (!stem || !stem[0]) return 0;
+  size_t len = strlen(stem);
+  float s = 0.5f * w.m_globe.m_hexw;
+  int32_t n = 0;
+  for (int32_t i = 0; i < b.m_cnt && i < MAXBUILDINGS && n < max; i++) {
+    const char* name = b.m_name[i].text;
+    if (b.m_loca[i] == -1 || !name[0] || strncmp(name, stem, len) != 0) continue;
+    Matrix44 m = b.m_trfs[i];
+    Vec3 z = m.GetZAxis();
+    if (!VisKeepsStretch(name) && z.Length() > 0.0f) m.SetZAxis(Normalize(z));
+    m.SetXAxis(m.GetXAxis() * s);
+    m.SetYAxis(m.GetYAxis() * s);
+    m.SetZAxis(m.GetZAxis() * s);
+    out[n++] = m;
+  }
+  return n;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The draws
+
+void Vis::DrawTrees(World* world, int32_t type, int32_t model, int32_t pass) {
+  if (!world || type < 0 || type >= NUMTREETYPES) return;
+  int32_t cap = type == TREE_STUMP ? VIS_CAP_STUMPS : VIS_CAP_TREES;
+  int32_t count = world->m_trees.m_count[type];
+  if (count < 0) count = 0;
+  if (pass == 0 && count > cap) LOGE("Cannot draw %d trees(tp%d), max=%d", count, type, cap);
+  VisMatrixPass(*this, model, pass, count, cap, [&](Matrix44* out, int32_t n) {
+    return VisTreeInstances(*world, type, out, n);
+  });
+}
+
+// Copies a precomputed transform array, as much of it as the model holds.
+static int32_t VisCopyTransforms(Matrix44* out, const Matrix44* src, int32_t n) {
+  if (!src) return 0;
+  memcpy(static_cast<void*>(out), src, size_t(n) * sizeof(Matrix44));
+  return n;
+}
+
+void Vis::DrawRocks(World* world, int32_t type, int32_t model, int32_t pass) {
+  if (!world || type < 0 || type >= NUMROCKTYPES) return;
+  const Rocks& r = world->m_rocks;
+  VisMatrixPass(*this, model, pass, r.m_counts[type], VIS_CAP_ROCKS,
+                [&](Matrix44* out, int32_t n) { return VisCopyTransforms(out, r.m_trfs[type], n); });
+}
+
+void Vis::DrawMinerals(World* world, int32_t kind, int32_t model, int32_t pass) {
+  if (!world || kind < 0 || kind >= NUMMINERALS) return;
+  const Minerals& m = world->m_minerals;
+  int32_t count = m.m_counts[kind];
+  if (pass == 0 && count >= MAXDEPOSITS)
+    LogAssertFailedDetail("n < MAXDEPOSITS", LOG_FILE_NAME, __LINE__,
+                          "Number of minerals(%d) of type %d exceeds maximum(%d)", count, kind,
+                          MAXDEPOSITS);
+  VisMatrixPass(*this, model, pass, count, VIS_CAP_MINERALS,
+                [&](Matrix44* out, int32_t n) { return VisCopyTransforms(out, m.m_trfs[kind], n); });
+}
+
+void Vis::DrawItems(World* world, int32_t model, const char* file, int32_t pass) {
+  if (!world) return;
+  FixedString stem;
+  stem.AssignStem(file);
+  // Items are few: count the matches first so the mapping takes exactly their bytes.
+  Matrix44 local[VIS_CAP_ITEMS];
+  int32_t count = pass == 0 ? VisItemInstances(*world, stem.text, local, VIS_CAP_ITEMS) : 0;
+  VisMatrixPass(*this, model, pass, count, VIS_CAP_ITEMS,
+                [&](Matrix44* out, int32_t n) { return VisCopyTransforms(out, local, n); });
+}
+
+void Vis::DrawBuildings(World* world, int32_t model, const char* file, int32_t pass) {
+  if (!world) return;
+  FixedString stem;
+  stem.AssignStem(file);
+  int32_t count = pass == 0 && stem.text[0] ? world->m_buildings.CountWithPrefix(stem.text) : 0;
+  VisMatrixPass(*this, model, pass, count, VIS_CAP_BUILDINGS, [&](Matrix44* out, int32_t n) {
+    return VisBuildingInstances(*world, stem.text, out, n);
+  });
+}
+
+void Vis::DrawBillows(World* world, int32_t model, int32_t pass) {
+  if (!world) return;
+  const Billows& b = world->m_billows;
+  int32_t count = b.Count();
+  if (count < 0 || count >= MAXBILLOWS) {
+    LogAssertFailedDetail("numtrfs >= 0 && numtrfs<MAXBILLOWS", LOG_FILE_NAME, __LINE__, "%d",
+                          count);
+    count = 0;
+  }
+  // The ring's transforms carry each puff's age in their last element (column 3's w).
+  VisMatrixPass(*this, model, pass, count, VIS_CAP_BILLOWS, [&](Matrix44* out, int32_t n) {
+    if (n < count) return 0;  // GetTransforms writes every live puff
+    return b.GetTransforms(out);
+  });
+}
+
+// A single model with its own transform in the per-instance block.
+static void VisDrawSingle(Vis& vis, int32_t model, const Matrix44& transform) {
+  const ModelEntry* e = VisInstancedModel(vis, model);
+  if (!e || e->triangleCount <= 0) return;
+  CBMeshPerInstVS inst = {};
+  inst.transform = transform;
+  CBufferBind(vis.m_cbuffers[VIS_CB_FRAME_VS], VIS_BIND_FRAME_VS);
+  CBufferUpdate(vis.m_cbuffers[VIS_CB_INST_VS], sizeof inst, &inst);
+  CBufferBind(vis.m_cbuffers[VIS_CB_INST_VS], VIS_BIND_INST_VS);
+  VLayoutBind(e->layout);
+  glDrawArrays(GL_TRIANGLES, 0, 3 * e->triangleCount);
+  vis.DrawCallCount(1);
+}
+
+void Vis::DrawAnnotation(const Matrix44& transform, bool red) {
+  VisDrawSingle(*this, m_annotationModels[red ? VIS_ANN_SPHERERED : VIS_ANN_SPHEREYEL],
+                transform);
+}
+
+void Vis::DrawAnnotationScaled(Vec3 position, float scale, int32_t index) {
+  if (index < 0 || index > 1) return;
+  Matrix44 m;
+  GetCameraMatrix(m);
+  m.SetXAxis(m.GetXAxis() * scale);
+  m.SetYAxis(m.GetYAxis() * scale);
+  m.SetZAxis(m.GetZAxis() * scale);
+  m.SetTranslation(position);
+  VisDrawSingle(*this, m_annotationModels[VIS_ANN_DONOTENTER + index], m);
+}

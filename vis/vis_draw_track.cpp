@@ -1,11 +1,163 @@
 // Track, trains and signals: track and train models bent along their pieces (warped
 // instances), signal lamps at the pieces' exits.
+#include <cstring>
+
 #include "engine/graphics.h"
+#include "engine/log.h"
 #include "sim/wld.h"
 #include "vis/vis.h"
+#include "vis/vis_instances.h"
+#include "vis/vis_uniforms.h"
 
-void Vis::DrawRails(World*, int32_t, uint32_t, uint32_t, int32_t) {}
+// ---------------------------------------------------------------------------------------------
+// The builders
 
-void Vis::DrawTrains(World*, int32_t, int32_t) {}
+static bool VisRailMatches(const Rails& r, int32_t nr, uint32_t mask, uint32_t value) {
+  return (r.m_attrib[nr] & mask) == value;
+}
 
-void Vis::DrawSignals(World*, int32_t, uint32_t, uint32_t) {}
+int32_t VisRailInstanceCount(const World& w, uint32_t mask, uint32_t value) {
+  uint32_t sel = mask & value;
+  int32_t n = w.m_rails.CountByAttrib(mask, value);
+  if (sel & RA_LOOPING) return (n / 2) * 3;
+  if (sel & RA_TOWER) return n * 2;
+  if (!(sel & RA_ONEWAY)) return n / 2;
+  return n;
+}
+
+// A piece's record from two of its frames: A zero, t 0.
+static WarpedInstance VisTrackRecord(Quaternion q0, Vec3 p0, Quaternion q1, Vec3 p1, float hexw) {
+  WarpedInstance r;
+  memset(&r, 0, sizeof r);
+  r.b = {q0, p0, 1.0f};
+  r.c = {q1, p1, 1.0f};
+  r.param[3] = hexw;
+  return r;
+}
+
+int32_t VisRailInstances(const World& w, uint32_t mask, uint32_t value, WarpedInstance* out,
+                         int32_t max) {
+  const Rails& r = w.m_rails;
+  uint32_t sel = mask & value;
+  bool looping = sel & RA_LOOPING, tower = sel & RA_TOWER, twoWay = !(sel & RA_ONEWAY);
+  float hexw = w.m_globe.m_hexw;
+  int32_t n = 0;
+  for (int32_t nr = 0; nr < r.m_cnt && nr < MAXRAILS && n < max; nr++) {
+    if (!VisRailMatches(r, nr, mask, value)) continue;
+    if (twoWay && r.m_frtile[nr] >= r.m_totile[nr]) continue;  // its twin draws the pair
+    Quaternion q0, q1;
+    Vec3 p0, p1;
+    if (looping || tower) {
+      for (int32_t part = 0; part < (looping ? 3 : 2) && n < max; part++) {
+        bool ok = looping ? r.LoopingSegmentFrames(nr, &q0, &p0, &q1, &p1, part)
+                          : r.TowerSegmentFrames(nr, &q0, &p0, &q1, &p1, part);
+        if (ok) out[n++] = VisTrackRecord(q0, p0, q1, p1, hexw);
+      }
+    } else if (r.GetEndFrames(nr, &q0, &p0, &q1, &p1)) {
+      out[n++] = VisTrackRecord(q0, p0, q1, p1, hexw);
+    }
+  }
+  return n;
+}
+
+int32_t VisTrainInstances(const World& w, WarpedInstance* out, int32_t max) {
+  const Trains& t = w.m_trains;
+  int32_t n = 0;
+  for (int32_t i = 0; i < t.m_cnt && i < MAXTRAINS && n < max; i++) {
+    // Built whole in a zeroed record: the frames may be left unwritten after a refusal, and
+    // the destination is write-only mapped memory.
+    WarpedInstance rec;
+    memset(&rec, 0, sizeof rec);
+    t.GetCurveFrames(i, &rec.a, &rec.b, &rec.c, rec.param);
+    rec.param[3] = w.m_globe.m_hexw;
+    memcpy(static_cast<void*>(&out[n++]), &rec, sizeof rec);
+  }
+  return n;
+}
+
+int32_t VisSignalInstances(const World& w, uint32_t mask, uint32_t value, Matrix44* out,
+                           int32_t max) {
+  const Rails& r = w.m_rails;
+  const Globe& g = w.m_globe;
+  if (!g.m_trfs) return 0;
+  float hexw = g.m_hexw;
+  int32_t n = 0;
+  for (int32_t nr = 0; nr < r.m_cnt && nr < MAXRAILS && n < max; nr++) {
+    if (!r.IsPiece(nr) || !VisRailMatches(r, nr, mask, value)) continue;
+    int32_t md = r.m_mdtile[nr];
+    Quaternion q0, q1;
+    Vec3 p0, p;
+    if (!g.IsTile(md) || !r.GetEndFrames(nr, &q0, &p0, &q1, &p)) continue;
+    Vec3 z = g.m_trfs[md].GetZAxis();
+    Vec3 x = p - g.GetTilePos(md);
+    x = x - z * Dot(x, z);
+    if (x.Length() <= 1e-9f) continue;  // no direction to face
+    Matrix44 m = Matrix44::MakeFrameZX(Normalize(x), z);
+    m.SetXAxis(m.GetXAxis() * hexw);
+    m.SetYAxis(m.GetYAxis() * hexw);
+    m.SetZAxis(m.GetZAxis() * hexw);
+    m.SetTranslation(p);
+    out[n++] = m;
+  }
+  return n;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The draws
+
+// Pass 0 of a warped kind: map room for count records (clamped to cap), fill, unmap, keep the
+// number written. Then the draw.
+template <typename Fill>
+static void VisWarpedPass(Vis& vis, int32_t model, int32_t pass, int32_t count, int32_t cap,
+                          Fill fill) {
+  if (model < 0 || model >= c_modelDBCapacity || (pass != 0 && pass != 1)) return;
+  if (pass == 0) {
+    int32_t n = count < cap ? count : cap;
+    auto* out =
+        static_cast<WarpedInstance*>(VisInstancesMap(vis, model, n, sizeof(WarpedInstance)));
+    if (!out) return;
+    VisInstancesUnmap(vis, model, fill(out, n));
+  }
+  VisInstancedDraw(vis, model, pass);
+}
+
+void Vis::DrawRails(World* world, int32_t model, uint32_t mask, uint32_t value, int32_t pass) {
+  if (!ASSERT(world)) return;
+  int32_t count = 0;
+  if (pass == 0) {
+    uint32_t sel = mask & value;
+    if (!(sel & (RA_ONEWAY | RA_LOOPING | RA_TOWER))) {
+      int32_t pieces = world->m_rails.CountByAttrib(mask, value);
+      ASSERT(pieces % 2 == 0, "Cannot have an uneven number of rails(%d) with attrib x%x",
+             pieces, value);
+    }
+    count = VisRailInstanceCount(*world, mask, value);
+  }
+  VisWarpedPass(*this, model, pass, count, VIS_CAP_TRACK, [&](WarpedInstance* out, int32_t n) {
+    return VisRailInstances(*world, mask, value, out, n);
+  });
+}
+
+void Vis::DrawTrains(World* world, int32_t model, int32_t pass) {
+  if (!ASSERT(world)) return;
+  VisWarpedPass(*this, model, pass, world->m_trains.m_cnt, VIS_CAP_TRAINS,
+                [&](WarpedInstance* out, int32_t n) { return VisTrainInstances(*world, out, n); });
+}
+
+void Vis::DrawSignals(World* world, int32_t model, uint32_t mask, uint32_t value) {
+  if (!ASSERT(world)) return;
+  if (model < 0 || model >= c_modelDBCapacity) return;
+  int32_t count = world->m_rails.CountByAttrib(mask, value);
+  int32_t n = count < VIS_CAP_SIGNALS ? count : VIS_CAP_SIGNALS;
+  auto* out = static_cast<Matrix44*>(VisInstancesMap(*this, model, n, sizeof(Matrix44)));
+  if (!out) return;
+  VisInstancesUnmap(*this, model, VisSignalInstances(*world, mask, value, out, n));
+  // The signal program reads only the per-frame vertex block; surfaces only.
+  const ModelEntry* e = VisInstancedModel(*this, model);
+  int32_t drawn = m_instanceCounts[model];
+  if (!e || drawn <= 0 || e->triangleCount <= 0) return;
+  VLayoutBind(e->layout);
+  CBufferBind(m_cbuffers[VIS_CB_FRAME_VS], VIS_BIND_FRAME_VS);
+  glDrawArraysInstanced(GL_TRIANGLES, 0, 3 * e->triangleCount, drawn);
+  DrawCallCount(1);
+}

@@ -107,7 +107,7 @@ static void VisEventShowDepot(Vis& vis, const char* msg, SolarSystem*) {
 
 static void VisEventTutorial(Vis& vis, const char* msg, SolarSystem*) {
   if (MessageGetInt(msg, "end") < 1) return;
-  AudioStopAll();
+  vis.SoundStopAll();
   vis.m_menuMode = VIS_MENU_MAIN;
 }
 
@@ -117,7 +117,9 @@ void VisNewsflashFormat(const char* message, char* out, int32_t size) {
   MessageGetString(message, "text", text, sizeof text);
   for (char* c = text; *c; c++)
     if (*c == '_') *c = ' ';  // senders join a news text's words, since a value ends at a blank
-  snprintf(out, size_t(size), "\x19  %s", text);  // 0x19: the news glyph of the vector font
+  // 0x19: the news glyph of the vector font. A news text longer than the buffer is cut there.
+  const int written = snprintf(out, size_t(size), "\x19  %s", text);
+  (void)written;
 }
 
 static void VisEventNewsflash(Vis& vis, const char* msg, SolarSystem*) {

@@ -1,30 +1,332 @@
 // The player's input turned into local actions (camera, windows, selections) and into
-// commands for the simulation.
-#include "engine/audio.h"
+// commands for the simulation. Every command goes out through Send, formatted by the
+// simulation's own command formatters, and every tile number in it is checked first.
+#include "engine/gui.h"
 #include "engine/input.h"
-#include "engine/packet.h"
+#include "engine/log.h"
+#include "engine/steamhelper.h"
+#include "engine/window.h"
+#include "sim/sim.h"
 #include "sim/solarsys.h"
+#include "vis/overlay.h"
 #include "vis/vis.h"
+
+// Unified key codes (SDL scancodes) and mouse buttons.
+enum VisKey : uint32_t {
+  KEY_D = 7,
+  KEY_F = 9,
+  KEY_P = 19,
+  KEY_Q = 20,
+  KEY_S = 22,
+  KEY_T = 23,
+  KEY_W = 26,
+  KEY_X = 27,
+  KEY_0 = 39,
+  KEY_RETURN = 40,
+  KEY_ESCAPE = 41,
+  KEY_TAB = 43,
+  KEY_GRAVE = 53,
+  KEY_SLASH = 56,
+  KEY_F1 = 58,
+  KEY_F2 = 59,
+  KEY_F10 = 67,
+  KEY_F11 = 68,
+  KEY_RIGHT = 79,
+  KEY_LEFT = 80,
+  KEY_DOWN = 81,
+  KEY_UP = 82,
+  KEY_KP_MULTIPLY = 85,
+  KEY_KP_MINUS = 86,
+  KEY_KP_PLUS = 87,
+  KEY_KP_2 = 90,
+  KEY_KP_4 = 92,
+  KEY_KP_6 = 94,
+  KEY_KP_8 = 96,
+  KEY_LSHIFT = 225,
+  KEY_RSHIFT = 229,
+  BUTTON_LEFT = c_inputMouseButtonBase,
+  BUTTON_MIDDLE = c_inputMouseButtonBase + 1,
+  BUTTON_RIGHT = c_inputMouseButtonBase + 2,
+};
+
+constexpr uint32_t c_modShift = 0x0003, c_modCtrl = 0x00c0, c_modAlt = 0x0300;
+constexpr float c_tiltMaxLimit = 0.87964594f;
+
+static World* VisShown(const Vis& vis, SolarSystem* ss) {
+  return ss ? ss->GetWorld(vis.m_shownGlobe) : nullptr;
+}
+
+// The picked tile and edge count only on the shown globe: a tile of the other globe has a
+// number that means something else here.
+static int32_t VisPickedTile(const Vis& vis) {
+  return vis.m_pickedGlobe == vis.m_shownGlobe ? vis.m_pickedTile : -1;
+}
+static int32_t VisPickedEdge(const Vis& vis) {
+  return vis.m_pickedGlobe == vis.m_shownGlobe && vis.m_pickedTile >= 0 ? vis.m_pickedEdge : -1;
+}
+
+static void VisSendSimSpeed(Vis& vis) {
+  FixedString cmd;
+  vis.Send(SimCmdSimSpeed(cmd, vis.m_shownGlobe, vis.m_accelerated, vis.m_slowmotion,
+                          vis.m_overlay->m_musicFF));
+  vis.SoundSetWarp(vis.m_accelerated ? 2.0f : vis.m_slowmotion ? 0.5f : 1.0f);
+}
+
+// "/" logs the frame of the tile under the mouse: the end-to-end tests find tiles with it.
+static void VisLogPickedTile(const Vis& vis, SolarSystem* ss) {
+  const World* w = ss ? ss->GetWorld(vis.m_pickedGlobe) : nullptr;
+  if (!w || !w->IsTile(vis.m_pickedTile) || !w->m_globe.m_trfs) return;
+  const Matrix44& f = w->m_globe.m_trfs[vis.m_pickedTile];
+  Vec3 x = f.GetXAxis(), y = f.GetYAxis(), z = f.GetZAxis(), p = f.GetTranslation();
+  LOGI("tile %d:", vis.m_pickedTile);
+  LOGI("x %f %f %f", double(x.x), double(x.y), double(x.z));
+  LOGI("y %f %f %f", double(y.x), double(y.y), double(y.z));
+  LOGI("z %f %f %f", double(z.x), double(z.y), double(z.z));
+  LOGI("p %f %f %f", double(p.x), double(p.y), double(p.z));
+}
+
+// Keys that act before the GUI sees the event.
+static void VisKeyBeforeGui(Vis& vis, SolarSystem* ss, uint32_t code, uint32_t mods, bool down) {
+  switch (code) {
+    case KEY_Q:
+    case KEY_W:
+      if (down && (mods & c_modCtrl)) vis.m_quit = 1;
+      break;
+    case KEY_RETURN:
+      if (down && (mods & c_modAlt) && !vis.m_headless) WindowToggleFullscreen();
+      break;
+    case KEY_F11:
+      if (down && !vis.m_headless) WindowToggleFullscreen();
+      break;
+    case KEY_TAB:
+      if (down && (mods & c_modShift)) {
+        vis.m_slowmotion = 1;
+      } else if (down) {
+        vis.m_accelerated = 1;
+      } else {
+        vis.m_accelerated = vis.m_slowmotion = 0;
+      }
+      VisSendSimSpeed(vis);
+      break;
+    case KEY_GRAVE:
+      if (down) vis.m_overlay->ToggleWindow(OVERLAY_CONSOLE);
+      break;
+    case KEY_F2:
+      if (down) vis.m_overlay->ToggleWindow(OVERLAY_DEBUG);
+      break;
+    case KEY_SLASH:
+      VisLogPickedTile(vis, ss);
+      break;
+    case KEY_LSHIFT:
+    case KEY_RSHIFT:
+      vis.m_shiftDown = down;
+      break;
+    default:
+      break;
+  }
+}
+
+// D, S and T step through every slot below the count, deleted ones too, and fly there.
+static void VisCycle(Vis& vis, int32_t& selected, int32_t count, bool back, Vec3 (*position)(
+                                                                          const World&, int32_t),
+                     const World& w) {
+  if (count <= 0) return;
+  selected += back ? -1 : 1;
+  if (selected < 0) selected = count - 1;
+  if (selected >= count) selected = 0;
+  vis.m_camera.FocusOn(position(w, selected));
+}
+
+static Vec3 VisDepotAt(const World& w, int32_t n) { return w.m_depots.GetPosition(n); }
+static Vec3 VisStationAt(const World& w, int32_t n) { return w.m_stations.GetPosition(n); }
+static Vec3 VisTrainAt(const World& w, int32_t n) { return w.m_trains.GetPosition(n); }
+
+static void VisLeftButton(Vis& vis, SolarSystem* ss, uint32_t mods, bool down, bool moved) {
+  const bool alt = mods & c_modAlt, ctl = mods & c_modCtrl, shift = mods & c_modShift;
+  vis.m_camera.m_dragging = down && !alt && !ctl && !shift;
+  if (down) {
+    vis.m_clickedGlobe = vis.m_pickedGlobe;
+    vis.m_clickedTile = vis.m_pickedTile;
+    vis.m_clickedEdge = vis.m_pickedEdge;
+    vis.m_showTrain = vis.m_pickedTrain;
+    if (vis.m_pickedTrain >= 0) vis.SoundPlay("confirm", 0.12f, Vec3{0, 0, 0});
+    if (shift) {
+      // The drag starts from this tile now, not from the one the last frame selected.
+      vis.m_dragEdge = VisPickedEdge(vis);
+      if (vis.m_dragEdge >= 0) vis.m_selectedTile = VisPickedTile(vis);
+    }
+  } else if (shift) {
+    vis.SendAddRails(VisShown(vis, ss));
+  }
+  FixedString cmd;
+  vis.Send(SimCmdLeftClick(cmd, vis.m_shownGlobe, down, moved, VisPickedTile(vis),
+                           VisPickedEdge(vis), alt, ctl, shift));
+}
+
+static void VisExtendRails(Vis& vis, SimExtendKey key) {
+  FixedString cmd;
+  vis.Send(SimCmdExtendRails(cmd, vis.m_shownGlobe, key));
+}
+
+// Mouse buttons and keys that the GUI did not take.
+static void VisKeyAfterGui(Vis& vis, SolarSystem* ss, uint32_t code, uint32_t mods, bool down,
+                           bool moved) {
+  const bool shift = mods & c_modShift;
+  World* w = VisShown(vis, ss);
+  FixedString cmd;
+  switch (code) {
+    case BUTTON_LEFT:
+      VisLeftButton(vis, ss, mods, down, moved);
+      break;
+    case BUTTON_MIDDLE:
+      vis.m_camera.m_middleDown = down;
+      break;
+    case BUTTON_RIGHT:
+      vis.m_camera.m_rightDown = down;
+      break;
+    case KEY_D:
+      if (down && w) VisCycle(vis, vis.m_selectedDepot, w->m_depots.m_cnt, shift, VisDepotAt, *w);
+      break;
+    case KEY_S:
+      if (down && w)
+        VisCycle(vis, vis.m_selectedStation, w->m_stations.m_cnt, shift, VisStationAt, *w);
+      break;
+    case KEY_T:
+      if (down && w) VisCycle(vis, vis.m_selectedTrain, w->m_trains.m_cnt, shift, VisTrainAt, *w);
+      break;
+    case KEY_F:
+      if (down) vis.m_follow = vis.m_selectedTrain >= 0 ? !vis.m_follow : 0;
+      break;
+    case KEY_P:
+      vis.m_camera.m_spinTarget = down ? Vec3{0.02f, 0.1f, 0.0f} : Vec3{0, 0, 0};
+      break;
+    case KEY_X:
+      if (down && VisPickedTile(vis) >= 0 && w && w->IsTile(VisPickedTile(vis)))
+        vis.Send(SimCmdClearTile(cmd, vis.m_shownGlobe, VisPickedTile(vis)));
+      break;
+    case KEY_0:
+      vis.m_selectedTrain = vis.m_selectedStation = vis.m_selectedDepot = -1;
+      break;
+    case KEY_ESCAPE:
+      if (!down) break;
+      vis.SoundStopAll();
+      vis.m_menuMode = VIS_MENU_MAIN;
+      SteamSyncStats();
+      break;
+    case KEY_F1:
+      if (down) vis.m_showHelp = !vis.m_showHelp;
+      break;
+    case KEY_F10:
+      if (down) vis.m_overlay->ToggleWindow(OVERLAY_OPTIONS);
+      break;
+    case KEY_RIGHT:
+    case KEY_KP_6:
+      if (down) VisExtendRails(vis, SIM_EXTEND_RIGHT);
+      break;
+    case KEY_LEFT:
+    case KEY_KP_4:
+      if (down) VisExtendRails(vis, SIM_EXTEND_LEFT);
+      break;
+    case KEY_UP:
+    case KEY_KP_8:
+      if (down) VisExtendRails(vis, SIM_EXTEND_FORWARD);
+      break;
+    case KEY_DOWN:
+    case KEY_KP_2:
+      if (down) VisExtendRails(vis, SIM_EXTEND_BACK);
+      break;
+    case KEY_KP_MULTIPLY:
+      if (down) vis.m_camera.m_targetDistance = c_camMaxDistance;
+      break;
+    case KEY_KP_MINUS:
+      if (down) vis.m_camera.m_tiltMax -= 0.05f;
+      break;
+    case KEY_KP_PLUS:
+      if (down) vis.m_camera.m_tiltMax += 0.05f;
+      break;
+    case KEY_LSHIFT:
+    case KEY_RSHIFT:
+      if (!down) vis.SendAddRails(w);
+      break;
+    default:
+      break;
+  }
+}
+
+void Vis::InputEvent(SolarSystem* ss, uint32_t code, uint32_t modifiers, const char* text,
+                     bool down, bool moved) {
+  VisKeyBeforeGui(*this, ss, code, modifiers, down);
+  float guiX = float(m_mouseX), guiY = float(m_winHeight - 1 - m_mouseY);
+  if (m_gui && m_gui->HandleInputEvent(code, modifiers, text, down, guiX, guiY)) {
+    // A drag whose ending release the GUI took would otherwise lay a stale piece later.
+    bool endsDrag = code == BUTTON_LEFT || code == KEY_LSHIFT || code == KEY_RSHIFT;
+    if (!down && endsDrag) m_dragEdge = -1;
+    return;
+  }
+  VisKeyAfterGui(*this, ss, code, modifiers, down, moved);
+}
+
+void Vis::InputClampCamera() {
+  float& d = m_camera.m_targetDistance;
+  d = d < c_camMinDistance ? c_camMinDistance : d > c_camMaxDistance ? c_camMaxDistance : d;
+  float& t = m_camera.m_tiltMax;
+  t = t < 0.0f ? 0.0f : t > c_tiltMaxLimit ? c_tiltMaxLimit : t;
+}
+
+void Vis::InputFocusLost() {
+  if (m_gui) m_gui->ReleaseInput();
+  m_camera.m_dragging = m_camera.m_rightDown = m_camera.m_middleDown = 0;
+}
 
 void Vis::HandleInput(SolarSystem* ss) {
   if (m_headless) return;
+  if (m_gui) m_gui->InputBegin();
   if (!InputPump()) {
     m_quit = 1;
-    AudioStopAll();
+    SoundStopAll();
     m_menuMode = VIS_MENU_MAIN;
   }
   InputState state;
   InputGetState(0.2f, state);
+  InputGrabMouse(m_camera.m_rightDown);
   m_mouseX = int32_t(state.m_mouseX);
   m_mouseY = int32_t(float(m_winHeight - 1) - state.m_mouseY);
-  PickUnderCursor(ss);
+  if (m_gui) {
+    m_gui->HandleMouseMotion(state);
+    if (m_gui->IsHovered()) m_camera.m_dragging = m_camera.m_rightDown = m_camera.m_middleDown = 0;
+  }
+  PickUnderCursor(ss, state);
   m_clickedGlobe = -1;
   m_clickedTile = -1;
   uint32_t code, modifiers;
   const char* text;
   bool down;
-  while (InputNextEvent(code, modifiers, text, down)) {
-  }
+  while (InputNextEvent(code, modifiers, text, down))
+    InputEvent(ss, code, modifiers, text, down, InputMouseMoved());
+  InputClampCamera();
+  if (InputTakeFocusLost()) InputFocusLost();
+  if (m_gui) m_gui->InputEnd();
 }
 
-void Vis::SendAddRails(World*) {}
+// The drag began at edge m_dragEdge of the tile the press selected and ends at the edge
+// under the mouse; the two edges share the middle tile. Nothing is sent for a piece that
+// cannot be laid: the same edge, a turn too sharp, a piece already there, or any tile that is
+// not a tile of the shown world.
+void Vis::SendAddRails(World* world) {
+  const int32_t dragEdge = m_dragEdge;
+  m_dragEdge = -1;
+  const int32_t b0 = VisPickedTile(*this), eb = VisPickedEdge(*this), a0 = m_selectedTile;
+  if (!world || dragEdge < 0 || eb < 0 || a0 < 0) return;
+  const Globe& g = world->m_globe;
+  if (!g.IsTile(a0) || !g.IsTile(b0) || dragEdge >= g.m_nodes[a0].cardinality ||
+      eb >= g.m_nodes[b0].cardinality)
+    return;
+  const int32_t a1 = g.m_nodes[a0].neighbours[dragEdge], b1 = g.m_nodes[b0].neighbours[eb];
+  if (!g.IsTile(a1) || !g.IsTile(b1)) return;
+  int32_t fr = -1, md = -1, to = -1;
+  if (!g.JoinEdges(a0, a1, b0, b1, &fr, &md, &to)) return;
+  if (!g.IsTile(fr) || !g.IsTile(md) || !g.IsTile(to)) return;
+  if (g.FindEdge(fr, to) >= 0 || world->m_rails.Find(fr, md, to) >= 0) return;
+  FixedString cmd;
+  Send(SimCmdAddRails(cmd, m_shownGlobe, fr, md, to));
+}

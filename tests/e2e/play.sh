@@ -2,7 +2,8 @@
 # Plays Quellmoor as a player does: the real program of the build in a private X server,
 # driven only by X key and mouse events, judged by what it shows and writes. It starts a new
 # game, quits through the window's close button (which saves), checks the saved game, starts
-# again, resumes the same game and quits; a last start leaves from the menu with Escape.
+# again, resumes the same game, lays track with a Shift-drag and the arrow keys, quits, and
+# resumes once more to find the track there; the last quit is Escape to the menu and Escape.
 #
 #   play.sh GAME XPROBE OUTDIR
 #
@@ -186,6 +187,77 @@ start_from_menu() { # what the shot is called
   shot "$1"
 }
 
+# How many pieces of track the planet had in the last save or load of this run (the planet's
+# line comes before the moon's).
+rails_count() { # to|from
+  grep -m1 -E "Serialized [0-9]+ bytes for [0-9]+ rails $1 disk" "$log" |
+    sed -E 's/.* for ([0-9]+) rails.*/\1/'
+}
+
+# The tile under the pointer at X Y, as the game's '/' key logs it ("tile N:").
+tile_at() { # x y
+  local before
+  before=$(grep -c "^tile [0-9]*:" "$log" || true)
+  xdotool mousemove "$1" "$2"
+  frames 2
+  xdotool key slash
+  tile_logged() { [ "$(grep -c "^tile [0-9]*:" "$log" || true)" -gt "$before" ]; }
+  wait_for 10 "the log to name the tile under the mouse at $1,$2 ('/' key)" tile_logged
+  tile=$(grep "^tile [0-9]*:" "$log" | tail -n 1 | sed -E 's/tile ([0-9]+):.*/\1/')
+}
+
+# Finds three tiles in a row right of the screen's middle: the press of the drag will lie in
+# the first next to the second (press_x), the release in the second next to the third
+# (release_x).
+find_tiles() {
+  local y=540 x=960 first second
+  tile_at "$x" "$y"
+  first=$tile
+  while [ "$tile" = "$first" ]; do
+    x=$((x + 6)); [ "$x" -lt 1300 ] || fail "no second tile right of the screen's middle"
+    tile_at "$x" "$y"
+  done
+  second=$tile
+  press_x=$x
+  while [ "$tile" = "$second" ]; do
+    x=$((x + 6)); [ "$x" -lt 1400 ] || fail "no third tile right of the screen's middle"
+    tile_at "$x" "$y"
+  done
+  # Just inside each boundary, so the edge nearest the mouse is the one towards the next tile.
+  press_x=$((press_x - 3))
+  release_x=$((x - 3))
+  say "tiles $first, $second, $tile in a row"
+}
+
+# Lays one piece of track with a Shift-drag through three tiles in a row, and one more with
+# the Up arrow, which extends the track straight on.
+lay_track() {
+  step="camera at rest $run"
+  # The camera glides in after a start: wait until a point off the middle stays on one tile.
+  local same=0 last="" deadline=$(($(date +%s) + 60))
+  while [ "$same" -lt 3 ]; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "waited 60 s for the camera to come to rest"
+    tile_at 1300 540
+    if [ "$tile" = "$last" ]; then same=$((same + 1)); else same=1; last=$tile; fi
+  done
+  step="find tiles $run"
+  local y=540
+  find_tiles
+  step="Shift-drag $run"
+  say "Shift-drag from $press_x,$y to $release_x,$y"
+  xdotool mousemove "$press_x" "$y"; frames 2
+  xdotool keydown shift; frames 2
+  xdotool mousedown 1; frames 2
+  xdotool mousemove $(((press_x + release_x) / 2)) "$y"; frames 2
+  xdotool mousemove "$release_x" "$y"; frames 2
+  xdotool mouseup 1; frames 2
+  xdotool keyup shift; frames 2
+  step="extend track $run"
+  press Up
+  frames 3
+  shot "track"
+}
+
 # --- a new game -----------------------------------------------------------------------------
 launch
 t_first_frame_new=$t_first_frame
@@ -195,6 +267,8 @@ name=$(started_line | sed -E "s/.*Started game '([^']*)'.*/\1/")
 t_started_new=$t_started
 quit_by_close_button
 t_quit_new=$t_quit
+rails_new=$(rails_count to)
+[ -n "$rails_new" ] || fail "the save at exit did not log its track"
 
 step="saved game"
 save=$userdir/autosave.dat
@@ -214,24 +288,35 @@ log_has "Refused the saved game" && fail "the game refused its own saved game"
 resumed=$(started_line | sed -E "s/.*Started game '([^']*)'.*/\1/")
 [ "$resumed" = "$name" ] || fail "resumed '$resumed', but the saved game was '$name'"
 t_started_resume=$t_started
+[ "$(rails_count from)" = "$rails_new" ] || fail "loaded $(rails_count from) pieces of track, saved $rails_new"
+lay_track
 quit_by_close_button
 t_quit_resume=$t_quit
 [ -s "$save" ] || fail "autosave.dat is gone after the second quit"
-saved_sum=$(md5sum <"$save")
+rails_built=$(rails_count to)
+say "pieces of track: $rails_new in the new game, $rails_built after the Shift-drag and Up"
+[ "$rails_built" = $((rails_new + 2)) ] ||
+  fail "the Shift-drag and Up laid $((rails_built - rails_new)) pieces of track, not 2"
 
-# --- Escape leaves from the menu and keeps the saved game ------------------------------------
+# --- the track is there when the game resumes again ------------------------------------------
 launch
-step="menu $run"
-wait_for 30 "the log to say which game is in progress" log_has "in progress."
+start_from_menu "resumed-track"
+step="resumed track"
+[ "$(rails_count from)" = "$rails_built" ] || fail "loaded $(rails_count from) pieces of track, saved $rails_built"
+# Escape leaves the game for the menu, and Escape there quits; the game is saved on the way.
+press Escape
+shot "menu-after-game"
 step="quit $run"
+
 xdotool key Escape
-await_exit "Escape on the menu"
-[ "$(md5sum <"$save" 2>/dev/null)" = "$saved_sum" ] || fail "leaving from the menu changed autosave.dat"
+await_exit "Escape in the game and on the menu"
+rails_escape=$(rails_count to)
+[ "$rails_escape" = "$rails_built" ] || fail "quitting from the menu saved ${rails_escape:-no} track, not $rails_built pieces"
 
 step="done"
 echo "Timings (ms): launch to first frame ${t_first_frame_new}, new game (Return to" \
   "\"Started game\") ${t_started_new}, quit to exit ${t_quit_new}, resume (Return to" \
-  "\"Started game\") ${t_started_resume}, quit to exit ${t_quit_resume}, Escape on the menu to exit ${t_quit}; one frame" \
-  "about ${frame_ms}"
+  "\"Started game\") ${t_started_resume}, quit to exit ${t_quit_resume}, Escape twice to exit ${t_quit};" \
+  "one frame about ${frame_ms}"
 echo "Screenshots: $out/shots"
 say "passed"

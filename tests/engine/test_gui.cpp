@@ -2,6 +2,7 @@
 
 #include "engine/files.h"
 #include "engine/input.h"
+#include "engine/window.h"
 #include "tests/engine/gl_context.h"
 #include "tests/engine/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -13,6 +14,10 @@
 
 #include <functional>
 #include <string>
+
+// Last: the X headers define macros (None, Bool) that would clash with names above.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -145,6 +150,74 @@ TEST_F(GuiTest, ReleaseOffEveryWindowReachesTheGui) {
   Frame([&] { EXPECT_FALSE(Event(c_inputMouseButtonBase, false)); });
   EXPECT_FALSE(ImGui::GetIO().MouseDown[0]);
   EXPECT_EQ(ImGui::GetActiveID(), 0u) << "nothing stays held";
+}
+
+// A click as the X server delivers it: motion, press and release arrive before one frame's
+// input is read, and the button must still see its click.
+TEST_F(GuiTest, TakesAOneFrameClickFromTheXServer) {
+  SDL_Window* window = SDL_GL_GetCurrentWindow();
+  ASSERT_NE(window, nullptr);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+  ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window xwindow = info.info.x11.window;
+
+  int presses = 0;
+  gui->build = [&] { BuildWindowWithButton(gui, &presses); };
+  auto gameFrame = [&] {
+    InputPump();
+    InputGetState(0.1f, state);
+    gui->InputBegin();
+    gui->HandleMouseMotion(state);
+    uint32_t code, mods;
+    const char* text;
+    bool down;
+    while (InputNextEvent(code, mods, text, down))
+      gui->HandleInputEvent(code, mods, text, down, state.m_mouseX, state.m_mouseY);
+    gui->InputEnd();
+    gui->Draw(c_width, c_height);
+    WindowSwap();
+  };
+  for (int i = 0; i < 3; i++) gameFrame();
+
+  auto send = [&](int type, unsigned button) {
+    XEvent ev;
+    memset(&ev, 0, sizeof ev);
+    ev.xany.type = type;
+    ev.xany.display = display;
+    ev.xany.window = xwindow;
+    if (type == MotionNotify) {
+      ev.xmotion.root = DefaultRootWindow(display);
+      ev.xmotion.x = ev.xmotion.x_root = 140;
+      ev.xmotion.y = ev.xmotion.y_root = 150;
+      ev.xmotion.same_screen = True;
+    } else {
+      ev.xbutton.root = DefaultRootWindow(display);
+      ev.xbutton.x = ev.xbutton.x_root = 140;
+      ev.xbutton.y = ev.xbutton.y_root = 150;
+      ev.xbutton.same_screen = True;
+      ev.xbutton.button = button;
+      ev.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+    }
+    const long mask = type == MotionNotify ? PointerMotionMask
+                      : type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
+    XSendEvent(display, xwindow, True, mask, &ev);
+  };
+  send(MotionNotify, 0);
+  XSync(display, False);
+  SDL_Delay(50);
+  gameFrame();
+  gameFrame();
+  send(ButtonPress, Button1);
+  send(ButtonRelease, Button1);
+  XSync(display, False);
+  SDL_Delay(50);
+  for (int i = 0; i < 4; i++) gameFrame();
+  XCloseDisplay(display);
+  EXPECT_EQ(presses, 1);
 }
 
 TEST(GuiScissorBox, ConvertsAClipRectangleToDrawablePixels) {

@@ -203,8 +203,13 @@ TEST(Rails, RefusesTheThreeThousandAndFirstPiece) {
   ASSERT_EQ(f.r().m_cnt, MAXRAILS);
   LogCapture log;
   int md = f.Hexagon(400);
+  testing::internal::CaptureStdout();
   EXPECT_EQ(f.r().AddPiece(f.Nb(md, 0), md, f.Nb(md, 3)), -1);
+  const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(log.Saw("Exceeded MAXRAILS (3000)"));
+  // A full table is the player's limit, not a fault: an information line.
+  EXPECT_NE(out.find("Exceeded MAXRAILS (3000)"), std::string::npos) << out;
+  EXPECT_EQ(out.find("WRN "), std::string::npos) << out;
   f.r().Remove(17);
   EXPECT_EQ(f.r().AddPiece(f.Nb(md, 0), md, f.Nb(md, 3)), 17) << "the freed slot is reused";
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "rockets_fixture.h"
 #include "sim_fixture.h"
 #include "tests/engine/log_capture.h"
 #include "tests/support/file_faults.h"
@@ -64,7 +65,7 @@ class SavedGame : public testing::Test {
   std::unique_ptr<FileFoldersScope> folders;
 
   static void SetUpTestSuite() {
-    game = WorldBuildNewGame(3, 5).release();
+    game = WorldBuildNewGame(2, 5).release();
     ASSERT_NE(game, nullptr);
     image = new std::vector<uint8_t>(GameImage(*game));
   }
@@ -158,10 +159,13 @@ TEST_F(SavedGame, RefusesEveryCutFile) {
       if (c < image->size()) cuts.push_back(c);
     }
   }
+  // Every read starts by emptying what it reads into: one solar system takes them all.
+  SolarSystem fresh("Sol", true);
+  MemFile m;
   for (size_t cut : cuts) {
-    std::vector<uint8_t> part(image->begin(), image->begin() + (ptrdiff_t)cut);
+    m.Set(std::vector<uint8_t>(image->begin(), image->begin() + (ptrdiff_t)cut));
     LogCapture log;
-    EXPECT_EQ(GameRead(part), 0u) << "cut at " << cut << " of " << image->size();
+    EXPECT_EQ(fresh.Serialize(m.Handle(), false), 0u) << "cut at " << cut << " of " << image->size();
   }
 }
 
@@ -264,4 +268,38 @@ TEST_F(SavedGame, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(SaveFailureLines(log), 1);
   EXPECT_TRUE(log.asserts.empty());
   EXPECT_EQ(FileBytes(user / "autosave.dat"), old);
+}
+
+// A game saved with a train aboard a rocket in mid-transfer, its trail and exhaust puffs in
+// the air, loads to the same bytes and flies on exactly as the game that was never saved.
+TEST_F(RocketsFixture, GameSavedInMidFlightFliesOnAsTheUnsavedOne) {
+  ASSERT_EQ(TrainToSpaceport(), 0);
+  ASSERT_TRUE(TickUntil([&] { return rs->m_stage[0] == RS_TRANSFER; }, 240 * 200));
+  ASSERT_TRUE(TickUntil([&] { return rs->m_stagetime[0] > 0.5f; }, 240));
+  ASSERT_EQ(rs->m_payload[0], 0);
+  ASSERT_NE(rs->m_trajectories.m_head, rs->m_trajectories.m_tail);
+  ASSERT_GT(planet->m_billows.Count() + moon->m_billows.Count(), 0);
+
+  const std::vector<uint8_t> image = GameImage(*ss);
+  MemFile m;
+  m.Set(image);
+  auto copy = std::make_unique<SolarSystem>("Sol", true);
+  ASSERT_EQ(copy->Serialize(m.Handle(), false), image.size());
+  EXPECT_EQ(GameImage(*copy), image);
+
+  Packet copyOut;
+  SimSetEventQueue(&copyOut, copy.get());
+  const Rocketships& back = copy->m_rocketships;
+  for (int i = 0; i < 5000; i++) {
+    ss->Update(1, kDt);
+    copy->Update(1, kDt);
+    PathingServeNow();
+    out.Reset();
+    copyOut.Reset();
+  }
+  EXPECT_NE(rs->m_stage[0], RS_TRANSFER);  // it flew on
+  EXPECT_EQ(back.m_stage[0], rs->m_stage[0]);
+  EXPECT_EQ(memcmp(&back.m_stagetime[0], &rs->m_stagetime[0], sizeof(float)), 0);
+  EXPECT_EQ(memcmp(&back.m_trfs[0], &rs->m_trfs[0], sizeof(Matrix44)), 0);
+  EXPECT_EQ(back.m_payload[0], rs->m_payload[0]);
 }

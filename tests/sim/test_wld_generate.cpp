@@ -98,9 +98,9 @@ TEST(WorldGenerate, EveryNewGameFinishesWithItsPlacements) {
   std::vector<Seen> cases;
   for (int32_t size = 3; size <= 5; size++) {
     for (int32_t variant = 0; variant < 24; variant++) {
-      // The sanitizer build takes every fourth variant and the one with loopings: the same
-      // code paths at a fifth of the time.
-      if (c_sanitized && variant % 4 != size % 4 && variant != 23) continue;
+      // The sanitizer build takes one variant per size and the one with loopings: the same
+      // code paths at a tenth of the time.
+      if (c_sanitized && variant != size && variant != 23) continue;
       cases.push_back({size, variant});
     }
   }

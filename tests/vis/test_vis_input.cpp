@@ -1,0 +1,364 @@
+// Keys and mouse buttons turned into the simulation's commands, on a generated game, headless:
+// the pick under the mouse is set directly and the events are handed to the Vis one by one,
+// as the frame's input loop hands them over.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/packet.h"
+#include "sim/sim.h"
+#include "sim/solarsys.h"
+#include "tests/sim/world_build.h"
+#include "vis/overlay.h"
+#include "vis/vis.h"
+
+namespace {
+
+constexpr uint32_t SHIFT = 0x0001, CTRL = 0x0040, ALT = 0x0100;
+constexpr uint32_t LEFT = 285, MIDDLE = 286, RIGHT = 287;
+constexpr uint32_t LSHIFT = 225, TAB = 43, X = 27;
+
+SolarSystem* Game() {
+  static std::unique_ptr<SolarSystem> ss;
+  if (!ss) ss = WorldBuildNewGame(3, 7);
+  return ss.get();
+}
+
+// A straight piece on the planet: from tile a across edge ea into md, and on to tile b, whose
+// edge eb faces md.
+struct Straight {
+  int32_t a, ea, md, b, eb;
+};
+
+Straight StraightFrom(const Globe& g, int32_t a) {
+  Straight s;
+  s.a = a;
+  s.ea = 0;
+  s.md = g.m_nodes[a].neighbours[0];
+  s.b = g.GetOppositeNeighbour(a, s.md);
+  s.eb = g.FindEdge(s.b, s.md);
+  return s;
+}
+
+class VisInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(Game(), nullptr);
+    PacketQueueReset();
+    vis = std::make_unique<Vis>(1920, 1080, VIS_START_HEADLESS);
+    vis->m_links.owner = &sounds;
+    vis->m_links.soundPlay = [](void* o, const char* name, float, Vec3) {
+      static_cast<std::vector<std::string>*>(o)->push_back(name);
+    };
+    vis->m_menuMode = VIS_MENU_GAME;
+    vis->m_shownGlobe = WORLD_PLANET;
+    vis->m_winWidth = 1920;
+    vis->m_winHeight = 1080;
+  }
+  void TearDown() override { PacketQueueReset(); }
+
+  World& Planet() { return *Game()->m_wlds[WORLD_PLANET]; }
+  void Pick(int32_t globe, int32_t tile, int32_t edge) {
+    vis->m_pickedGlobe = globe;
+    vis->m_pickedTile = tile;
+    vis->m_pickedEdge = edge;
+  }
+  void Event(uint32_t code, uint32_t mods, bool down, bool moved = false) {
+    vis->InputEvent(Game(), code, mods, nullptr, down, moved);
+  }
+  void Press(uint32_t code, uint32_t mods = 0) { Event(code, mods, true); }
+  void Release(uint32_t code, uint32_t mods = 0) { Event(code, mods, false); }
+  // The end of a frame: what the events asked to select is applied.
+  void FrameEnd() { vis->ApplySelections(Game()); }
+  // Everything sent since the last call.
+  std::vector<std::string> Sent() {
+    vis->PostSendPacket();
+    std::vector<std::string> out;
+    Packet p;
+    while (PacketQueueReceive(PACKET_SIDE_SIM, &p)) {
+      char text[1024];
+      while (p.m_readPos < p.m_size) {
+        p.Read(text, sizeof text, 0);
+        out.push_back(text);
+      }
+    }
+    return out;
+  }
+  // Only the commands of one verb.
+  std::vector<std::string> SentOf(const std::string& verb) {
+    std::vector<std::string> out;
+    for (const std::string& s : Sent())
+      if (s.rfind(verb, 0) == 0) out.push_back(s);
+    return out;
+  }
+
+  std::unique_ptr<Vis> vis;
+  std::vector<std::string> sounds;
+};
+
+using Texts = std::vector<std::string>;
+
+TEST_F(VisInput, TabHoldsFastForwardOrSlowMotionAndSetsTheWarp) {
+  vis->m_overlay->m_musicFF = 0;
+  Press(TAB);
+  EXPECT_EQ(Sent(), Texts{"simspeed accelerated=1 slowmotion=0 musicff=0 globe=0"});
+  EXPECT_EQ(vis->m_warp, 2.0f);
+  Release(TAB);
+  EXPECT_EQ(Sent(), Texts{"simspeed accelerated=0 slowmotion=0 musicff=0 globe=0"});
+  EXPECT_EQ(vis->m_warp, 1.0f);
+  vis->m_overlay->m_musicFF = 1;
+  vis->m_shownGlobe = WORLD_MOON;
+  Press(TAB, SHIFT);
+  EXPECT_EQ(Sent(), Texts{"simspeed accelerated=0 slowmotion=1 musicff=1 globe=1"});
+  EXPECT_EQ(vis->m_warp, 0.5f);
+  Release(TAB, SHIFT);
+  EXPECT_EQ(Sent(), Texts{"simspeed accelerated=0 slowmotion=0 musicff=1 globe=1"});
+  EXPECT_EQ(vis->m_warp, 1.0f);
+}
+
+TEST_F(VisInput, ArrowsAndKeypadExtendTheTrackOnPressOnly) {
+  const struct {
+    uint32_t code;
+    const char* keys;
+  } cases[] = {
+      {79, "left=0 right=1 forward=0 back=0"}, {94, "left=0 right=1 forward=0 back=0"},
+      {80, "left=1 right=0 forward=0 back=0"}, {92, "left=1 right=0 forward=0 back=0"},
+      {82, "left=0 right=0 forward=1 back=0"}, {96, "left=0 right=0 forward=1 back=0"},
+      {81, "left=0 right=0 forward=0 back=1"}, {90, "left=0 right=0 forward=0 back=1"},
+  };
+  for (const auto& c : cases) {
+    Press(c.code);
+    Release(c.code);
+    EXPECT_EQ(Sent(), Texts{std::string("extendrails globe=0 ") + c.keys}) << c.code;
+  }
+}
+
+TEST_F(VisInput, XClearsOnlyAPickedTileOfTheShownGlobe) {
+  Pick(WORLD_PLANET, 42, 3);
+  Press(X);
+  Release(X);
+  EXPECT_EQ(Sent(), Texts{"cleartile globe=0 tile=42"});
+  Pick(-1, -1, -1);  // the sky
+  Press(X);
+  EXPECT_EQ(Sent(), Texts{});
+  // A moon tile under the mouse while the planet is shown: its number is no planet tile.
+  Pick(WORLD_MOON, 42, 3);
+  Press(X);
+  EXPECT_EQ(Sent(), Texts{});
+}
+
+TEST_F(VisInput, LeftClicksCarryThePickAndModifiersAndTheOtherGlobeGivesNoTile) {
+  Pick(WORLD_PLANET, 17, 2);
+  Press(LEFT, CTRL);
+  Event(LEFT, CTRL, false, /*moved*/ false);
+  Event(LEFT, ALT, true, true);
+  EXPECT_EQ(Sent(), (Texts{
+                        "leftclick down=1 moved=0 tile=17 edge=2 modalt=0 modctl=1 modshf=0 globe=0",
+                        "leftclick down=0 moved=0 tile=17 edge=2 modalt=0 modctl=1 modshf=0 globe=0",
+                        "leftclick down=1 moved=1 tile=17 edge=2 modalt=1 modctl=0 modshf=0 globe=0",
+                    }));
+  Pick(WORLD_MOON, 17, 2);
+  Press(LEFT, SHIFT);
+  EXPECT_EQ(Sent(), Texts{"leftclick down=1 moved=0 tile=-1 edge=-1 modalt=0 modctl=0 modshf=1 "
+                          "globe=0"});
+  EXPECT_EQ(vis->m_dragEdge, -1) << "a Shift press on the other globe starts no drag";
+  EXPECT_EQ(vis->m_clickedGlobe, WORLD_MOON) << "the click still switches globes";
+}
+
+TEST_F(VisInput, LeftButtonDragsTheGlobeOnlyWithoutModifiersAndPicksTrains) {
+  Pick(WORLD_PLANET, 5, 0);
+  vis->m_pickedTrain = 3;
+  Press(LEFT);
+  EXPECT_TRUE(vis->m_camera.m_dragging);
+  EXPECT_EQ(vis->m_showTrain, 3);
+  EXPECT_EQ(sounds, Texts{"confirm"});
+  Release(LEFT);
+  EXPECT_FALSE(vis->m_camera.m_dragging);
+  Press(LEFT, SHIFT);
+  EXPECT_FALSE(vis->m_camera.m_dragging);
+  Press(RIGHT);
+  Press(MIDDLE);
+  EXPECT_TRUE(vis->m_camera.m_rightDown && vis->m_camera.m_middleDown);
+  vis->InputFocusLost();
+  EXPECT_FALSE(vis->m_camera.m_rightDown || vis->m_camera.m_middleDown ||
+               vis->m_camera.m_dragging);
+}
+
+TEST_F(VisInput, AShiftDragOverFramesLaysOnePieceThatTheSimulationTakes) {
+  const Globe& g = Planet().m_globe;
+  Straight s = StraightFrom(g, 100);
+  ASSERT_GE(s.eb, 0);
+  Press(LSHIFT, SHIFT);
+  Pick(WORLD_PLANET, s.a, s.ea);
+  Press(LEFT, SHIFT);
+  FrameEnd();
+  EXPECT_EQ(vis->m_selectedTile, s.a);
+  Pick(WORLD_PLANET, s.b, s.eb);
+  Release(LEFT, SHIFT);
+  std::vector<std::string> addrails = SentOf("addrails");
+  char expected[128];
+  snprintf(expected, sizeof expected, "addrails globe=0 fr=%d md=%d to=%d", s.a, s.md, s.b);
+  EXPECT_EQ(addrails, Texts{expected});
+  EXPECT_EQ(vis->m_dragEdge, -1);
+  // The Shift release after the button ends no second drag.
+  Release(LSHIFT);
+  EXPECT_EQ(SentOf("addrails"), Texts{});
+  Packet out;
+  ASSERT_FALSE(addrails.empty());
+  EXPECT_TRUE(SimHandleMessage(&out, addrails[0].c_str(), Game()));
+  int32_t piece = Planet().m_rails.Find(s.a, s.md, s.b);
+  EXPECT_GE(piece, 0);
+
+  // The same drag again: the piece exists, nothing is sent.
+  Pick(WORLD_PLANET, s.a, s.ea);
+  Press(LEFT, SHIFT);
+  FrameEnd();
+  Pick(WORLD_PLANET, s.b, s.eb);
+  Release(LEFT, SHIFT);
+  EXPECT_EQ(SentOf("addrails"), Texts{});
+  if (piece >= 0) Planet().m_rails.Remove(piece);
+}
+
+// A drag is ended by the Shift key too, at the edge under the mouse then; drags that cannot
+// give a piece send nothing.
+TEST_F(VisInput, DragsThatGiveNoPieceSendNothing) {
+  const Globe& g = Planet().m_globe;
+  Straight s = StraightFrom(g, 200);
+  // A neighbour of both a and md: the piece would turn too sharply.
+  int32_t sharp = -1;
+  for (int32_t k = 0; k < g.m_nodes[s.md].cardinality; k++) {
+    int32_t t = g.m_nodes[s.md].neighbours[k];
+    if (t != s.a && g.FindEdge(s.a, t) >= 0) sharp = t;
+  }
+  ASSERT_GE(sharp, 0);
+  const struct {
+    const char* what;
+    int32_t tile, edge;
+  } ends[] = {
+      {"same edge", s.a, s.ea},
+      {"sharp turn", sharp, g.FindEdge(sharp, s.md)},
+      {"the sky", -1, -1},
+  };
+  for (const auto& e : ends) {
+    Press(LSHIFT, SHIFT);
+    Pick(WORLD_PLANET, s.a, s.ea);
+    Press(LEFT, SHIFT);
+    FrameEnd();
+    Pick(e.tile >= 0 ? WORLD_PLANET : -1, e.tile, e.edge);
+    Release(LSHIFT);
+    EXPECT_EQ(SentOf("addrails"), Texts{}) << e.what;
+    EXPECT_EQ(vis->m_dragEdge, -1) << e.what;
+    Release(LEFT);
+  }
+  // The end of the straight drag taken by the Shift key alone.
+  Press(LSHIFT, SHIFT);
+  Pick(WORLD_PLANET, s.a, s.ea);
+  Press(LEFT, SHIFT);
+  FrameEnd();
+  Pick(WORLD_PLANET, s.b, s.eb);
+  Release(LSHIFT);
+  EXPECT_EQ(SentOf("addrails").size(), 1u);
+}
+
+// Press and release within one frame: the drag starts from the tile pressed on, not from the
+// tile that an earlier click selected, so a quick Shift-click lays nothing.
+TEST_F(VisInput, AOneFrameShiftClickLaysNoStrayPiece) {
+  const Globe& g = Planet().m_globe;
+  // An earlier selection that would join the clicked edge into a valid piece.
+  int32_t a = -1, ea = -1;
+  for (int32_t t = 50; t < g.m_sz && a < 0; t++) {
+    for (int32_t e = 0; e < g.m_nodes[t].cardinality && a < 0; e++) {
+      int32_t c = g.m_nodes[t].neighbours[e];
+      int32_t fr, md, to;
+      if (e < g.m_nodes[c].cardinality &&
+          g.JoinEdges(c, g.m_nodes[c].neighbours[e], t, c, &fr, &md, &to) &&
+          g.FindEdge(fr, to) < 0 && fr != to)
+        a = t, ea = e;
+    }
+  }
+  ASSERT_GE(a, 0);
+  vis->m_selectedTile = g.m_nodes[a].neighbours[ea];
+  Press(LSHIFT, SHIFT);
+  Pick(WORLD_PLANET, a, ea);
+  Press(LEFT, SHIFT);
+  Release(LEFT, SHIFT);
+  EXPECT_EQ(SentOf("addrails"), Texts{});
+  EXPECT_EQ(vis->m_selectedTile, a);
+}
+
+TEST_F(VisInput, DepotsStationsAndTrainsCycleThroughEverySlot) {
+  World& w = Planet();
+  const int32_t trains = w.m_trains.m_cnt;
+  const uint32_t T = 23;
+  const struct {
+    int32_t count;
+    std::vector<uint32_t> mods;  // one T press each
+    std::vector<int32_t> selected;
+  } cases[] = {
+      {0, {0, SHIFT}, {-1, -1}},
+      {1, {0, 0, SHIFT}, {0, 0, 0}},
+      {3, {0, SHIFT, 0, 0, 0, SHIFT}, {0, 2, 0, 1, 2, 1}},
+  };
+  for (const auto& c : cases) {
+    w.m_trains.m_cnt = c.count;
+    vis->m_selectedTrain = -1;
+    for (size_t i = 0; i < c.mods.size(); i++) {
+      Press(T, c.mods[i]);
+      EXPECT_EQ(vis->m_selectedTrain, c.selected[i]) << c.count << " trains, press " << i;
+    }
+  }
+  w.m_trains.m_cnt = trains;
+  // The generated game has depots and stations; S and D step forward and back and fly there.
+  ASSERT_GT(w.m_depots.m_cnt, 1);
+  ASSERT_GT(w.m_stations.m_cnt, 1);
+  Press(7);
+  Press(22, SHIFT);
+  EXPECT_EQ(vis->m_selectedDepot, 0);
+  EXPECT_EQ(vis->m_selectedStation, w.m_stations.m_cnt - 1);
+  EXPECT_GT(vis->m_camera.m_flyRemaining, 0.0f);
+  Release(39);
+  EXPECT_EQ(vis->m_selectedDepot, -1);
+  EXPECT_EQ(vis->m_selectedStation, -1);
+}
+
+TEST_F(VisInput, QuitMenuFollowAndCameraKeys) {
+  Press(20);
+  EXPECT_FALSE(vis->m_quit) << "Q alone";
+  Press(20, CTRL);
+  EXPECT_TRUE(vis->m_quit);
+  vis->m_quit = 0;
+  Press(26, CTRL);
+  EXPECT_TRUE(vis->m_quit) << "Ctrl+W";
+
+  Press(41);
+  EXPECT_EQ(vis->m_menuMode, VIS_MENU_MAIN);
+
+  vis->m_follow = 1;
+  Press(9);
+  EXPECT_FALSE(vis->m_follow) << "F without a selected train turns following off";
+  vis->m_selectedTrain = 0;
+  Press(9);
+  EXPECT_TRUE(vis->m_follow);
+
+  for (int i = 0; i < 30; i++) Press(87);
+  vis->InputClampCamera();
+  EXPECT_FLOAT_EQ(vis->m_camera.m_tiltMax, 0.87964594f);
+  for (int i = 0; i < 30; i++) Press(86);
+  vis->InputClampCamera();
+  EXPECT_EQ(vis->m_camera.m_tiltMax, 0.0f);
+  Press(85);
+  EXPECT_EQ(vis->m_camera.m_targetDistance, 12.0f);
+  vis->m_camera.m_targetDistance = 0.01f;
+  vis->InputClampCamera();
+  EXPECT_EQ(vis->m_camera.m_targetDistance, 0.3f);
+
+  Press(19);
+  EXPECT_EQ(vis->m_camera.m_spinTarget.y, 0.1f);
+  Release(19);
+  EXPECT_EQ(vis->m_camera.m_spinTarget.y, 0.0f);
+  EXPECT_EQ(Sent(), Texts{});
+}
+
+}  // namespace

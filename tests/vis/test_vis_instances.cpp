@@ -1,0 +1,260 @@
+// The world drawing's instance builders on a small generated globe with hand-placed trees,
+// items, buildings, track, trains and signals, writing into plain arrays as they write into
+// mapped GPU memory in the game.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "sim/wld.h"
+#include "tests/sim/world_build.h"
+#include "vis/vis_instances.h"
+
+namespace {
+
+constexpr float c_eps = 1e-5f;
+
+struct DrawWorld : ::testing::Test {
+  World w{WORLD_PLANET, "plntx", nullptr};
+  void SetUp() override {
+    ASSERT_TRUE(WorldBuildGlobe(w, 4, 0));
+    // No cover: every tree density zero, so each test places exactly what it counts.
+    for (int t = 0; t < NUMTREETYPES; t++) {
+      delete[] w.m_trees.m_density[t];
+      w.m_trees.m_density[t] = new int32_t[size_t(w.m_globe.m_sz)]();
+      w.m_trees.m_count[t] = 0;
+    }
+  }
+  void Plant(int32_t tile, int32_t type, int32_t n) {
+    w.m_trees.m_density[type][tile] += n;
+    w.m_trees.m_count[type] += n;
+  }
+  // Where an object in tile slot k of the tile stands.
+  Vec3 SlotPos(int32_t tile, int32_t k) const {
+    float d = 0.4f * w.m_globe.m_hexw;
+    return w.m_globe.m_trfs[tile].TransformPoint(
+        {tileSlotOffsets[k].x * d, tileSlotOffsets[k].y * d, 0.0f});
+  }
+  // A hexagon tile with six hexagon neighbours, at or after `from`.
+  int32_t HexTile(int32_t from) const {
+    const Globe& g = w.m_globe;
+    for (int32_t t = from; t < g.m_sz; t++) {
+      bool ok = g.m_nodes[t].cardinality == 6;
+      for (int i = 0; ok && i < 6; i++) ok = g.m_nodes[g.m_nodes[t].neighbours[i]].cardinality == 6;
+      if (ok) return t;
+    }
+    return -1;
+  }
+};
+
+void ExpectNear(Vec3 a, Vec3 b) {
+  EXPECT_NEAR(a.x, b.x, c_eps);
+  EXPECT_NEAR(a.y, b.y, c_eps);
+  EXPECT_NEAR(a.z, b.z, c_eps);
+}
+
+TEST_F(DrawWorld, TreesThenItemsTakeConsecutiveSlotsOfTheirTile) {
+  const int32_t a = 40, b = 41;
+  Plant(a, TREE_PINE, 3);
+  Plant(b, TREE_STUMP, 1);
+  Plant(b, TREE_PINE, 1);
+  ASSERT_GE(w.m_items.Add("chest", a, 0), 0);
+  ASSERT_GE(w.m_items.Add("oldchest", a, 0), 0);  // matched by containing the stem
+  ASSERT_GE(w.m_items.Add("buoy", a, 0), 0);
+
+  Matrix44 out[8];
+  ASSERT_EQ(VisTreeInstances(w, TREE_PINE, out, 8), 4);
+  for (int k = 0; k < 3; k++) ExpectNear(out[k].GetTranslation(), SlotPos(a, k));
+  ExpectNear(out[3].GetTranslation(), SlotPos(b, 1));  // after the stump in slot 0
+  EXPECT_NEAR(out[0].GetXAxis().Length(), 1.9f * w.m_globe.m_hexw, c_eps);
+
+  ASSERT_EQ(VisItemInstances(w, "chest", out, 8), 2);
+  ExpectNear(out[0].GetTranslation(), SlotPos(a, 3));
+  ExpectNear(out[1].GetTranslation(), SlotPos(a, 4));
+  EXPECT_NEAR(out[0].GetZAxis().Length(), 0.7f * w.m_globe.m_hexw, c_eps);
+  EXPECT_EQ(VisItemInstances(w, "", out, 8), 0);
+
+  // The buffer's room bounds the writing: the first pines in tile order.
+  Matrix44 two[2];
+  EXPECT_EQ(VisTreeInstances(w, TREE_PINE, two, 2), 2);
+  ExpectNear(two[1].GetTranslation(), SlotPos(a, 1));
+}
+
+TEST_F(DrawWorld, AnimatedItemsBounceAndItemsOffTheGlobeStandNowhere) {
+  int32_t i = w.m_items.Add("chest", 50, ITEM_ANIMATED);
+  int32_t lost = w.m_items.Add("chest", 51, 0);
+  ASSERT_GE(i, 0);
+  ASSERT_GE(lost, 0);
+  w.m_items.m_loca[lost] = w.m_globe.m_sz + 7;  // as a damaged table could hold it
+  float s = 0.7f * w.m_globe.m_hexw;
+  const struct {
+    float phase, factor;
+  } rows[] = {{0.52f, 132.3f * 0.0015f + 0.9f},  // the crest: 1.098
+              {0.0f, 47.0f * 0.0015f + 0.9f},
+              {1.0f, 47.6f * 0.0015f + 0.9f},
+              {7.5f, 47.6f * 0.0015f + 0.9f},    // above 1 counts as 1
+              {-3.0f, 47.0f * 0.0015f + 0.9f}};  // below 0 as 0
+  for (const auto& r : rows) {
+    w.m_items.m_tphs[i] = r.phase;
+    Matrix44 out[4];
+    ASSERT_EQ(VisItemInstances(w, "chest", out, 4), 1) << r.phase;
+    EXPECT_NEAR(out[0].GetXAxis().Length(), r.factor * s, 1e-4f * s) << r.phase;
+  }
+  EXPECT_NEAR(VisItemBounce(133), 132.3f, 1e-4f);
+  EXPECT_NEAR(VisItemBounce(16), 79.3f, 1e-4f);
+  EXPECT_NEAR(VisItemBounce(192), 80.4f, 1e-4f);
+}
+
+TEST_F(DrawWorld, BuildingsMatchByTheBeginningOfTheirName) {
+  Buildings& b = w.m_buildings;
+  ASSERT_GE(b.Add("traindepot", 60, 0), 0);
+  ASSERT_GE(b.Add("depot", 61, 0), 0);
+  ASSERT_GE(b.Add("city01", 62, 0), 0);
+  ASSERT_GE(b.Add("city02", 63, 0), 0);
+  Matrix44 out[4];
+  EXPECT_EQ(VisBuildingInstances(w, "depot", out, 4), 1);
+  ExpectNear(out[0].GetTranslation(), b.m_trfs[1].GetTranslation());
+  EXPECT_NEAR(out[0].GetXAxis().Length(), 0.5f * w.m_globe.m_hexw, c_eps);
+  EXPECT_EQ(VisBuildingInstances(w, "traindepot", out, 4), 1);
+  EXPECT_EQ(VisBuildingInstances(w, "city01", out, 4), 1);
+  EXPECT_EQ(VisBuildingInstances(w, "city", out, 1), 1);  // room for one
+}
+
+TEST_F(DrawWorld, LaunchTowerAndTunnelsTakeTheTilesHeightAxis) {
+  Buildings& b = w.m_buildings;
+  int32_t t = w.m_globe.RaiseTile(70, 1);
+  int32_t f = w.m_globe.RaiseTile(71, 1);
+  ASSERT_GE(t, 0);
+  ASSERT_GE(f, 0);
+  b.m_name[t].Assign("tunnel");
+  float hexw = w.m_globe.m_hexw, stretch = b.m_trfs[f].GetZAxis().Length();
+  ASSERT_GT(std::fabs(stretch - 1.0f), 0.01f);  // the raise stretched both blocks
+  Matrix44 out[2];
+  ASSERT_EQ(VisBuildingInstances(w, "tunnel", out, 2), 1);
+  EXPECT_NEAR(out[0].GetZAxis().Length(), 0.5f * hexw, c_eps);
+  ASSERT_EQ(VisBuildingInstances(w, "foundationunit", out, 2), 1);
+  EXPECT_NEAR(out[0].GetZAxis().Length(), 0.5f * hexw * stretch, c_eps);  // still to the raise
+}
+
+// Track: twin pairs, one-way, looping and tower selections, and the records' frames.
+TEST_F(DrawWorld, TrackSelectionsGiveTheirInstances) {
+  Rails& r = w.m_rails;
+  int32_t md = HexTile(100);
+  ASSERT_GE(md, 0);
+  const TileNode& n = w.m_globe.m_nodes[md];
+  // Five two-way pairs across the tile, one one-way piece, one looping pair.
+  std::vector<int32_t> open;
+  for (int i = 0; i < 3; i++) {
+    int32_t p = r.AddTwinPieces(n.neighbours[i], md, n.neighbours[i + 3]);
+    ASSERT_GE(p, 0);
+    open.push_back(p);
+  }
+  for (int i = 0; i < r.m_cnt; i++) r.m_attrib[i] &= ~(RA_FENCED | RA_BRIDGE);
+  int32_t md2 = HexTile(md + 40);
+  ASSERT_GE(md2, 0);
+  const TileNode& n2 = w.m_globe.m_nodes[md2];
+  int32_t one = r.AddPiece(n2.neighbours[0], md2, n2.neighbours[3]);
+  ASSERT_GE(one, 0);
+  r.m_attrib[one] = (r.m_attrib[one] & ~(RA_FENCED | RA_BRIDGE)) | RA_ONEWAY;
+  int32_t loop = r.AddTwinPieces(n2.neighbours[1], md2, n2.neighbours[4]);
+  ASSERT_GE(loop, 0);
+  for (int k : {loop, loop + 1}) r.m_attrib[k] = (r.m_attrib[k] & ~(RA_FENCED | RA_BRIDGE)) | RA_LOOPING;
+
+  const uint32_t mask = 0x1F1, blink = 0x5F1;
+  const struct {
+    uint32_t mask, value;
+    int32_t instances;
+  } rows[] = {{mask, 0, 3}, {mask, RA_ONEWAY, 1}, {mask, RA_LOOPING, 3}, {mask, RA_FENCED, 0}};
+  for (const auto& row : rows) {
+    std::vector<WarpedInstance> out(8);
+    EXPECT_EQ(VisRailInstanceCount(w, row.mask, row.value), row.instances) << row.value;
+    EXPECT_EQ(VisRailInstances(w, row.mask, row.value, out.data(), 8), row.instances)
+        << row.value;
+  }
+  // A conflicting one-way piece hides under the blinking mask.
+  r.m_attrib[one] |= RA_CONFLICT;
+  WarpedInstance rec[4];
+  EXPECT_EQ(VisRailInstances(w, mask, RA_ONEWAY, rec, 4), 1);
+  EXPECT_EQ(VisRailInstances(w, blink, RA_ONEWAY, rec, 4), 0);
+
+  // One record per pair, drawn by the twin that runs from the lower tile: A zero, B the
+  // entry, C the exit, (0, 0, 0, tile width).
+  ASSERT_EQ(VisRailInstances(w, mask, 0, rec, 4), 3);
+  int32_t drawn = r.m_frtile[open[0]] < r.m_totile[open[0]] ? open[0] : open[0] + 1;
+  Quaternion q0, q1;
+  Vec3 p0, p1;
+  ASSERT_TRUE(r.GetEndFrames(drawn, &q0, &p0, &q1, &p1));
+  ExpectNear(rec[0].b.pos, p0);
+  ExpectNear(rec[0].c.pos, p1);
+  EXPECT_EQ(rec[0].b.one, 1.0f);
+  const float zero[8] = {};
+  EXPECT_EQ(memcmp(&rec[0].a, zero, sizeof zero), 0);
+  EXPECT_EQ(rec[0].param[0], 0.0f);
+  EXPECT_EQ(rec[0].param[3], w.m_globe.m_hexw);
+
+  // A tower piece: two instances; room for fewer writes fewer.
+  r.m_attrib[one] = (r.m_attrib[one] & ~RA_CONFLICT) | RA_TOWER;
+  EXPECT_EQ(VisRailInstances(w, mask, RA_ONEWAY | RA_TOWER, rec, 4), 2);
+  EXPECT_EQ(VisRailInstances(w, mask, RA_ONEWAY | RA_TOWER, rec, 1), 1);
+  // Deleted pieces never match.
+  r.m_attrib[loop] |= RA_DELETED;
+  r.m_attrib[loop + 1] |= RA_DELETED;
+  EXPECT_EQ(VisRailInstances(w, mask, RA_LOOPING, rec, 4), 0);
+}
+
+TEST_F(DrawWorld, SignalsShowRedUntilGreenAtThePiecesExit) {
+  Rails& r = w.m_rails;
+  int32_t md = HexTile(200);
+  ASSERT_GE(md, 0);
+  const TileNode& n = w.m_globe.m_nodes[md];
+  int32_t p = r.AddPiece(n.neighbours[0], md, n.neighbours[3]);
+  ASSERT_GE(p, 0);
+  r.m_attrib[p] |= RA_SIGNAL;
+  const uint32_t mask = 0x1800, red = 0x800, green = 0x1800;
+  Matrix44 out[2];
+  ASSERT_EQ(VisSignalInstances(w, mask, red, out, 2), 1);
+  EXPECT_EQ(VisSignalInstances(w, mask, green, out + 1, 1), 0);
+  Quaternion q0, q1;
+  Vec3 p0, p1;
+  ASSERT_TRUE(r.GetEndFrames(p, &q0, &p0, &q1, &p1));
+  ExpectNear(out[0].GetTranslation(), p1);
+  float hexw = w.m_globe.m_hexw;
+  ExpectNear(out[0].GetZAxis(), w.m_globe.m_trfs[md].GetZAxis() * hexw);
+  // X leans from the middle tile's centre towards the exit.
+  EXPECT_GT(Dot(out[0].GetXAxis(), p1 - w.m_globe.GetTilePos(md)), 0.0f);
+
+  r.m_attrib[p] |= RA_GREEN;
+  EXPECT_EQ(VisSignalInstances(w, mask, red, out, 2), 0);
+  EXPECT_EQ(VisSignalInstances(w, mask, green, out, 2), 1);
+  r.m_attrib[p] |= RA_DELETED;
+  EXPECT_EQ(VisSignalInstances(w, mask, green, out, 2), 0);
+}
+
+TEST_F(DrawWorld, TrainRecordsCarryTheirCurveAndNoGarbage) {
+  int32_t md = HexTile(300);
+  ASSERT_GE(md, 0);
+  // Three tiles in a straight line, track both ways through each.
+  const Globe& g = w.m_globe;
+  int32_t a = g.m_nodes[md].neighbours[0];
+  int32_t line[5] = {g.GetOppositeNeighbour(md, a), a, md, g.GetOppositeNeighbour(a, md), -1};
+  line[4] = g.GetOppositeNeighbour(line[2], line[3]);
+  for (int i = 1; i < 4; i++) ASSERT_GE(w.m_rails.AddTwinPieces(line[i - 1], line[i], line[i + 1]), 0);
+  int32_t nr = w.m_trains.AddTrain(md);
+  ASSERT_GE(nr, 0);
+  // The destination filled with a pattern: every byte of the record is written.
+  std::vector<WarpedInstance> out(3);
+  memset(out.data(), 0xA5, out.size() * sizeof(WarpedInstance));
+  ASSERT_EQ(VisTrainInstances(w, out.data(), 3), 1);
+  EXPECT_EQ(out[0].param[3], w.m_globe.m_hexw);
+  EXPECT_EQ(out[0].b.one, 1.0f);
+  EXPECT_EQ(out[0].c.one, 1.0f);
+  // The record's middle frame lies on the train's track, near its position.
+  Vec3 at = w.m_trains.GetPosition(nr);
+  EXPECT_LT((out[0].b.pos - at).Length(), 1.5f * w.m_globe.m_hexw);
+  const uint8_t* rest = reinterpret_cast<const uint8_t*>(&out[1]);
+  EXPECT_EQ(rest[0], 0xA5);  // nothing past the trains
+  EXPECT_EQ(VisTrainInstances(w, out.data(), 0), 0);
+}
+
+}  // namespace

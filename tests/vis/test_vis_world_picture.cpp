@@ -1,0 +1,149 @@
+// A generated game as the player sees it: track laid and trains bought through the
+// dispatcher beside a depot, signals, the cover and the buildings of a new planet, and the
+// moon beside it. Two pictures are kept in test-output/ of the build tree (one near the depot,
+// one from afar) for a person to look at; the test checks a few probes of each.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/files.h"
+#include "engine/packet.h"
+#include "sim/sim.h"
+#include "sim/solarsys.h"
+#include "sim/wld.h"
+#include "tests/engine/gl_context.h"
+#include "tests/sim/world_build.h"
+#include "tests/support/png_write.h"
+#include "vis/vis.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int c_width = 1280, c_height = 720;
+
+struct Picture {
+  std::vector<uint8_t> rgba;
+  const uint8_t* At(int x, int y) const {  // points from the top left
+    return rgba.data() + 4 * (size_t(c_height - 1 - y) * c_width + size_t(x));
+  }
+  template <class Test>
+  int Count(int x0, int y0, int x1, int y1, Test test) const {
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+      for (int x = x0; x < x1; x++) n += test(At(x, y));
+    return n;
+  }
+};
+
+// The clear colour, dark blue, within a little rounding.
+bool Sky(const uint8_t* p) {
+  auto near = [](int v, int c) { return v >= c - 6 && v <= c + 6; };
+  return near(p[0], 13) && near(p[1], 13) && near(p[2], 31);
+}
+
+// Two-way track straight on through `count` tiles from the depot's main line, both ways, laid
+// as the player's clicks send it.
+void LayLine(Packet& out, SolarSystem& ss, World& w, int32_t fr, int32_t md, int32_t count) {
+  const Globe& g = w.m_globe;
+  for (int i = 0; i < count; i++) {
+    int32_t to = g.GetOppositeNeighbour(fr, md);  // beyond md, away from fr
+    if (!g.IsTile(to)) return;
+    char cmd[160];
+    snprintf(cmd, sizeof cmd, "addrails globe=0 fr=%d md=%d to=%d", fr, md, to);
+    SimHandleMessage(&out, cmd, &ss);
+    snprintf(cmd, sizeof cmd, "addrails globe=0 fr=%d md=%d to=%d", to, md, fr);
+    SimHandleMessage(&out, cmd, &ss);
+    fr = md;
+    md = to;
+  }
+}
+
+void Shoot(Vis& vis, SolarSystem& ss, Picture* pic, const fs::path& file) {
+  vis.Draw(&ss, nullptr);
+  pic->rgba.assign(size_t(c_width) * c_height * 4, 0);
+  glReadPixels(0, 0, c_width, c_height, GL_RGBA, GL_UNSIGNED_BYTE, pic->rgba.data());
+  EXPECT_TRUE(PngWriteBottomUp(file.string(), c_width, c_height, pic->rgba));
+}
+
+TEST(VisWorldPicture, TrackTrainsDepotsAndTheMoonOfANewGame) {
+  GLContext gl;
+  ASSERT_TRUE(GLContextCreate(&gl, c_width, c_height));
+  const fs::path build = fs::path(QM_TEST_DATA_DIR).parent_path();
+  const fs::path outDir = build / "test-output";
+  fs::create_directories(outDir);
+  FileSetFolders(ProcessScratchFolder().path().c_str(), build.c_str());
+  std::unique_ptr<SolarSystem> ss = WorldBuildNewGame(5, 3);
+  ASSERT_TRUE(ss);
+  World& w = *ss->m_wlds[WORLD_PLANET];
+  ASSERT_TRUE(ss->m_wlds[WORLD_MOON]);
+  ASSERT_GT(w.m_depots.m_cnt, 0);
+  {
+    Vis vis(1920, 1080);
+    for (int g = 0; g < 2; g++)
+      ASSERT_EQ(vis.LoadGlobeModel(g, g ? "moonx.geo" : "plntx.geo", ss->m_wlds[g]), 1);
+    vis.Reset();
+    vis.m_menuMode = VIS_MENU_GAME;
+    vis.UpdateWindowSize();
+
+    // Track on from every depot's main line, a train bought at each, signals along one line.
+    Packet out;
+    SimSetEventQueue(&out, ss.get());
+    for (int32_t d = 0; d < w.m_depots.m_cnt; d++) {
+      LayLine(out, *ss, w, w.m_depots.m_md[d], w.m_depots.m_to[d], 6);
+      LayLine(out, *ss, w, w.m_depots.m_md[d], w.m_depots.m_fr[d], 6);
+      char cmd[120];
+      snprintf(cmd, sizeof cmd, "buytrain globe=0 depotname=%s", w.m_depots.m_name[d].text);
+      EXPECT_TRUE(SimHandleMessage(&out, cmd, ss.get())) << cmd;
+      out.Reset();
+    }
+    EXPECT_GE(w.m_trains.m_cnt, 1);
+    int32_t signals = 0;
+    for (int32_t nr = 0; nr < w.m_rails.m_cnt && signals < 6; nr++) {
+      if (!w.m_rails.IsPiece(nr) || !(w.m_rails.m_attrib[nr] & RA_STRAIGHT)) continue;
+      w.m_rails.m_attrib[nr] |= RA_SIGNAL | (signals % 2 ? RA_GREEN : 0);
+      signals++;
+    }
+    for (int i = 0; i < 60; i++) ss->Update(1, 1.0f / 60.0f);
+
+    // Near the first depot, looking down at a slant.
+    Camera& cam = vis.m_camera;
+    Vec3 at = Normalize(w.m_depots.GetPosition(0));
+    cam.m_orientation = Matrix44::MakeFrameZY(Vec3{0.0f, 0.0f, 1.0f}, at);
+    cam.m_distance = cam.m_targetDistance = 0.45f;
+    cam.m_tiltMax = 0.2f;
+    cam.m_spin = cam.m_spinTarget = Vec3{0, 0, 0};
+    cam.Update(1, 1.0f / 240.0f, w.m_globe.m_radius);
+    Picture near;
+    Shoot(vis, *ss, &near, outDir / "vis-world-near.png");
+    EXPECT_GT(vis.m_drawCalls, 20u);
+    // The ground fills the lower half; track, buildings and trees give it many colours.
+    EXPECT_LT(near.Count(0, c_height / 2, c_width, c_height, Sky), c_width * c_height / 20);
+
+    // From afar: the planet in the middle and the moon beside it, in a starry sky.
+    // From 30 degrees off the line to the moon, the moon stands about 8 degrees beside the
+    // planet's centre.
+    cam.m_orientation = Matrix44::MakeFrameZY(Vec3{0.0f, 0.0f, 1.0f},
+                                              Normalize(Vec3{-0.866f, -0.5f, 0.08f}));
+    cam.m_distance = cam.m_targetDistance = 11.0f;
+    cam.Update(1, 1.0f / 240.0f, w.m_globe.m_radius);
+    Picture far;
+    Shoot(vis, *ss, &far, outDir / "vis-world-far.png");
+    EXPECT_FALSE(Sky(far.At(c_width / 2, c_height / 2)));
+    Matrix44 vp = vis.m_proj * vis.m_view;
+    Vec3 moon = vp.TransformPoint(ss->m_wlds[WORLD_MOON]->m_trf.GetTranslation());
+    int mx = int((moon.x * 0.5f + 0.5f) * c_width), my = int((0.5f - moon.y * 0.5f) * c_height);
+    if (mx >= 0 && mx < c_width && my >= 0 && my < c_height) EXPECT_FALSE(Sky(far.At(mx, my)));
+    else ADD_FAILURE() << "the moon is out of the picture at " << mx << ", " << my;
+    EXPECT_GT(far.Count(0, 0, c_width, c_height / 8,
+                        [](const uint8_t* p) { return p[0] > 60 && p[1] > 60 && p[2] > 60; }),
+              20);  // stars
+  }
+  GLContextDestroy(&gl);
+}
+
+}  // namespace

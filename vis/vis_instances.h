@@ -1,0 +1,66 @@
+// The instance records of the world drawing and the builders that fill them. Each builder
+// writes at most `max` records into the caller's buffer (mapped GPU memory in the game, a
+// plain array in tests), writes each record once and never reads it back, and returns the
+// number written. The draw files map the models' instance areas and call these.
+#pragma once
+#include <cstdint>
+
+#include "engine/matrix44.h"
+#include "sim/rails.h"
+
+struct SolarSystem;
+struct World;
+
+// Instances each model's buffer holds (the model tables load them with these capacities).
+constexpr int32_t VIS_CAP_STUMPS = 6144;
+constexpr int32_t VIS_CAP_TREES = 2048;
+constexpr int32_t VIS_CAP_ROCKS = 512;
+constexpr int32_t VIS_CAP_MINERALS = 1024;
+constexpr int32_t VIS_CAP_ITEMS = 90;
+constexpr int32_t VIS_CAP_BUILDINGS = 1000;
+constexpr int32_t VIS_CAP_BILLOWS = 2048;
+constexpr int32_t VIS_CAP_TRACK = 3000;
+constexpr int32_t VIS_CAP_TRAINS = 40;
+constexpr int32_t VIS_CAP_ROCKETS = 2;
+constexpr int32_t VIS_CAP_SIGNALS = 3000;
+
+// A track piece or a train bent along up to three rail frames (7 vec4, 112 bytes): frames A,
+// B and C, then (t, 0, 0, tile width). A track piece has A zero, B its entry, C its exit.
+struct WarpedInstance {
+  RailFrame a, b, c;
+  float param[4];
+};
+static_assert(sizeof(WarpedInstance) == 112);
+
+// The bounce of an animated item: entry k (0..255) of the shaping table.
+float VisItemBounce(int32_t k);
+
+// Trees of one type (0..4), tiles in order, each at its tile slot.
+int32_t VisTreeInstances(const World& w, int32_t type, Matrix44* out, int32_t max);
+// Items whose name contains stem, each at its tile slot after the tile's trees.
+int32_t VisItemInstances(const World& w, const char* stem, Matrix44* out, int32_t max);
+// Buildings whose name begins with stem.
+int32_t VisBuildingInstances(const World& w, const char* stem, Matrix44* out, int32_t max);
+
+// Instances a track selection needs (before clamping): looping pairs 3 each, tower pieces 2,
+// two-way pairs 1, one-way pieces 1.
+int32_t VisRailInstanceCount(const World& w, uint32_t mask, uint32_t value);
+int32_t VisRailInstances(const World& w, uint32_t mask, uint32_t value, WarpedInstance* out,
+                         int32_t max);
+int32_t VisTrainInstances(const World& w, WarpedInstance* out, int32_t max);
+// Signal lamps at the exits of the pieces that match and are not deleted.
+int32_t VisSignalInstances(const World& w, uint32_t mask, uint32_t value, Matrix44* out,
+                           int32_t max);
+
+int32_t VisRocketInstances(const SolarSystem& ss, Matrix44* out, int32_t max);
+
+// The shared instanced draw (vis_draw_models.cpp). Map: the model's instance area for count
+// records (0 for a missing model or no records: nothing is mapped then), with the model's
+// recorded count set to 0 until Unmap stores the number written. Draw: the recorded count of
+// the model's triangles (pass 0) or lines (pass 1), nothing when it is not above 0.
+struct ModelEntry;
+struct Vis;
+const ModelEntry* VisInstancedModel(const Vis& vis, int32_t model);
+void* VisInstancesMap(Vis& vis, int32_t model, int32_t count, int32_t recordBytes);
+void VisInstancesUnmap(Vis& vis, int32_t model, int32_t written);
+void VisInstancedDraw(Vis& vis, int32_t model, int32_t pass);
