@@ -15,6 +15,7 @@
 #include "engine/noise.h"
 #include "planet/extrude.h"
 #include "planet/terraform.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -76,17 +77,14 @@ BENCHMARK(BM_ExtrudeBuildPlanet7)->Unit(benchmark::kMillisecond);
 
 void BM_ExtrudePlanetWholeRunPlanet7(benchmark::State& state) {
   NoiseInit();
-  char dir[] = "/tmp/qm_bench_extrude_XXXXXX";
-  if (!mkdtemp(dir)) state.SkipWithError("no temporary folder");
+  const TempDir dir("qm_bench_extrude");
+  if (!dir) state.SkipWithError("no temporary folder");
   TerraformJob job;
-  TerraformJobMake("", dir, TerraformPlanetWorld(5, 0, 3, 1, 2), &job);
+  TerraformJobMake("", dir.c_str(), TerraformPlanetWorld(5, 0, 3, 1, 2), &job);
   {
     QuietStdout quiet;
     for (auto _ : state) benchmark::DoNotOptimize(extrude_planet(c_dump.c_str(), job.geoPath, job.topPath, job.settings));
   }
-  remove(job.geoPath);
-  remove(job.topPath);
-  rmdir(dir);
   NoiseExit();
 }
 BENCHMARK(BM_ExtrudePlanetWholeRunPlanet7)->Unit(benchmark::kMillisecond);

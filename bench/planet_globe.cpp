@@ -23,6 +23,7 @@
 #include "planet/tileframes.h"
 #include "planet/trees.h"
 #include "tests/planet/planet_world.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ using BenchWorld = PlanetWorld;
 
 // planet7 through the builder with the first variant's settings, once per run.
 struct Planet7 {
-  std::string topPath = "/tmp/bench_planet7." + std::to_string(getpid()) + ".top";
+  TempDir dir{"qm_bench_globe"};
+  std::string topPath = dir / "planet7.top";
   ExtrudeResult built;
   Planet7() {
     NoiseInit();  // the builder's height noise
@@ -52,7 +54,6 @@ struct Planet7 {
     fwrite(built.top.data(), 1, built.top.size(), f);
     fclose(f);
   }
-  ~Planet7() { unlink(topPath.c_str()); }
   bool Load(BenchWorld& w) const {
     if (w.globe.LoadTopology(topPath.c_str()) != 16002) return false;
     std::vector<Matrix44> frames(16002);

@@ -39,7 +39,7 @@ struct QuietStdout {
 };
 
 void BM_NewGame(benchmark::State& state) {
-  ScratchFolder user("qmbench");
+  TempDir user("qmbench");
   FileFoldersScope folders(user.path(), std::string(QM_TEST_DATA_DIR) + "/..");
   NewGameSettings s;
   s.size = (int32_t)state.range(0);
@@ -57,7 +57,7 @@ BENCHMARK(BM_NewGame)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
 
 // The largest game, made once.
 struct Size5 {
-  ScratchFolder user{"qmbench"};
+  TempDir user{"qmbench"};
   std::unique_ptr<SolarSystem> ss;
   Size5() {
     FileFoldersScope folders(user.path(), std::string(QM_TEST_DATA_DIR) + "/..");

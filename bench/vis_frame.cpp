@@ -30,8 +30,8 @@ struct Scene {
 
   Scene() {
     if (!GLContextCreate(&gl, c_width, c_height)) return;
-    // The worlds' files stay in the scratch folder, where the Vis reads their surfaces.
-    FileSetFolders(ProcessScratchFolder().path().c_str(),
+    // The worlds' files stay in the temporary folder, where the Vis reads their surfaces.
+    FileSetFolders(TempDirShared().c_str(),
                    (std::string(QM_TEST_DATA_DIR) + "/..").c_str());
     full = WorldBuildNewGame(5, 3);
     if (!full) return;

@@ -58,6 +58,8 @@ bool AudioInit(const char* deviceName, float referenceDistance) {
   return true;
 }
 
+bool AudioAvailable() { return audioChannelsCreated; }
+
 void AudioExit() {
   if (audioEnginesCreated) alDeleteSources(c_audioMaxEngines, audioEngines);
   if (audioChannelsCreated) alDeleteSources(c_audioChannelLimit, audioChannels);

@@ -14,6 +14,7 @@ constexpr int c_audioAudibleEngines = 5;
 // deviceName null or empty opens the default device. Distances are in world units.
 bool AudioInit(const char* deviceName, float referenceDistance);
 void AudioExit();
+bool AudioAvailable();  // the device, its context and the channels are open
 
 // Buffers live as long as the context; -1 means none.
 int AudioBufferCreate();

@@ -9,14 +9,15 @@
 
 #include "engine/files.h"
 #include "engine/keyval.h"
+#include "tests/support/temp_dir.h"
 
 static void Check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static char folder[] = "/tmp/qmfuzzkeyval.XXXXXX";
-  static bool made = mkdtemp(folder) && FileSetFolders(folder, ".");
+  static const TempDir folder("qmfuzzkeyval");
+  static bool made = folder && FileSetFolders(folder.c_str(), ".");
   if (!made) return 0;
 
   FileHandle file = FileOpenWrite("settings.dat", true);

@@ -75,27 +75,36 @@ void Buildings::RemoveAtTile(int32_t tile) {
   }
 }
 
+static_assert(BUILDINGS_RECORD_BYTES_PER_BUILDING ==
+              sizeof(Buildings::m_name[0]) + sizeof(Buildings::m_loca[0]) +
+                  sizeof(Buildings::m_trfs[0]));
+
+// The first fault of a record read in place, or null. Tiles are checked against the globe
+// once it is read (TilesWithin).
+static const char* BuildingsRecordFault(const Buildings& b) {
+  for (int i = 0; i < b.m_cnt; i++) {
+    if (!FixedStringIsSound(b.m_name[i])) return "a building name is not terminated";
+    if (b.m_loca[i] < -1) return "a building stands on a negative tile";
+  }
+  return nullptr;
+}
+
 size_t Buildings::Serialize(FileHandle file, bool writing) {
   RecordIo io(file, writing, "buildings");
-  if (!writing) Clear();
+  if (io.reading()) Clear();
   int32_t cnt = m_cnt;
   io.Value(cnt, "written == sizeof(m_cnt)");
-  io.Check(cnt >= 0 && cnt <= MAXBUILDINGS, "building count outside the table");
-  if (!io.failed && cnt > 0) {
-    size_t n = (size_t)cnt;
-    io.Raw(m_name, n * sizeof(m_name[0]), "written == m_cnt*sizeof(m_name[0])");
-    io.Raw(m_loca, n * sizeof(m_loca[0]), "written == m_cnt*sizeof(m_loca[0])");
-    io.Raw(m_trfs, n * sizeof(m_trfs[0]), "written == m_cnt*sizeof(m_trfs[0])");
+  if (RecordTableCount(io, cnt, MAXBUILDINGS, BUILDINGS_RECORD_BYTES_PER_BUILDING, "building")) {
+    m_cnt = cnt;
+    const size_t n = (size_t)cnt;
+    RECORD_TABLE_ARRAY(io, m_name, n);
+    RECORD_TABLE_ARRAY(io, m_loca, n);
+    RECORD_TABLE_ARRAY(io, m_trfs, n);
   }
-  for (int i = 0; i < cnt && !io.failed && !writing; i++) {
-    io.Check(FixedStringIsSound(m_name[i]), "a building name is not terminated");
-    io.Check(m_loca[i] >= -1, "a building stands on a negative tile");
-  }
-  if (!writing && io.failed) {
+  if (!RecordTableSound(io, [this](FixedString*) { return BuildingsRecordFault(*this); })) {
     Clear();
     return 0;
   }
-  if (!writing) m_cnt = cnt;
   LOGI("Serialized %zu bytes for %d buildings %s disk.", io.bytes, m_cnt,
        writing ? "to" : "from");
   return io.bytes;

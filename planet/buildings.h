@@ -11,6 +11,7 @@
 #include "planet/worldparts.h"
 
 constexpr int MAXBUILDINGS = 1000;
+constexpr size_t BUILDINGS_RECORD_BYTES_PER_BUILDING = 324;  // saved bytes per building
 
 struct Buildings {
   int32_t m_cnt = 0;  // one past the last occupied slot

@@ -102,21 +102,32 @@ int32_t Cities::FindRegions(uint8_t* map, int32_t* sizes, int32_t max) const {
   return n;
 }
 
+static_assert(CITIES_RECORD_BYTES_PER_CITY == sizeof(Cities::m_attrib[0]) + sizeof(Cities::m_loc[0]));
+
+// The first fault of a record read in place, or null.
+static const char* CitiesRecordFault(const Cities& c) {
+  const int32_t sz = c.world->globe->m_sz;
+  for (int i = 0; i < c.m_cnt; i++) {
+    if (c.m_loc[i] < 0 || c.m_loc[i] >= sz) return "a city stands off the grid";
+  }
+  return nullptr;
+}
+
 size_t Cities::Serialize(FileHandle file, bool writing) {
   RecordIo io(file, writing, "cities");
-  int32_t cnt = m_cnt, sz = world->globe->m_sz;
-  if (!writing) m_cnt = 0;
+  int32_t cnt = m_cnt;
+  if (io.reading()) m_cnt = 0;
   io.Value(cnt, "written == sizeof(m_cnt)");
-  io.Check(cnt >= 0 && cnt <= MAXCITIES, "city count outside the table");
-  if (!io.failed && cnt > 0) {
-    io.Raw(m_attrib, sizeof(m_attrib[0]) * (size_t)cnt, "written == m_cnt*sizeof(m_attrib[0])");
-    io.Raw(m_loc, sizeof(m_loc[0]) * (size_t)cnt, "written == m_cnt*sizeof(m_loc[0])");
+  if (RecordTableCount(io, cnt, MAXCITIES, CITIES_RECORD_BYTES_PER_CITY, "city")) {
+    m_cnt = cnt;
+    const size_t n = (size_t)cnt;
+    RECORD_TABLE_ARRAY(io, m_attrib, n);
+    RECORD_TABLE_ARRAY(io, m_loc, n);
   }
-  for (int i = 0; i < cnt && !writing && !io.failed; i++) {
-    io.Check(m_loc[i] >= 0 && m_loc[i] < sz, "a city stands off the grid");
+  if (!RecordTableSound(io, [this](FixedString*) { return CitiesRecordFault(*this); })) {
+    m_cnt = 0;
+    return 0;
   }
-  if (!writing && io.failed) return 0;
-  if (!writing) m_cnt = cnt;
   LOGI("Serialized %zu bytes for cities %s disk.", io.bytes, writing ? "to" : "from");
   return io.bytes;
 }

@@ -8,6 +8,7 @@
 #include "planet/worldparts.h"
 
 constexpr int MAXCITIES = 600;
+constexpr size_t CITIES_RECORD_BYTES_PER_CITY = 8;  // the saved record's bytes per city
 
 struct Cities {
   WorldParts* world;

@@ -213,66 +213,93 @@ void Globe::SetTileTransforms(const Matrix44* frames) {
 // ---------------------------------------------------------------------------------------------
 // Saved record
 
+// The record opens with the counts and the continent sizes that size every allocation:
+// m_sz, m_radius, m_hexw, m_numcontinents, m_contsizes. Their first fault, or null.
+static const char* GlobeHeaderFault(int32_t sz, float hexw, int32_t numcont,
+                                    const int32_t* contsizes, FixedString* text) {
+  if (sz <= 0 || sz > MAXTILES) return RecordBoundFault(text, "the tile count", 1, MAXTILES);
+  if (numcont <= 0 || numcont > MAXCONTINENTS) {
+    return RecordBoundFault(text, "the continent count", 1, MAXCONTINENTS);
+  }
+  if (!(hexw > 0.0f) || !std::isfinite(hexw)) return "tile width not positive";
+  int64_t total = 0;
+  for (int c = 0; c < numcont; c++) {
+    if (contsizes[c] <= 0) return "a continent without tiles";
+    total += contsizes[c];
+  }
+  if (total != sz) return "continent sizes do not add up to the tile count";
+  return nullptr;
+}
+
+// The first fault of the tables read in place, or null: every tile record sound and in a
+// continent, every continent listing its own tiles in rising order, and no item or building
+// read before the globe standing off it.
+static const char* GlobeRecordFault(const Globe& g) {
+  for (int t = 0; t < g.m_sz; t++) {
+    if (TileNodeFault(g.m_nodes[t], t, g.m_sz)) return "a tile record is broken";
+    if (g.m_nodes[t].continent >= g.m_numcontinents) return "a tile lies in no continent";
+  }
+  for (int c = 0; c < g.m_numcontinents; c++) {
+    for (int i = 0; i < g.m_contsizes[c]; i++) {
+      int32_t t = g.m_continents[c][i];
+      if (t < 0 || t >= g.m_sz || g.m_nodes[t].continent != c ||
+          (i > 0 && t <= g.m_continents[c][i - 1])) {
+        return "a continent lists a tile that is not its own";
+      }
+    }
+  }
+  const WorldParts* w = g.world;
+  if (w && w->items && !w->items->TilesWithin(g.m_sz)) return "an item stands off the grid";
+  if (w && w->buildings && !w->buildings->TilesWithin(g.m_sz)) {
+    return "a building stands off the grid";
+  }
+  return nullptr;
+}
+
 size_t Globe::Serialize(FileHandle file, bool writing) {
   RecordIo io(file, writing, "globe");
-  if (!writing) Clear();
+  if (io.reading()) Clear();
+  if (writing) {
+    ASSERT(m_numcontinents > 0);
+    ASSERT(m_sz > 0);
+  }
+  // Header: the counts, then the continent sizes, which the counts bound.
   int32_t sz = m_sz, numcont = m_numcontinents;
   io.Value(sz, "written == sizeof(m_sz)");
   io.Value(m_radius, "written == sizeof(m_radius)");
   io.Value(m_hexw, "written == sizeof(m_hexw)");
   io.Value(numcont, "written == sizeof(m_numcontinents)");
-  io.Check(sz > 0 && sz <= MAXTILES, "tile count outside the grid sizes");
-  io.Check(numcont > 0 && numcont <= MAXCONTINENTS, "continent count outside 1..250");
-  io.Check(m_hexw > 0.0f && std::isfinite(m_hexw), "tile width not positive");
-  if (writing) {
-    ASSERT(m_numcontinents > 0);
-    ASSERT(m_sz > 0);
-  }
-  if (!io.failed) {
+  if (numcont > 0 && numcont <= MAXCONTINENTS) {
     io.Raw(m_contsizes, sizeof(int32_t) * (size_t)numcont,
            "written == m_numcontinents*sizeof(m_contsizes[0])");
   }
-  int64_t total = 0;
-  for (int c = 0; c < numcont && !io.failed; c++) {
-    io.Check(m_contsizes[c] > 0, "a continent without tiles");
-    total += m_contsizes[c];
+  if (io.reading() && !io.failed) {
+    FixedString text;
+    const char* fault = GlobeHeaderFault(sz, m_hexw, numcont, m_contsizes, &text);
+    io.Check(fault == nullptr, fault);
   }
-  io.Check(total == sz, "continent sizes do not add up to the tile count");
   io.Expect((sizeof(TileNode) + sizeof(Matrix44) + 2 * sizeof(float)) * (size_t)sz);
-  if (!writing && !io.failed) {
+  // Allocate: only counts the header check passed, only as much as the file still holds.
+  if (io.reading() && !io.failed) {
+    m_sz = sz;
+    m_numcontinents = numcont;
     m_nodes = new TileNode[sz];
     m_trfs = new Matrix44[sz];
     m_heights = new float[sz];
-    m_numcontinents = numcont;
     for (int c = 0; c < numcont; c++) m_continents[c] = new int32_t[m_contsizes[c]];
   }
+  // Arrays.
   if (!io.failed) {
     io.Raw(m_nodes, sizeof(TileNode) * (size_t)sz, "written == m_sz*sizeof(m_nodes[0])");
-    for (int t = 0; t < sz && !io.failed && !writing; t++) {
-      io.Check(!TileNodeFault(m_nodes[t], t, sz), "a tile record is broken");
-      io.Check(m_nodes[t].continent < numcont, "a tile lies in no continent");
-    }
     io.Raw(m_trfs, sizeof(Matrix44) * (size_t)sz, "written == m_sz*sizeof(m_trfs[0])");
     io.Raw(m_heights, sizeof(float) * (size_t)sz, "written == m_sz*sizeof(m_heights[0])");
-  }
-  for (int c = 0; c < numcont && !io.failed; c++) {
-    io.Raw(m_continents[c], sizeof(int32_t) * (size_t)m_contsizes[c],
-           "written == m_contsizes[c]*sizeof(m_continents[c][0])");
-    for (int i = 0; i < m_contsizes[c] && !io.failed && !writing; i++) {
-      int32_t t = m_continents[c][i];
-      io.Check(t >= 0 && t < sz && m_nodes[t].continent == c &&
-                   (i == 0 || t > m_continents[c][i - 1]),
-               "a continent lists a tile that is not its own");
+    for (int c = 0; c < numcont; c++) {
+      io.Raw(m_continents[c], sizeof(int32_t) * (size_t)m_contsizes[c],
+             "written == m_contsizes[c]*sizeof(m_continents[c][0])");
     }
   }
-  if (!writing && !io.failed) {
-    m_sz = sz;
-    io.Check(!world || !world->items || world->items->TilesWithin(sz),
-             "an item stands off the grid");
-    io.Check(!world || !world->buildings || world->buildings->TilesWithin(sz),
-             "a building stands off the grid");
-  }
-  if (!writing && io.failed) {
+  // Fault check.
+  if (!RecordTableSound(io, [this](FixedString*) { return GlobeRecordFault(*this); })) {
     Clear();
     m_radius = 1.0f;
     return 0;

@@ -64,31 +64,42 @@ void Items::Update(float dt) {
   }
 }
 
+static_assert(ITEMS_RECORD_BYTES_PER_ITEM ==
+              sizeof(Items::m_loca[0]) + sizeof(Items::m_name[0]) + sizeof(Items::m_type[0]) +
+                  sizeof(Items::m_attr[0]) + sizeof(Items::m_tphs[0]) + sizeof(Items::m_tspe[0]));
+
+// The first fault of a record read in place, or null. Tiles are checked against the globe
+// once it is read (TilesWithin).
+static const char* ItemsRecordFault(const Items& items) {
+  for (int i = 0; i < items.m_cnt; i++) {
+    if (!FixedStringIsSound(items.m_name[i])) return "an item name is not terminated";
+    if (items.m_type[i] < -1 || items.m_type[i] >= NUMITEMTYPES) {
+      return "an item type outside the table";
+    }
+    if (items.m_loca[i] < -1) return "an item stands on a negative tile";
+  }
+  return nullptr;
+}
+
 size_t Items::Serialize(FileHandle file, bool writing) {
   RecordIo io(file, writing, "items");
-  if (!writing) Clear();
+  if (io.reading()) Clear();
   int32_t cnt = m_cnt;
   io.Value(cnt, "written == sizeof(m_cnt)");
-  io.Check(cnt >= 0 && cnt <= MAXITEMS, "item count outside the table");
-  if (!io.failed && cnt > 0) {
-    size_t n = (size_t)cnt;
-    io.Raw(m_loca, n * sizeof(m_loca[0]), "written == m_cnt*sizeof(m_loca[0])");
-    io.Raw(m_name, n * sizeof(m_name[0]), "written == m_cnt*sizeof(m_name[0])");
-    io.Raw(m_type, n * sizeof(m_type[0]), "written == m_cnt*sizeof(m_type[0])");
-    io.Raw(m_attr, n * sizeof(m_attr[0]), "written == m_cnt*sizeof(m_attr[0])");
-    io.Raw(m_tphs, n * sizeof(m_tphs[0]), "written == m_cnt*sizeof(m_tphs[0])");
-    io.Raw(m_tspe, n * sizeof(m_tspe[0]), "written == m_cnt*sizeof(m_tspe[0])");
+  if (RecordTableCount(io, cnt, MAXITEMS, ITEMS_RECORD_BYTES_PER_ITEM, "item")) {
+    m_cnt = cnt;
+    const size_t n = (size_t)cnt;
+    RECORD_TABLE_ARRAY(io, m_loca, n);
+    RECORD_TABLE_ARRAY(io, m_name, n);
+    RECORD_TABLE_ARRAY(io, m_type, n);
+    RECORD_TABLE_ARRAY(io, m_attr, n);
+    RECORD_TABLE_ARRAY(io, m_tphs, n);
+    RECORD_TABLE_ARRAY(io, m_tspe, n);
   }
-  for (int i = 0; i < cnt && !io.failed && !writing; i++) {
-    io.Check(FixedStringIsSound(m_name[i]), "an item name is not terminated");
-    io.Check(m_type[i] >= -1 && m_type[i] < NUMITEMTYPES, "an item type outside the table");
-    io.Check(m_loca[i] >= -1, "an item stands on a negative tile");
-  }
-  if (!writing && io.failed) {
+  if (!RecordTableSound(io, [this](FixedString*) { return ItemsRecordFault(*this); })) {
     Clear();
     return 0;
   }
-  if (!writing) m_cnt = cnt;
   LOGI("Serialized %zu bytes for %d items %s disk.", io.bytes, m_cnt, writing ? "to" : "from");
   return io.bytes;
 }

@@ -9,6 +9,7 @@
 #include "planet/worldparts.h"
 
 constexpr int MAXITEMS = 90;
+constexpr size_t ITEMS_RECORD_BYTES_PER_ITEM = 276;  // the saved record's bytes per item
 constexpr int NUMITEMTYPES = 3;
 constexpr int32_t ITEM_ANIMATED = 0x1;  // m_attr bit: the item bobs
 

@@ -52,6 +52,22 @@ bool RecordIo::Expect(size_t count) {
   return !failed;
 }
 
+bool RecordTableCount(RecordIo& io, int32_t cnt, int32_t most, size_t bytesEach,
+                      const char* entry) {
+  if (io.writing) return true;
+  if (io.failed) return false;
+  if (cnt < 0 || cnt > most) {
+    FixedString what, reason;
+    what.Format("the %s count", entry);
+    return io.Check(false, RecordBoundFault(&reason, what.text, 0, most));
+  }
+  return io.Expect(bytesEach * (size_t)cnt);
+}
+
+const char* RecordBoundFault(FixedString* text, const char* what, int32_t lo, int32_t hi) {
+  return text->Format("%s is outside %d..%d", what, lo, hi);
+}
+
 bool FixedStringIsSound(const FixedString& s) {
   return s.length <= FixedString::MAXLEN && s.text[s.length] == 0 &&
          memchr(s.text, 0, s.length) == nullptr;

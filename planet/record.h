@@ -38,3 +38,41 @@ uint32_t RecordWriteFailures();
 
 // A FixedString read raw is usable only when its text ends where its length byte says.
 bool FixedStringIsSound(const FixedString& s);
+
+// -- Fixed-capacity tables -----------------------------------------------------------------
+// A table's record is its count, then each field's array of that many entries in turn. Every
+// table reads and writes in one shape: the count (RecordTableCount), the arrays
+// (RECORD_TABLE_ARRAY), then, reading, one check of the first fault found in what was read
+// (RecordTableSound). A refused read leaves the table empty; a record that stands ends with
+// its "Serialized ..." log line.
+
+// Reading only: refuses the record unless the saved count lies in 0..most (the reason reads
+// "the depot count is outside 0..20" for `entry` "depot") and the file still holds bytesEach
+// bytes for every entry, so no count from a file sizes more than the file can fill. Returns
+// !io.failed; writing always passes.
+bool RecordTableCount(RecordIo& io, int32_t cnt, int32_t most, size_t bytesEach,
+                      const char* entry);
+
+// Moves the first n entries of the member array f; a short write is reported with its name.
+#define RECORD_TABLE_ARRAY(io, f, n) \
+  (io).Raw(f, (n) * sizeof f[0], "written == m_cnt*sizeof(" #f "[0])")
+
+// Reading only, after the arrays: `faultOf(&text)` names the first fault of the table as read,
+// or returns null; it runs only when every read succeeded, so it may trust the counts it
+// meets, and it may format its reason into `text`. Refuses the record with that fault.
+// Returns !io.failed; writing always passes, so a save that fails part way never empties the
+// table it was saving.
+template <class FaultOf>
+bool RecordTableSound(RecordIo& io, FaultOf faultOf) {
+  if (io.writing) return true;
+  if (!io.failed) {
+    FixedString text;
+    const char* fault = faultOf(&text);
+    io.Check(fault == nullptr, fault);
+  }
+  return !io.failed;
+}
+
+// A fault reason from a table's own bounds: "<what> is outside <lo>..<hi>" formatted into
+// text; returns its text.
+const char* RecordBoundFault(FixedString* text, const char* what, int32_t lo, int32_t hi);

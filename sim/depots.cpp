@@ -5,7 +5,6 @@
 
 #include "engine/log.h"
 #include "planet/record.h"
-#include "sim/record_table.h"
 #include "sim/wld.h"
 
 void Depots::Reset() {
@@ -194,33 +193,30 @@ bool Depots::RemoveAt(int32_t tile) {
   return true;
 }
 
-// Every tile a depot names is looked up in the globe's tables (positions, flags, buildings).
-static bool DepotsRecordCheck(const Depots& d, RecordIo& io) {
+static_assert(DEPOTS_RECORD_BYTES_PER_DEPOT ==
+              sizeof(Depots::m_attrib[0]) + sizeof(Depots::m_fr[0]) + sizeof(Depots::m_md[0]) +
+                  sizeof(Depots::m_to[0]) + sizeof(Depots::m_en[0]) + sizeof(Depots::m_ex[0]) +
+                  sizeof(Depots::m_name[0]));
+
+// The first fault of a record read in place, or null. Every tile a depot names is looked up
+// in the globe's tables (positions, flags, buildings).
+static const char* DepotsRecordFault(const Depots& d, FixedString*) {
   const Globe& g = d.world->m_globe;
   for (int32_t nr = 0; nr < d.m_cnt; nr++) {
-    bool onGlobe = true;
     for (int32_t t : {d.m_fr[nr], d.m_md[nr], d.m_to[nr], d.m_en[nr], d.m_ex[nr]}) {
-      onGlobe = onGlobe && g.IsTile(t);
+      if (!g.IsTile(t)) return "a depot stands off the globe";
     }
-    if (!io.Check(onGlobe, "a depot stands off the globe") ||
-        !io.Check(FixedStringIsSound(d.m_name[nr]), "a depot name is not terminated")) {
-      return false;
-    }
+    if (!FixedStringIsSound(d.m_name[nr])) return "a depot name is not terminated";
   }
-  return true;
+  return nullptr;
 }
 
 size_t Depots::Serialize(FileHandle file, bool writing) {
   RecordIo io(file, writing, "depots");
   int32_t cnt = m_cnt;
   io.Value(cnt, "written == sizeof(m_cnt)");
-  if (!RecordTableCountFits(io, cnt, MAXDEPOTS, DEPOTS_RECORD_BYTES_PER_DEPOT,
-                            "the depot count is outside 0..20")) {
-    Reset();
-    return 0;
-  }
-  m_cnt = cnt;
-  if (cnt > 0) {
+  if (RecordTableCount(io, cnt, MAXDEPOTS, DEPOTS_RECORD_BYTES_PER_DEPOT, "depot")) {
+    m_cnt = cnt;
     const size_t n = (size_t)cnt;
     RECORD_TABLE_ARRAY(io, m_attrib, n);
     RECORD_TABLE_ARRAY(io, m_fr, n);
@@ -230,7 +226,7 @@ size_t Depots::Serialize(FileHandle file, bool writing) {
     RECORD_TABLE_ARRAY(io, m_ex, n);
     RECORD_TABLE_ARRAY(io, m_name, n);
   }
-  if (io.reading() && (io.failed || !DepotsRecordCheck(*this, io))) {
+  if (!RecordTableSound(io, [this](FixedString* text) { return DepotsRecordFault(*this, text); })) {
     Reset();
     return 0;
   }

@@ -16,6 +16,7 @@
 #include "planet/worldparts.h"
 
 constexpr int MAXRAILS = 3000;
+constexpr size_t RAILS_RECORD_BYTES_PER_PIECE = 28;  // the saved record's bytes per slot
 constexpr int MAXNUMBLOCKS = 800;  // the blocks the signals were planned for; more still work
 constexpr uint16_t RA_NOBLOCK = 0xFFFF;
 constexpr int c_railTrainLimit = 40;  // a World's trains

@@ -6,7 +6,11 @@
 #include "planet/globe.h"
 #include "planet/record.h"
 #include "sim/rails.h"
-#include "sim/record_table.h"
+
+static_assert(RAILS_RECORD_BYTES_PER_PIECE ==
+              sizeof(Rails::m_attrib[0]) + sizeof(Rails::m_frtile[0]) +
+                  sizeof(Rails::m_mdtile[0]) + sizeof(Rails::m_totile[0]) +
+                  sizeof(Rails::m_follow[0]));
 
 // A record read from a file is used only when it describes a table AddPiece could have built.
 static const char* RailsRecordFault(const Rails& r, const Globe* g) {
@@ -33,29 +37,32 @@ static const char* RailsRecordFault(const Rails& r, const Globe* g) {
 
 size_t Rails::Serialize(FileHandle file, bool writing) {
   RecordIo io(file, writing, "rails");
-  io.Value(m_cnt, "written == sizeof(m_cnt)");
+  int32_t cnt = m_cnt;
+  io.Value(cnt, "written == sizeof(m_cnt)");
   io.Value(m_lastcreated, "written == sizeof(m_lastcreated)");
   io.Value(m_lastremoved, "written == sizeof(m_lastremoved)");
-  if (RecordTableCountFits(io, m_cnt, MAXRAILS, 28, "piece count outside 0..3000")) {
-    size_t n = (size_t)m_cnt;
+  if (RecordTableCount(io, cnt, MAXRAILS, RAILS_RECORD_BYTES_PER_PIECE, "piece")) {
+    m_cnt = cnt;
+    const size_t n = (size_t)cnt;
     RECORD_TABLE_ARRAY(io, m_attrib, n);
     RECORD_TABLE_ARRAY(io, m_frtile, n);
     RECORD_TABLE_ARRAY(io, m_mdtile, n);
     RECORD_TABLE_ARRAY(io, m_totile, n);
     RECORD_TABLE_ARRAY(io, m_follow, n);
   }
-  if (!writing) {
-    const char* fault =
-        io.failed ? nullptr : RailsRecordFault(*this, world ? world->globe : nullptr);
-    io.Check(fault == nullptr, fault);
+  if (io.reading()) {
     m_blocksdirty = 1;
     m_changes++;
-    if (io.failed) {
-      m_cnt = 0;
-      m_lastcreated = m_lastremoved = -1;
-      SlotsFree(0);
-      return 0;
-    }
+  }
+  if (!RecordTableSound(io, [this](FixedString*) {
+        return RailsRecordFault(*this, world ? world->globe : nullptr);
+      })) {
+    m_cnt = 0;
+    m_lastcreated = m_lastremoved = -1;
+    SlotsFree(0);
+    return 0;
+  }
+  if (io.reading()) {
     SlotsFree(m_cnt);
     for (int32_t i = 0; i < m_cnt; i++) {
       if (!RA_TEST(m_attrib[i], RA_DELETED)) ComputeEndFrames(i);

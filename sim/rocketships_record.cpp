@@ -5,7 +5,6 @@
 
 #include "engine/log.h"
 #include "planet/record.h"
-#include "sim/record_table.h"
 #include "sim/rocketships.h"
 #include "sim/wld.h"
 
@@ -25,9 +24,8 @@ size_t Rocketships::Serialize(FileHandle file, bool writing) {
   io.Value(cnt, "written == sizeof(m_cnt)");
   // A rocket flies between two worlds: none in a solar system without a moon.
   const int32_t most = GetWorld(WORLD_MOON) ? MAXROCKETS : 0;
-  if (!RecordTableCountFits(io, cnt, most, ROCKETSHIPS_RECORD_BYTES_PER_SHIP,
-                            most ? "rocketship count outside 0..2"
-                                 : "rocketships in a solar system without a moon")) {
+  io.Check(most > 0 || cnt == 0, "rocketships in a solar system without a moon");
+  if (!RecordTableCount(io, cnt, most, ROCKETSHIPS_RECORD_BYTES_PER_SHIP, "rocketship")) {
     RocketshipsEmpty(*this);
     return 0;
   }
@@ -54,8 +52,9 @@ size_t Rocketships::Serialize(FileHandle file, bool writing) {
     RECORD_TABLE_ARRAY(io, m_ticks, n);
     RECORD_TABLE_ARRAY(io, m_ping, n);
   }
-  if (io.reading() && io.failed) {
-    RocketshipsEmpty(*this);
+  if (io.failed) {
+    // A refused read leaves no fleet; a failed write leaves the fleet and writes nothing more.
+    if (io.reading()) RocketshipsEmpty(*this);
     return 0;
   }
   const size_t ring = m_trajectories.Serialize(file, writing);

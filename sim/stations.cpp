@@ -7,7 +7,6 @@
 
 #include "engine/log.h"
 #include "planet/record.h"
-#include "sim/record_table.h"
 #include "sim/solarsys.h"
 #include "sim/wld.h"
 
@@ -275,28 +274,35 @@ int32_t Stations::GetInfoLines(int32_t nr, const char** name,
 
 // -- The saved record --------------------------------------------------------------------------
 
-// Everything a later step indexes by a value from the file: station and train numbers of the
-// connections, the list counts and the tiles.
-static bool StationsRecordCheck(const Stations& s, RecordIo& io) {
+static_assert(STATIONS_RECORD_BYTES_PER_STATION ==
+              sizeof(Stations::m_attrib[0]) + sizeof(Stations::m_source[0]) +
+                  sizeof(Stations::m_output[0]) + sizeof(Stations::m_loc[0]) +
+                  sizeof(Stations::m_platform[0]) + sizeof(Stations::m_name[0]) +
+                  sizeof(Stations::m_numfeeds[0]) + sizeof(Stations::m_feeds[0]) +
+                  sizeof(Stations::m_inventory[0]) + sizeof(Stations::m_connections[0]) +
+                  sizeof(Stations::m_numconnections[0]));
+
+// The first fault of a record read in place, or null: everything a later step indexes by a
+// value from the file (station and train numbers of the connections, the list counts, the
+// tiles) and the names.
+static const char* StationsRecordFault(const Stations& s, FixedString* text) {
   const int32_t sz = s.world->m_globe.m_sz;
   for (int32_t nr = 0; nr < s.m_cnt; nr++) {
-    if (!io.Check(FixedStringIsSound(s.m_name[nr]), "a station name is not terminated") ||
-        !io.Check(s.m_loc[nr] >= 0 && s.m_loc[nr] < sz, "a station stands off the globe") ||
-        !io.Check(s.m_numconnections[nr] >= 0 && s.m_numconnections[nr] <= MAXCONNECTIONS,
-                  "a connection count is outside 0..70") ||
-        !io.Check(s.m_numfeeds[nr] >= 0 && s.m_numfeeds[nr] <= MAXFEEDS,
-                  "a feed count is outside 0..14")) {
-      return false;
+    if (!FixedStringIsSound(s.m_name[nr])) return "a station name is not terminated";
+    if (s.m_loc[nr] < 0 || s.m_loc[nr] >= sz) return "a station stands off the globe";
+    if (s.m_numconnections[nr] < 0 || s.m_numconnections[nr] > MAXCONNECTIONS) {
+      return RecordBoundFault(text, "a connection count", 0, MAXCONNECTIONS);
+    }
+    if (s.m_numfeeds[nr] < 0 || s.m_numfeeds[nr] > MAXFEEDS) {
+      return RecordBoundFault(text, "a feed count", 0, MAXFEEDS);
     }
     for (int32_t i = 0; i < s.m_numconnections[nr]; i++) {
       const StationConnection& c = s.m_connections[nr][i];
-      if (!io.Check(c.station >= 0 && c.station < s.m_cnt, "a connection names no station") ||
-          !io.Check(c.train >= 0 && c.train < c_railTrainLimit, "a connection names no train")) {
-        return false;
-      }
+      if (c.station < 0 || c.station >= s.m_cnt) return "a connection names no station";
+      if (c.train < 0 || c.train >= c_railTrainLimit) return "a connection names no train";
     }
   }
-  return true;
+  return nullptr;
 }
 
 size_t Stations::Serialize(FileHandle file, bool writing) {
@@ -304,13 +310,8 @@ size_t Stations::Serialize(FileHandle file, bool writing) {
   int32_t cnt = m_cnt;
   io.Value(cnt, "written == sizeof(m_cnt)");
   io.Value(m_ticks, "written == sizeof(m_ticks)");
-  if (!RecordTableCountFits(io, cnt, MAXSTATIONS, STATIONS_RECORD_BYTES_PER_STATION,
-                            "the station count is outside 0..40")) {
-    Reset();
-    return 0;
-  }
-  m_cnt = cnt;
-  if (cnt > 0) {
+  if (RecordTableCount(io, cnt, MAXSTATIONS, STATIONS_RECORD_BYTES_PER_STATION, "station")) {
+    m_cnt = cnt;
     const size_t n = (size_t)cnt;
     RECORD_TABLE_ARRAY(io, m_attrib, n);
     RECORD_TABLE_ARRAY(io, m_source, n);
@@ -324,7 +325,7 @@ size_t Stations::Serialize(FileHandle file, bool writing) {
     RECORD_TABLE_ARRAY(io, m_connections, n);
     RECORD_TABLE_ARRAY(io, m_numconnections, n);
   }
-  if (io.reading() && (io.failed || !StationsRecordCheck(*this, io))) {
+  if (!RecordTableSound(io, [this](FixedString* text) { return StationsRecordFault(*this, text); })) {
     Reset();
     return 0;
   }

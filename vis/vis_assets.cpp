@@ -195,6 +195,11 @@ void Vis::ModelsLoad() {
 }
 
 void Vis::SoundsLoad() {
+  // A machine without a sound device plays silent: one line, not a failure per sound.
+  if (!AudioAvailable()) {
+    LOGW("No sound device: the game plays without sound.");
+    return;
+  }
   for (int i = 0; i < VIS_SOUND_COUNT; i++) {
     m_soundFXArray[i] = SoundLoad(visSoundNames[i]);
     if (m_soundFXArray[i] == 0)

@@ -12,6 +12,7 @@
 
 #include "app/msgbox.h"
 #include "engine/log.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -49,15 +50,9 @@ bool FrameGoingOn(void* ran) {
 // The child opens a log file the parent reads once the child has ended.
 class CrashGuardDeathTest : public ::testing::Test {
  protected:
-  std::string logPath;
-  void SetUp() override {
-    char pattern[] = "/tmp/qmcrashlog.XXXXXX";
-    int fd = mkstemp(pattern);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    logPath = pattern;
-  }
-  void TearDown() override { remove(logPath.c_str()); }
+  TempDir dir{"qmcrashlog"};
+  std::string logPath = dir / "log.txt";
+  void SetUp() override { ASSERT_TRUE(dir); }
   void InstallWithLogFile() {
     logFile = fopen(logPath.c_str(), "w");
     messageBoxCall = nullptr;  // the report's box is the reports test's business

@@ -13,7 +13,7 @@
 #include "sim/tutor.h"
 #include "tests/engine/gl_context.h"
 #include "tests/engine/log_capture.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/temp_dir.h"
 #include "vis/vis.h"
 
 namespace fs = std::filesystem;
@@ -62,7 +62,7 @@ class GameStartTest : public ::testing::Test {
   std::string UserFile(const char* name) const { return user / name; }
 
   static GLContext* gl;
-  ScratchFolder user{"qm-gamestart"};
+  TempDir user{"qm-gamestart"};
   std::unique_ptr<FileFoldersScope> folders;
   std::unique_ptr<Vis> vis;
   Game game;

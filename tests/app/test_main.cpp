@@ -17,6 +17,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 // Windows come and go while the tree is walked (SDL probes visuals with windows of its own);
@@ -125,12 +127,13 @@ std::string FileText(const std::string& path) {
 // Starts the game with its user data folder and its output in a scratch directory, on the
 // X server `display` (null: the test's own).
 struct GameRun {
-  char home[32] = "/tmp/qm-main-XXXXXX";
+  TempDir dir{"qm-main"};
+  const char* home = dir.c_str();
   std::string out;
   pid_t child = -1;
 
   bool Start(const char* display) {
-    if (!mkdtemp(home)) return false;
+    if (!dir) return false;
     out = std::string(home) + "/stdout.txt";
     child = fork();
     if (child != 0) return child > 0;
@@ -160,8 +163,6 @@ struct GameRun {
       kill(child, SIGKILL);
       waitpid(child, nullptr, 0);
     }
-    std::string cleanup = std::string("rm -rf ") + home;
-    if (system(cleanup.c_str()) != 0) fprintf(stderr, "could not remove %s\n", home);
   }
 };
 

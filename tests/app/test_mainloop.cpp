@@ -15,6 +15,7 @@
 #include "app/crashguard.h"
 #include "app/msgbox.h"
 #include "engine/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -112,24 +113,20 @@ struct ScriptedPort : FramePort {
 // The loop over a scripted port, with a user folder that holds an "autosave.dat".
 class MainLoopFrames : public ::testing::Test {
  protected:
-  std::string folder;
+  TempDir dir{"qmmainloop"};
+  std::string folder = dir.path();
   ScriptedPort port;
   MainLoop loop;
 
   void SetUp() override {
-    char pattern[] = "/tmp/qmmainloop.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
+    ASSERT_TRUE(dir);
     FileSetFolders(folder.c_str(), ".");
     FILE* f = fopen((folder + "/autosave.dat").c_str(), "wb");
     ASSERT_NE(f, nullptr);
     fclose(f);
     MainLoopStart(&loop, port);
   }
-  void TearDown() override {
-    FileClearUserFolder();
-    EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
-  }
+  void TearDown() override { FileClearUserFolder(); }
   bool AutosaveExists() {
     struct stat st;
     return stat((folder + "/autosave.dat").c_str(), &st) == 0;

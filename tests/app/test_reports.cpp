@@ -17,6 +17,7 @@
 #include "app/msgbox.h"
 #include "app/stacktrace.h"
 #include "engine/log.h"
+#include "tests/support/temp_dir.h"
 
 // Outside any namespace and not inlined, so the report can name it from the exported symbols.
 __attribute__((noinline, no_sanitize("address", "undefined"))) void QmTestFaultInGameFrame(
@@ -57,15 +58,9 @@ int BoxRecord(uint32_t, const char* title, const char*, SDL_Window*) {
 
 class Reports : public ::testing::Test {
  protected:
-  std::string logPath;
-  void SetUp() override {
-    char pattern[] = "/tmp/qmreports.XXXXXX";
-    int fd = mkstemp(pattern);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    logPath = pattern;
-  }
-  void TearDown() override { remove(logPath.c_str()); }
+  TempDir dir{"qmreports"};
+  std::string logPath = dir / "log.txt";
+  void SetUp() override { ASSERT_TRUE(dir); }
   void OpenLogAndInstall() {
     logFile = fopen(logPath.c_str(), "w");
     messageBoxCall = BoxRecord;

@@ -20,6 +20,7 @@
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/steamhelper.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -45,16 +46,9 @@ void Walk(const std::string& root, std::set<std::string>* out) {
 
 class Startup : public ::testing::Test {
  protected:
-  std::string root;
-  void SetUp() override {
-    char pattern[] = "/tmp/qmstart.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + root + "'";
-    ASSERT_EQ(system(cmd.c_str()), 0);
-  }
+  TempDir dir{"qmstart"};
+  std::string root = dir.path();
+  void SetUp() override { ASSERT_TRUE(dir); }
   std::set<std::string> Paths() {
     std::set<std::string> paths;
     Walk(root, &paths);

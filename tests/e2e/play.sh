@@ -212,27 +212,30 @@ tile_at() { # x y
   tile=$(grep "^tile [0-9]*:" "$log" | tail -n 1 | sed -E 's/tile ([0-9]+):.*/\1/')
 }
 
-# Finds three tiles in a row right of the screen's middle: the press of the drag will lie in
-# the first next to the second (press_x), the release in the second next to the third
-# (release_x).
+# Finds three tiles in a row right of the screen's middle, walking in steps of 6 pixels: the
+# press of the drag will lie in the first next to the second (press_x), the release in the
+# second next to the third (release_x). A line that only grazes a tile near its corner gives
+# no straight piece, so the first two tiles must each be crossed over 18 pixels at least.
 find_tiles() {
-  local y=540 x=960 first second
+  local y=540 x=960 before="" current b0="" b1=""
   tile_at "$x" "$y"
-  first=$tile
-  while [ "$tile" = "$first" ]; do
-    x=$((x + 6)); [ "$x" -lt 1300 ] || fail "no second tile right of the screen's middle"
+  current=$tile
+  while true; do
+    x=$((x + 6))
+    [ "$x" -lt 1500 ] || fail "no three tiles in a row right of the screen's middle"
     tile_at "$x" "$y"
+    [ "$tile" = "$current" ] && continue
+    if [ -n "$b0" ] && [ $((b1 - b0)) -ge 18 ] && [ $((x - b1)) -ge 18 ]; then
+      press_x=$((b1 - 3))
+      release_x=$((x - 3))
+      say "tiles $before, $current, $tile in a row"
+      return 0
+    fi
+    before=$current
+    current=$tile
+    b0=$b1
+    b1=$x
   done
-  second=$tile
-  press_x=$x
-  while [ "$tile" = "$second" ]; do
-    x=$((x + 6)); [ "$x" -lt 1400 ] || fail "no third tile right of the screen's middle"
-    tile_at "$x" "$y"
-  done
-  # Just inside each boundary, so the edge nearest the mouse is the one towards the next tile.
-  press_x=$((press_x - 3))
-  release_x=$((x - 3))
-  say "tiles $first, $second, $tile in a row"
 }
 
 # Lays one piece of track with a Shift-drag through three tiles in a row, and one more with

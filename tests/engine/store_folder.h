@@ -14,15 +14,15 @@
 #include "engine/files.h"
 #include "engine/steamhelper.h"
 #include "engine/store.h"
+#include "tests/support/temp_dir.h"
 
 class StoreFolder : public ::testing::Test {
  protected:
-  std::string root, user, program;
+  TempDir dir{"qmstore"};
+  std::string root = dir.path(), user, program;
 
   void SetUp() override {
-    char pattern[] = "/tmp/qmstore.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
+    ASSERT_TRUE(dir);
     user = root + "/user";
     program = root + "/program";
     ASSERT_EQ(mkdir(user.c_str(), 0700), 0);
@@ -34,8 +34,6 @@ class StoreFolder : public ::testing::Test {
     SteamDestroyHelper();
     StoreShutdown();
     FileClearUserFolder();
-    std::string cmd = "rm -rf '" + root + "'";
-    ASSERT_EQ(system(cmd.c_str()), 0);
   }
 
   std::string UserFile(const char* name) const { return user + "/" + name; }

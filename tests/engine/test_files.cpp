@@ -15,6 +15,7 @@
 
 #include "engine/fixedstring.h"
 #include "tests/support/file_faults.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -49,26 +50,18 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 // A user folder and a program folder, both fresh and empty, removed afterwards.
 class Files : public ::testing::Test {
  protected:
-  std::string root, user, program;
+  TempDir dir{"qmfiles"};
+  std::string root = dir.path(), user, program;
 
   void SetUp() override {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/qmfiles.XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    ASSERT_NE(mkdtemp(buf.data()), nullptr);
-    root = buf.data();
+    ASSERT_TRUE(dir);
     user = root + "/user";
     program = root + "/program";
     ASSERT_EQ(mkdir(user.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(program.c_str(), 0700), 0);
     FileSetFolders(user.c_str(), program.c_str());
   }
-  void TearDown() override {
-    FileClearUserFolder();
-    std::string cmd = "rm -rf '" + root + "'";
-    ASSERT_EQ(system(cmd.c_str()), 0);
-  }
+  void TearDown() override { FileClearUserFolder(); }
 };
 
 TEST_F(Files, WriteThenReadRoundTrip) {

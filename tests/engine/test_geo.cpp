@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tests/engine/log_capture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ std::vector<uint8_t> Bytes(const char magic[4], int32_t t, int32_t l, size_t rec
 }
 
 TEST(Geo, WritesTheExactLayoutAndReadsItBack) {
-  const std::string path = std::string(testing::TempDir()) + "/qm_geo_test.geo";
+  const TempDir dir("qm_geo");
+  const std::string path = dir / "test.geo";
   std::vector<GeoVertex> v;
   for (int i = 0; i < 3 * 2 + 2 * 1; ++i)
     v.push_back(GeoVertex{float(i), -float(i), 0.5f * i, uint8_t(i), 2, 3, 255});

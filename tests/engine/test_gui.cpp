@@ -5,6 +5,7 @@
 #include "engine/window.h"
 #include "tests/engine/gl_context.h"
 #include "tests/engine/log_capture.h"
+#include "tests/support/temp_dir.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -38,10 +39,11 @@ class GuiTest : public ::testing::Test {
   GLContext gl;
   TestGui* gui = nullptr;
   InputState state = {};
+  TempDir user{"qm-gui"};
 
   void SetUp() override {
     ASSERT_TRUE(GLContextCreate(&gl, c_width, c_height));
-    FileSetFolders("/tmp", QM_TEST_DATA_DIR "/..");
+    FileSetFolders(user.c_str(), QM_TEST_DATA_DIR "/..");
     gui = new TestGui;
     ASSERT_NE(gui->m_program, 0u);
   }
@@ -327,7 +329,8 @@ TEST_F(GuiTest, MisuseIsMendedInsteadOfAborting) {
 TEST(GuiFonts, MissingFontFileIsLoggedAndTheBuiltInFontStandsIn) {
   GLContext gl;
   ASSERT_TRUE(GLContextCreate(&gl, 320, 240));
-  FileSetFolders("/tmp", "/nonexistent");
+  const TempDir user("qm-gui");
+  FileSetFolders(user.c_str(), "/nonexistent");
   {
     LogCapture log;
     Gui gui(1);

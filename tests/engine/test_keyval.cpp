@@ -1,6 +1,7 @@
 #include "engine/keyval.h"
 
 #include "engine/files.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -144,18 +145,14 @@ TEST(KeyVal, TextBeforeTheFirstPairIsKeptButNeverMatched) {
 // A fresh user data folder holding nothing but what a test writes.
 class KeyValFile : public ::testing::Test {
  protected:
-  std::string folder;
+  TempDir dir{"qmkeyval"};
+  std::string folder = dir.path();
 
   void SetUp() override {
-    char pattern[] = "/tmp/qmkeyval.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
+    ASSERT_TRUE(dir);
     FileSetFolders(folder.c_str(), ".");
   }
-  void TearDown() override {
-    FileClearUserFolder();
-    EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
-  }
+  void TearDown() override { FileClearUserFolder(); }
   void Put(const std::string& bytes) {
     std::ofstream(folder + "/settings.dat", std::ios::binary) << bytes;
   }

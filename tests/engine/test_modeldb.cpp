@@ -8,6 +8,7 @@
 #include "tools/ddswrite.h"
 #include "tools/genfile.h"
 #include "tools/md2write.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -26,23 +27,19 @@ namespace {
 class ModelDBTest : public ::testing::Test {
  protected:
   GLContext gl;
-  fs::path root, program, user;
+  TempDir dir{"qm-modeldb"};
+  fs::path root = dir.path(), program, user;
 
   void SetUp() override {
     ASSERT_TRUE(GLContextCreate(&gl, 64, 64));
-    char pattern[] = "/tmp/qm-modeldb-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
+    ASSERT_TRUE(dir);
     program = root / "program";
     user = root / "user";
     fs::create_directories(program / "data/props");
     fs::create_directories(user);
     FileSetFolders(user.c_str(), program.c_str());
   }
-  void TearDown() override {
-    GLContextDestroy(&gl);
-    fs::remove_all(root);
-  }
+  void TearDown() override { GLContextDestroy(&gl); }
 
   // A geometry file of t triangles and l lines whose vertex i sits at (i, 2i, 3i) with the
   // colour (255, 128, 10, 77).

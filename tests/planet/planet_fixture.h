@@ -25,6 +25,7 @@
 #include "planet/tileframes.h"
 #include "planet/trees.h"
 #include "planet_world.h"
+#include "tests/support/temp_dir.h"
 
 using TestWorld = PlanetWorld;
 
@@ -46,10 +47,8 @@ struct DumpGrid {
   }
 };
 
-// A file name of this test process alone: tests of both builds run side by side.
-inline std::string TempPath(const std::string& name) {
-  return testing::TempDir() + std::to_string(getpid()) + "." + name;
-}
+// A file name in this test program's own temporary folder, removed when the program ends.
+inline std::string TempPath(const std::string& name) { return TempDirShared() / name; }
 
 inline std::string DataPath(const std::string& rel) { return std::string(QM_TEST_DATA_DIR) + "/" + rel; }
 

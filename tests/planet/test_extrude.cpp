@@ -12,6 +12,7 @@
 #include "engine/log.h"
 #include "engine/noise.h"
 #include "tests/engine/log_capture.h"
+#include "tests/support/temp_dir.h"
 #include "planet/globe.h"
 #include "planet/terraform.h"
 #include "tools/gen_planets.h"
@@ -86,12 +87,7 @@ class Extrude : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { NoiseInit(); }
   static void TearDownTestSuite() { NoiseExit(); }
-  void SetUp() override {
-    char dir[] = "/tmp/qm_extrude_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    out = dir;
-  }
-  void TearDown() override { fs::remove_all(out); }
+  void SetUp() override { ASSERT_TRUE(dir); }
 
   TerraformJob Run(int32_t d, int32_t variant, int32_t land, int32_t landhue, int32_t seahue,
                    bool moon) {
@@ -114,7 +110,8 @@ class Extrude : public ::testing::Test {
     return b;
   }
 
-  std::string out;
+  TempDir dir{"qm_extrude"};
+  std::string out = dir.path();
 };
 
 TEST_F(Extrude, WritesEveryTriangleLineAndTileOfTheGrid) {
@@ -513,7 +510,7 @@ TEST_P(ExtrudeWorlds, EveryVariantStaysWithinTheGlobesLimits) {
   const int32_t n = dump.numtiles, e = dump.numedges;
   LogCapture log;
   int32_t most = 0;
-  const std::string path = testing::TempDir() + "/qm_worlds_" + std::to_string(getpid()) + ".top";
+  const std::string path = TempDirShared() / "worlds.top";
   for (int32_t variant = 0; variant < 24; ++variant) {
     TerraformJob job = Job("/tmp", variant, 0, 1, 2, use.moon);
     ExtrudeSettingsApply(job.settings);

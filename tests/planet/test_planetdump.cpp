@@ -95,7 +95,9 @@ TEST(PlanetDump, RefusesMalformedText) {
   }
 }
 
-// Each fault is one change to a sound dump; the check must name some fault for every one.
+// Each fault is one change to a sound dump, refused by the check that looks for it: a row that
+// another check refused first would pass with that check removed. A mirrored tile is seen by
+// the winding check before the edges are looked at.
 TEST(PlanetDump, CheckRefusesEveryKindOfBrokenGrid) {
   const PlanetDump good = SmallDump();
   ASSERT_EQ(PlanetDumpCheck(good), nullptr);
@@ -103,25 +105,32 @@ TEST(PlanetDump, CheckRefusesEveryKindOfBrokenGrid) {
   const int32_t* e7 = edgeOf(7);
   const struct {
     const char* what;
+    const char* fault;
     std::function<void(PlanetDump&)> breakIt;
-  } cases[] = {  // the fault named matters less than that one is
-      {"tile count without its corners", [](PlanetDump& d) { d.numtiles += 2; }},
-      {"corner off the sphere", [](PlanetDump& d) { d.x[9] *= 1.01f; }},
-      {"corner not a number", [](PlanetDump& d) { d.y[9] = NAN; }},
-      {"corner index out of range", [](PlanetDump& d) { d.corners[6 * 20 + 2] = d.numvertices; }},
-      {"negative corner index", [](PlanetDump& d) { d.corners[6 * 20 + 2] = -7; }},
-      {"corner repeated in a tile", [](PlanetDump& d) { d.corners[6 * 20 + 2] = d.corners[6 * 20 + 4]; }},
-      {"hexagon among the first twelve", [](PlanetDump& d) { d.corners[6 * 3 + 5] = 0; }},
-      {"pentagon after the first twelve", [](PlanetDump& d) { d.corners[6 * 30 + 5] = -1; }},
-      {"tile wound clockwise",
+  } cases[] = {
+      {"tile count without its corners", "counts", [](PlanetDump& d) { d.numtiles += 2; }},
+      {"corner off the sphere", "corner off the unit sphere", [](PlanetDump& d) { d.x[9] *= 1.01f; }},
+      {"corner not a number", "corner off the unit sphere", [](PlanetDump& d) { d.y[9] = NAN; }},
+      {"corner index out of range", "corner index out of range", [](PlanetDump& d) { d.corners[6 * 20 + 2] = d.numvertices; }},
+      {"negative corner index", "corner index out of range", [](PlanetDump& d) { d.corners[6 * 20 + 2] = -7; }},
+      {"corner repeated in a tile", "corner repeated in a tile", [](PlanetDump& d) { d.corners[6 * 20 + 2] = d.corners[6 * 20 + 4]; }},
+      {"hexagon among the first twelve", "pentagons are not tiles 0 to 11", [](PlanetDump& d) { d.corners[6 * 3 + 5] = 0; }},
+      {"pentagon after the first twelve", "pentagons are not tiles 0 to 11", [](PlanetDump& d) { d.corners[6 * 30 + 5] = -1; }},
+      {"tile wound clockwise", "tile not counter-clockwise from outside",
        [](PlanetDump& d) { std::reverse(d.corners.begin() + 6 * 40, d.corners.begin() + 6 * 40 + 6); }},
-      {"consecutive corners not adjacent",
+      {"every tile wound clockwise", "tile not counter-clockwise from outside", [](PlanetDump& d) {
+         // Consistent everywhere, so only the winding check itself can see it.
+         for (int32_t t = 0; t < d.numtiles; ++t) {
+           std::reverse(&d.corners[6 * t], &d.corners[6 * t] + PlanetDumpCardinality(d, t));
+         }
+       }},
+      {"consecutive corners not adjacent", "tile not counter-clockwise from outside",
        [](PlanetDump& d) { std::swap(d.corners[6 * 40 + 1], d.corners[6 * 40 + 2]); }},
-      {"edge tile out of range", [](PlanetDump& d) { d.edges[4 * 7 + 1] = d.numtiles; }},
-      {"edge joins a tile to itself", [](PlanetDump& d) { d.edges[4 * 7 + 1] = d.edges[4 * 7]; }},
-      {"edge corner out of range", [](PlanetDump& d) { d.edges[4 * 7 + 2] = -1; }},
-      {"edge corners not shared", [](PlanetDump& d) { d.edges[4 * 7 + 3] = d.edges[4 * 9 + 3]; }},
-      {"edge corners reversed in t1 only", [e7](PlanetDump& d) {
+      {"edge tile out of range", "edge tile out of range", [](PlanetDump& d) { d.edges[4 * 7 + 1] = d.numtiles; }},
+      {"edge joins a tile to itself", "edge joins a tile to itself", [](PlanetDump& d) { d.edges[4 * 7 + 1] = d.edges[4 * 7]; }},
+      {"edge corner out of range", "edge corner out of range", [](PlanetDump& d) { d.edges[4 * 7 + 2] = -1; }},
+      {"edge corners not shared", "edge corners not a shared side of both tiles", [](PlanetDump& d) { d.edges[4 * 7 + 3] = d.edges[4 * 9 + 3]; }},
+      {"edge corners reversed in t1 only", "tile not counter-clockwise from outside", [e7](PlanetDump& d) {
          // The two tiles must run their shared side in opposite directions; a grid where one of
          // them is mirrored is inconsistent even though the corners are shared.
          int32_t t1 = e7[1];
@@ -129,10 +138,10 @@ TEST(PlanetDump, CheckRefusesEveryKindOfBrokenGrid) {
          int n = PlanetDumpCardinality(d, t1);
          std::reverse(c, c + n);
        }},
-      {"edge listed twice", [](PlanetDump& d) {
+      {"edge listed twice", "tile side with two edges", [](PlanetDump& d) {
          for (int k = 0; k < 4; ++k) d.edges[4 * 8 + k] = d.edges[4 * 7 + k];
        }},
-      {"edge missing", [](PlanetDump& d) {
+      {"edge missing", "counts", [](PlanetDump& d) {
          d.edges.resize(d.edges.size() - 4);
          d.numedges -= 1;
        }},
@@ -140,7 +149,7 @@ TEST(PlanetDump, CheckRefusesEveryKindOfBrokenGrid) {
   for (const auto& c : cases) {
     PlanetDump d = good;
     c.breakIt(d);
-    EXPECT_NE(PlanetDumpCheck(d), nullptr) << c.what;
+    EXPECT_STREQ(PlanetDumpCheck(d), c.fault) << c.what;
   }
 }
 

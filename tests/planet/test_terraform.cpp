@@ -10,6 +10,7 @@
 #include "engine/files.h"
 #include "engine/noise.h"
 #include "tests/engine/log_capture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -66,9 +67,7 @@ TEST(Terraform, RefusesAFolderTooLongRatherThanCuttingThePath) {
 class TerraformRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/qm_terraform_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    user = dir;
+    ASSERT_TRUE(dir);
     // The program folder holds data/planets: the build tree.
     FileSetFolders(user.c_str(), (std::string(QM_TEST_DATA_DIR) + "/..").c_str());
     NoiseInit();
@@ -76,9 +75,9 @@ class TerraformRun : public ::testing::Test {
   void TearDown() override {
     NoiseExit();
     FileSetFolders("", "");
-    fs::remove_all(user);
   }
-  std::string user;
+  TempDir dir{"qm_terraform"};
+  std::string user = dir.path();
 };
 
 TEST_F(TerraformRun, BuildsTheTutorialWorldIntoTheUserFolder) {

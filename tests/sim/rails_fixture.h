@@ -23,8 +23,7 @@ struct RailsWorld {
   explicit RailsWorld(int planet = 2, std::vector<int> heights = {}) {
     DumpGrid g = DumpGridLoad(planet);
     if (heights.empty()) heights.assign(g.Size(), 1);
-    // One topology file per process: the tests of one executable run side by side.
-    std::string name = "rails" + std::to_string(planet) + "_" + std::to_string(getpid());
+    std::string name = "rails" + std::to_string(planet);
     bool loaded = WorldLoad(*w, g, heights, name);
     EXPECT_TRUE(loaded);
     rails = std::make_unique<Rails>(&w->parts);

@@ -14,7 +14,7 @@
 #include "sim_fixture.h"
 #include "tests/engine/log_capture.h"
 #include "tests/support/file_faults.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ class SavedGame : public testing::Test {
  protected:
   static SolarSystem* game;
   static std::vector<uint8_t>* image;
-  ScratchFolder user{"qmsave"};
+  TempDir user{"qmsave"};
   std::unique_ptr<FileFoldersScope> folders;
 
   static void SetUpTestSuite() {
@@ -199,8 +199,8 @@ TEST_F(SavedGame, RefusesDamagedFiles) {
        "the game's name is not a sound text"},
       {"name longer than its text", [](std::vector<uint8_t>& b) { b[8] = 255; },
        "the game's name is not a sound text"},
-      {"rocket count -1", poke32(rockets, -1), "rocketship count outside 0..2"},
-      {"rocket count 3", poke32(rockets, 3), "rocketship count outside 0..2"},
+      {"rocket count -1", poke32(rockets, -1), "the rocketship count is outside 0..2"},
+      {"rocket count 3", poke32(rockets, 3), "the rocketship count is outside 0..2"},
       {"ship stage 10", poke32(shipStage, 10), "a stage outside 0..9"},
       {"ship payload 40", poke32(shipPayload, 40), "a payload that is no planet train"},
       {"ship from world 2", poke32(shipWorldFrom, 2), "world indices other than 0 and 1"},

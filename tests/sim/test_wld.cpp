@@ -125,11 +125,14 @@ static RecordLayout WorldRecordLayout(World& w) {
   return l;
 }
 
-TEST_F(WorldTest, RecordRoundTripsByteForByte) {
+// A world with something in every table: track with a freed slot, a train, a spaceport with
+// stock, a depot, a billow.
+static void WorldFill(WorldTest& t) {
+  World& w = t.w;
   w.m_age = 1234.5;
   w.m_trf = Matrix44::MakeScale({0.5f, 0.5f, 0.5f});
   w.m_billows.Add({1, 2, 3}, {0, 0.5f, 0});
-  const std::vector<int32_t> line = LayLine(300, 6);
+  const std::vector<int32_t> line = t.LayLine(300, 6);
   w.m_rails.Remove(2);  // a freed slot below the count is saved as it is
   ASSERT_EQ(w.m_trains.AddTrain(line[4]), 0);
   int32_t port = -1;
@@ -141,6 +144,46 @@ TEST_F(WorldTest, RecordRoundTripsByteForByte) {
   w.m_depots.m_en[0] = w.m_depots.m_ex[0] = line[2];
   w.m_depots.m_name[0].Assign("Depot00");
   w.Update(3, 1.0f / 240.0f);
+}
+
+static uint64_t Fnv1a(const uint8_t* bytes, size_t n) {
+  uint64_t h = 14695981039346656037ull;
+  for (size_t i = 0; i < n; i++) h = (h ^ bytes[i]) * 1099511628211ull;
+  return h;
+}
+
+// The saved format is the player's: a digest of each component's bytes in a filled world pins
+// it, so a change to how a record is written shows here as the record it moved. (A change to
+// the generated planet4 world moves them too.)
+TEST_F(WorldTest, SavedRecordKeepsItsBytes) {
+  WorldFill(*this);
+  const std::vector<uint8_t> bytes = WorldBytes(w);
+  const RecordLayout layout = WorldRecordLayout(w);
+  ASSERT_EQ(bytes.size(), layout.ends.back());
+  const struct {
+    const char* record;
+    size_t bytes;
+    uint64_t digest;
+  } pinned[] = {
+      {"header", 336, 0xfe82ab820637b3f3ull},   {"buildings", 9400, 0xac112127aa2aa101ull},
+      {"items", 16840, 0xf46d3486d9dbf14eull},  {"globe", 410180, 0xb2f32b3ad05abafcull},
+      {"rocks", 83800, 0x8e901d1e05ad4252ull},  {"rails", 236, 0x8d71b51299ebf41aull},
+      {"trains", 2904, 0xd6d3e7741c66c476ull},  {"billows", 57352, 0x8731856c78d65e26ull},
+      {"stations", 1244, 0xfa9ad95bc36a418cull}, {"depots", 284, 0xfbf8242f3c3ee483ull},
+      {"cities", 236, 0xae169e080f3fe185ull},   {"trees", 53822, 0xc90c340be17405adull},
+      {"minerals", 12056, 0xca164657a3280b7eull},
+  };
+  ASSERT_EQ(layout.ends.size(), std::size(pinned));
+  for (size_t i = 0; i < layout.ends.size(); i++) {
+    const size_t from = i == 0 ? 0 : layout.ends[i - 1];
+    EXPECT_EQ(layout.ends[i] - from, pinned[i].bytes) << pinned[i].record;
+    EXPECT_EQ(Fnv1a(bytes.data() + from, layout.ends[i] - from), pinned[i].digest)
+        << pinned[i].record;
+  }
+}
+
+TEST_F(WorldTest, RecordRoundTripsByteForByte) {
+  WorldFill(*this);
   std::vector<uint8_t> bytes = WorldBytes(w);
   ASSERT_EQ(bytes.size(), WorldRecordLayout(w).ends.back());
   ASSERT_EQ(memcmp(bytes.data(), "#Vyx", 4), 0);

@@ -22,7 +22,7 @@
 // The tutorial's solar system as the tutorial starts it: the "sandb" planet without a moon,
 // rocks only, its world files in the process's scratch folder. Null when it could not be built.
 inline std::unique_ptr<SolarSystem> TutorSolarSystemBuild() {
-  FileFoldersScope folders(ProcessScratchFolder().path(), std::string(QM_TEST_DATA_DIR) + "/..");
+  FileFoldersScope folders(TempDirShared().path(), std::string(QM_TEST_DATA_DIR) + "/..");
   return std::unique_ptr<SolarSystem>(SolarSystemGenerateTutorial());
 }
 

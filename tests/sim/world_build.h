@@ -13,7 +13,7 @@
 #include "planet/tileframes.h"
 #include "sim/solarsys.h"
 #include "sim/wld.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/temp_dir.h"
 
 // The whole file at `path` appended to *text; false when it cannot be opened.
 inline bool WorldBuildTextRead(const std::string& path, std::string* text) {
@@ -28,10 +28,10 @@ inline bool WorldBuildTextRead(const std::string& path, std::string* text) {
 
 // Builds a world's surface as a new game does, from planet<planet>.dump of the build's data
 // folder with the builder's land and sea for `variant` (always the planet palette, as the
-// fixtures have used it), its files going to the process's scratch folder; false with a log
+// fixtures have used it), its files going to the process's temporary folder; false with a log
 // line when a step fails.
 inline bool WorldBuildGlobe(World& w, int planet, int variant) {
-  FileFoldersScope folders(ProcessScratchFolder().path(), std::string(QM_TEST_DATA_DIR) + "/..");
+  FileFoldersScope folders(TempDirShared().path(), std::string(QM_TEST_DATA_DIR) + "/..");
   TerraformWorld t = TerraformPlanetWorld(planet - 2, 0, variant, 1, 2);
   t.name = "testx";
   return WorldSurfaceBuild(w, t);
@@ -59,10 +59,10 @@ inline void WorldBuildFullRails(World& w) {
   }
 }
 
-// A whole new game as the menu makes it; its world files go to the process's scratch folder.
+// A whole new game as the menu makes it; its world files go to the process's temporary folder.
 // Null when it could not be built.
 inline std::unique_ptr<SolarSystem> WorldBuildNewGame(int32_t size, int32_t variant) {
-  FileFoldersScope folders(ProcessScratchFolder().path(), std::string(QM_TEST_DATA_DIR) + "/..");
+  FileFoldersScope folders(TempDirShared().path(), std::string(QM_TEST_DATA_DIR) + "/..");
   NewGameSettings s;
   s.size = size;
   s.variant = variant;

@@ -1,5 +1,6 @@
 #include "tools/gen_all.h"
 #include "tools/gen_models.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,9 @@ std::map<std::string, std::string> FilesBelow(const fs::path& root) {
 
 // The build ran qmgen into data/; a second run here must give the same bytes.
 TEST(GenAll, TwoRunsWriteIdenticalBytes) {
-  char pattern[] = "/tmp/qmgen-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  fs::path root = pattern;
+  const TempDir dir("qmgen");
+  ASSERT_TRUE(dir);
+  fs::path root = dir.path();
   ASSERT_TRUE(GenAll((root / "out").string()));
   auto again = FilesBelow(root / "out");
   EXPECT_GE(again.size(), 24u + GenModelList().size());  // planet dumps, sounds, characters, models
@@ -39,7 +40,6 @@ TEST(GenAll, TwoRunsWriteIdenticalBytes) {
     std::string built((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(built == bytes) << name;
   }
-  fs::remove_all(root);
 }
 
 TEST(GenAll, UnwritableFolderFails) {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 uint64_t Fnv1a(const std::string& s) {
@@ -102,16 +104,12 @@ TEST(GenPlanets, ShippedDumpsMatchTheirPinnedChecksums) {
 }
 
 TEST(GenPlanets, WritesAllDumpsAndRefusesAnUnusableFolder) {
-  char dir[] = "/tmp/qm_genplanets_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  ASSERT_TRUE(GenPlanets(dir));
+  const TempDir dir("qm_genplanets");
+  ASSERT_TRUE(GenPlanets(dir.c_str()));
   for (int32_t d = 2; d <= 7; ++d) {
-    std::string path = std::string(dir) + "/planets/planet" + std::to_string(d) + ".dump";
+    std::string path = dir / "planets/planet" + std::to_string(d) + ".dump";
     EXPECT_FALSE(FileText(path).empty()) << path;
-    remove(path.c_str());
   }
-  rmdir((std::string(dir) + "/planets").c_str());
-  rmdir(dir);
   EXPECT_FALSE(GenPlanets("/dev/null"));  // a file, not a folder
 }
 

@@ -22,6 +22,7 @@
 #include "tests/engine/gl_context.h"
 #include "tests/engine/log_capture.h"
 #include "tests/sim/world_build.h"
+#include "tests/support/temp_dir.h"
 #include "vis/overlay.h"
 #include "vis/vis.h"
 #include "vis/vis_uniforms.h"
@@ -34,16 +35,10 @@ constexpr int c_width = 640, c_height = 360;
 
 // The build's data folder as the program folder, and a scratch user data folder.
 struct Folders {
-  fs::path user;
-  Folders() {
-    char pattern[] = "/tmp/qm-vis-XXXXXX";
-    if (mkdtemp(pattern)) user = pattern;
-    FileSetFolders(user.c_str(), fs::path(QM_TEST_DATA_DIR).parent_path().c_str());
-  }
-  ~Folders() {
-    FileClearUserFolder();
-    fs::remove_all(user);
-  }
+  TempDir dir{"qm-vis"};
+  fs::path user = dir.path();
+  Folders() { FileSetFolders(user.c_str(), fs::path(QM_TEST_DATA_DIR).parent_path().c_str()); }
+  ~Folders() { FileClearUserFolder(); }
 };
 
 bool TextRead(const std::string& path, std::string* text) {

@@ -20,7 +20,7 @@ TEST(VisDrawModels, CountsAreClampedRecordedPerWorldAndEmptyModelsDrawNothing) {
   GLContext gl;
   ASSERT_TRUE(GLContextCreate(&gl, 320, 200));
   const fs::path build = fs::path(QM_TEST_DATA_DIR).parent_path();
-  FileSetFolders(ProcessScratchFolder().path().c_str(), build.c_str());
+  FileSetFolders(TempDirShared().path().c_str(), build.c_str());
   {
     auto full = std::make_unique<World>(WORLD_PLANET, "plntx", nullptr);
     auto empty = std::make_unique<World>(WORLD_MOON, "moonx", nullptr);

@@ -13,6 +13,7 @@
 #include "tests/engine/gl_context.h"
 #include "tests/engine/log_capture.h"
 #include "tests/sim/sim_fixture.h"
+#include "tests/support/temp_dir.h"
 #include "vis/newsticker.h"
 #include "vis/overlay.h"
 #include "vis/vis.h"
@@ -64,10 +65,11 @@ struct VisText : testing::Test {
   std::unique_ptr<SolarSystem> ss;
   std::unique_ptr<Vis> vis;
   Recorder rec;
+  TempDir user{"qm-vis-text"};
 
   void SetUp() override {
     ASSERT_TRUE(GLContextCreate(&gl, 800, 600));
-    FileSetFolders("/tmp", "/tmp");
+    FileSetFolders(user.c_str(), user.c_str());
     ss = SolarSystemPlanet4(&out);
     vis = std::make_unique<Vis>(1920, 1080, VIS_START_HEADLESS);
     vis->m_textLinks = rec.Links();

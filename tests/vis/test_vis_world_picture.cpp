@@ -76,7 +76,7 @@ TEST(VisWorldPicture, TrackTrainsDepotsAndTheMoonOfANewGame) {
   const fs::path build = fs::path(QM_TEST_DATA_DIR).parent_path();
   const fs::path outDir = build / "test-output";
   fs::create_directories(outDir);
-  FileSetFolders(ProcessScratchFolder().path().c_str(), build.c_str());
+  FileSetFolders(TempDirShared().path().c_str(), build.c_str());
   std::unique_ptr<SolarSystem> ss = WorldBuildNewGame(5, 3);
   ASSERT_TRUE(ss);
   World& w = *ss->m_wlds[WORLD_PLANET];
