@@ -309,7 +309,7 @@ say "pieces of track: $rails_new in the new game, $rails_built after the Shift-d
 
 # --- the track is there when the game resumes again ------------------------------------------
 launch
-start_from_menu "resumed-track"
+start_from_menu "resumed-track" "$menu_y_resume"
 step="resumed track"
 [ "$(rails_count from)" = "$rails_built" ] || fail "loaded $(rails_count from) pieces of track, saved $rails_built"
 # Escape leaves the game for the menu, and Escape there quits; the game is saved on the way.
