@@ -96,7 +96,7 @@ TEST(VisWorldPicture, TrackTrainsDepotsAndTheMoonOfANewGame) {
     for (int32_t d = 0; d < w.m_depots.m_cnt; d++) {
       LayLine(out, *ss, w, w.m_depots.m_md[d], w.m_depots.m_to[d], 6);
       LayLine(out, *ss, w, w.m_depots.m_md[d], w.m_depots.m_fr[d], 6);
-      char cmd[120];
+      char cmd[320];  // room for the longest name
       snprintf(cmd, sizeof cmd, "buytrain globe=0 depotname=%s", w.m_depots.m_name[d].text);
       EXPECT_TRUE(SimHandleMessage(&out, cmd, ss.get())) << cmd;
       out.Reset();
