@@ -11,8 +11,21 @@
 #include "sim/tutor.h"
 #include "vis/vis.h"
 
-// What the customise-planet screen chose for the next new game.
-static NewGameSettings GamePortNewGameSettings(const Vis&) { return NewGameSettings{}; }
+// What the customise-planet screen chose for the next new game; an option it does not know
+// keeps the default.
+static NewGameSettings GamePortNewGameSettings(const Vis& vis) {
+  NewGameSettings s;
+  const struct {
+    const char* name;
+    int32_t* value;
+  } options[] = {{"Planet Size", &s.size},  {"Land", &s.land},      {"Random Variant", &s.variant},
+                 {"Land Hue", &s.landhue}, {"Sea Hue", &s.seahue}};
+  for (const auto& o : options) {
+    const int32_t v = vis.GetCustomizeValue(o.name);
+    if (v >= 0) *o.value = v;
+  }
+  return s;
+}
 
 // The Tutor looks through the Vis's camera.
 static bool GamePortCameraMatrix(void* owner, Matrix44* out) {
