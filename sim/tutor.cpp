@@ -7,8 +7,8 @@
 const char* const tutorPrompts[TUTOR_STEPS] = {
     "Hold SHIFT, and drag\nmouse from A to B.",
     "Hold SHIFT, and drag\nmouse from B to C.",
-    "You can also extend the last section\nusing the cursor-keys.\nPress LEFT-ARROW to extend "
-    "to the left.",
+    ("You can also extend the last section\nusing the cursor-keys.\nPress LEFT-ARROW to extend "
+     "to the left."),
     "Press UP-ARROW to extend straight\nahead.",
     "Press RIGHT-ARROW to extend to\nthe right.",
     "Press DOWN-ARROW to back track\nby removing the last section.",
