@@ -12,20 +12,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   logHook = Silent;
   StoreShutdown();
   StoreLoadText(reinterpret_cast<const char*>(data), size);
-  int64_t sum = 0;
+  uint64_t sum = 0;  // wraps freely: it only keeps the reads from being dropped
   for (const char* name : storeStatNames) {
     int32_t v = 0;
     StoreGetStat(name, &v);
-    sum += v;
+    sum += uint64_t(v);
   }
   for (const char* name : storeAchievementNames) {
     bool achieved = false;
     int64_t when = 0;
     StoreGetAchievement(name, &achieved, &when);
     if (when < 0) __builtin_trap();  // a time before the epoch is refused
-    sum += when;
+    sum += uint64_t(when);
   }
-  volatile int64_t sink = sum;
+  volatile uint64_t sink = sum;
   (void)sink;
   return 0;
 }
