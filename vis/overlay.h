@@ -47,6 +47,9 @@ class Overlay {
   void Draw(int32_t width, int32_t height);  // the windows, in a frame of that many points
   bool GetDebugFlag(int32_t n) const { return (m_debug >> n) & 1u; }
 
+  void DrawEconomyWindow();  // overlay_chart.cpp: the chart of the economy's history
+  void DrawPanels();         // overlay_panels.cpp: train, station, depot and tile panels
+
   OverlayContent* m_content = nullptr;
   uint8_t m_hidden = 0;
   uint8_t m_showStats = 1;
