@@ -5,7 +5,7 @@
 # again, resumes the same game, lays track with a Shift-drag and the arrow keys, quits, and
 # resumes once more to find the track there; the last quit is Escape to the menu and Escape.
 #
-#   play.sh GAME XPROBE OUTDIR
+#   play.sh GAME XPROBE E2EPLAN OUTDIR
 #
 # OUTDIR receives the screenshots of every step (shots/), the user folder (home/quellmoor with
 # the log quellmoorlog.txt) and the game's console output. A message box or a dead game fails
@@ -13,7 +13,8 @@
 set -euo pipefail
 game=$(realpath "$1")
 xprobe=$(realpath "$2")
-out=$3
+e2eplan=$(realpath "$3")
+out=$4
 
 rm -rf "$out"
 mkdir -p "$out/shots" "$out/home"
@@ -286,6 +287,15 @@ save=$userdir/autosave.dat
 version=$(od -An -t d4 -j 4 -N 4 "$save" | tr -d ' ')
 [ "$version" = 104 ] || fail "autosave.dat has version $version, not 104"
 say "autosave.dat: $(stat -c %s "$save") bytes, version $version"
+
+# Where a loop of track can run from a depot through a producer and its consumer and back,
+# read from the saved game with the game's own loader.
+step="plan the track"
+"$e2eplan" loop "$userdir" >"$out/plan.txt" 2>"$out/plan-log.txt" ||
+  fail "no loop of track found in the saved game (see $out/plan-log.txt)"
+source "$out/plan.txt"
+say "loop from $plan_depot_name through $plan_producer_name and $plan_consumer_name:" \
+  "$(wc -w <<<"$plan_tiles") tiles"
 
 # --- the same game resumed ------------------------------------------------------------------
 launch
