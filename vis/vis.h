@@ -28,7 +28,9 @@
 //   vis_pick.cpp         PickUnderCursor, DrawTileMarkers
 //   vis_sound.cpp        the sound front: effects, music, engines, the rocket, the listener
 //   menu.h/.cpp          the main menu and the customise-planet screen (MenuUpdate, m_menu)
-//   overlay.h/.cpp       the Overlay: console, options and debug windows, settings fields
+//   overlay.h/.cpp       the Overlay: its window stack, input, frame order and style
+//   overlay_console.cpp  the Overlay's console and messages rings, fed by the log
+//   overlay_windows.cpp  the Overlay's console, options and debug windows
 //   overlay_panels.cpp   the Overlay's information panels (train, station, depot, tile)
 //   overlay_chart.cpp    the Overlay's economy chart
 //   newsticker.h/.cpp    the news ticker
