@@ -28,7 +28,9 @@
 //   vis_pick.cpp         PickUnderCursor, DrawTileMarkers
 //   vis_sound.cpp        the sound front: effects, music, engines, the rocket, the listener
 //   menu.h/.cpp          the main menu and the customise-planet screen (MenuUpdate, m_menu)
-//   overlay.h/.cpp       the Overlay: console, options and debug windows, settings fields
+//   overlay.h/.cpp       the Overlay: its window stack, input, frame order and style
+//   overlay_console.cpp  the Overlay's console and messages rings, fed by the log
+//   overlay_windows.cpp  the Overlay's console, options and debug windows
 //   overlay_panels.cpp   the Overlay's information panels (train, station, depot, tile)
 //   overlay_chart.cpp    the Overlay's economy chart
 //   newsticker.h/.cpp    the news ticker
@@ -175,6 +177,9 @@ struct VisLinks {
   void (*score)(void* owner, const char* board, int32_t score, bool sync) = nullptr;
   void (*soundPlay)(void* owner, const char* name, float gain, Vec3 position) = nullptr;
   void (*music)(void* owner, const char* nameOrNullToStop) = nullptr;
+  // At the end of each drawing pass of a frame, the pass's name (a per-pass timing; the
+  // passes of each world come once per world).
+  void (*passDone)(void* owner, const char* pass) = nullptr;
 };
 
 // A "newsflash" event's text as the ticker shows it: the news glyph, two blanks, and the
