@@ -31,6 +31,14 @@ enum OverlayDebugFlag : int32_t {
 };
 
 constexpr int32_t c_overlayMaxWindows = 3;
+constexpr int32_t c_overlayChartProducts = 10;  // the chart's products, Lumber .. Moon-Crystal
+
+// The economy chart's choices, kept for the program's life: Overlay::Reset keeps them.
+struct OverlayChart {
+  uint8_t shown[c_overlayChartProducts] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  int32_t zoom = 4;       // 2 to the power zoom history entries make one point
+  uint8_t firstTime = 1;  // the first showing of the run opens minimised
+};
 
 class Overlay {
  public:
@@ -73,4 +81,8 @@ class Overlay {
   int32_t m_confirm = 0;       // 1 when a button was pressed in this frame's windows
   int32_t m_windowCount = 0;
   int32_t m_windowStack[c_overlayMaxWindows] = {};
+  OverlayChart m_chart;
+  // The depot and line count the depot panel was last sized for: it is sized again when
+  // either changes, and otherwise left as the player has it.
+  int32_t m_depotPanelShape[2] = {-1, -1};
 };

@@ -29,7 +29,9 @@
 //   vis_sound.cpp        the sound front: effects, music, engines, the rocket, the listener
 //   menu.h/.cpp          the main menu and the customise-planet screen (MenuUpdate, m_menu)
 //   overlay.h/.cpp       the Overlay: console, options and debug windows, settings fields
-//   overlay_panels.cpp   the Overlay's information panels (train, station, depot, tile)
+//   overlay_panels.cpp   the Overlay's information panels (frame time, station, depot, tile)
+//   overlay_train_panel.cpp  the train panel and its route editing
+//   overlay_layout.h/.cpp    panel windows and rows of cells shared by the panels and chart
 //   overlay_chart.cpp    the Overlay's economy chart
 //   newsticker.h/.cpp    the news ticker
 //   vis_uniforms.h       the uniform blocks the shaders share, with their binding points
