@@ -65,6 +65,9 @@ void CrashGuardInstall() {
 // the call stack after the player has closed its box; then the process ends without
 // unwinding.
 [[noreturn]] static void CrashReportExit(int code, const char* what) {
+  // The fault may have struck inside the log hook's lock (the console ring): unhook first, so
+  // the report's own lines cannot wait on it.
+  logHook = nullptr;
   LOGE("=================== STACK FRAME(%x) =======================", code);
   LOGE("Quellmoor crashed in a game frame: %s", what);
   int n = snprintf(crashText, sizeof crashText, "Quellmoor crashed in a game frame: %s\n", what);

@@ -1,4 +1,5 @@
 // Program entry: start-up in its fixed order, the frame loop, shut-down in its fixed order.
+#include "app/cpuinfo.h"
 #include "app/crashguard.h"
 #include "app/gameport.h"
 #include "app/mainloop.h"
@@ -31,6 +32,7 @@ static constexpr float c_audioReferenceDistance = 0.16f;
 static uint32_t mainIcon[c_windowIconSize * c_windowIconSize];
 
 int main() {
+  MainCpuLog();  // before the log file opens: these reach standard output only
   MemoryKeepLargeBlocks();
   CrashGuardInstall();
   MainReportsInstall();

@@ -1,14 +1,19 @@
-// The cost of a drawn frame at 1920 x 1080 (4x multisampling where the server offers it):
-// a new game's planet7 and its moon with their cover, stations and depots, a full track
-// table and 40 trains, seen from near and from far. Each frame ends with glFinish, so the
-// GPU's share is counted (under Xvfb, llvmpipe's). Reported as three frames:
+// The cost of a drawn frame (4x multisampling where the server offers it): a new game's
+// planet and its moon with their cover, stations and depots, a full track table and 40
+// trains, seen from near and from far. Each frame ends with glFinish, so the GPU's share is
+// counted (under Xvfb, llvmpipe's). VisFrame, at 1920 x 1080 on planet7, reports three frames:
 //   C  the clear alone,
 //   S  the globe surfaces (the same worlds without anything on them),
 //   F  the full frame;
-// with the draw calls of each. Needs an X display (Xvfb will do).
+// with the draw calls of each. VisFramePasses breaks the full frame into its passes (a
+// glFinish after each, milliseconds per frame as counters) on planet4 and planet7 at 1280 x 720
+// and 1920 x 1080. Needs an X display (Xvfb will do).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "engine/files.h"
 #include "engine/graphics.h"
@@ -19,26 +24,35 @@
 
 namespace {
 
-constexpr int c_width = 1920, c_height = 1080;
+// One window for every scene: the largest size; smaller frames resize it.
+bool WindowReady() {
+  static GLContext gl;
+  static bool open = GLContextCreate(&gl, 1920, 1080);
+  return open;
+}
+
+void WindowSizeSet(Vis& vis, int width, int height) {
+  SDL_SetWindowSize(WindowGetHandle(), width, height);
+  vis.UpdateWindowSize();
+}
 
 struct Scene {
-  GLContext gl;
+  int planet = 0;
   std::unique_ptr<Vis> vis;
   std::unique_ptr<SolarSystem> full;  // the new game with track and trains
   std::unique_ptr<SolarSystem> bare;  // the same globes with nothing on them
   bool ready = false;
 
-  Scene() {
-    if (!GLContextCreate(&gl, c_width, c_height)) return;
+  explicit Scene(int planetNumber) : planet(planetNumber) {
     // The worlds' files stay in the temporary folder, where the Vis reads their surfaces.
     FileSetFolders(TempDirShared().c_str(),
                    (std::string(QM_TEST_DATA_DIR) + "/..").c_str());
-    full = WorldBuildNewGame(5, 3);
+    full = WorldBuildNewGame(planet - 2, 3);
     if (!full) return;
-    vis = std::make_unique<Vis>(c_width, c_height);
-    World* planet = full->m_wlds[WORLD_PLANET];
-    WorldBuildFullRails(*planet);
-    TrainsAdd(*planet);
+    vis = std::make_unique<Vis>(1920, 1080);
+    World* w0 = full->m_wlds[WORLD_PLANET];
+    WorldBuildFullRails(*w0);
+    TrainsAdd(*w0);
     for (int g = 0; g < 2; g++) {
       World* w = full->m_wlds[g];
       if (!w || vis->LoadGlobeModel(g, g ? "moonx.geo" : "plntx.geo", w) != 1) return;
@@ -77,19 +91,26 @@ struct Scene {
   }
 };
 
-Scene* SceneGet() {
-  static Scene scene;
-  return scene.ready ? &scene : nullptr;
+// The scene of one planet; asking for another planet replaces it (both write the same files).
+Scene* SceneGet(int planet) {
+  static std::unique_ptr<Scene> scene;
+  if (!WindowReady()) return nullptr;
+  if (!scene || scene->planet != planet) {
+    scene.reset();
+    scene = std::make_unique<Scene>(planet);
+  }
+  return scene->ready ? scene.get() : nullptr;
 }
 
 enum FrameKind { FRAME_CLEAR, FRAME_SURFACES, FRAME_FULL };
 
 void VisFrame(benchmark::State& state) {
-  Scene* s = SceneGet();
+  Scene* s = SceneGet(7);
   if (!s) {
     state.SkipWithError("no GL context or no scene (set DISPLAY)");
     return;
   }
+  WindowSizeSet(*s->vis, 1920, 1080);
   FrameKind kind = FrameKind(state.range(0));
   s->CameraAt(float(state.range(1)) / 10.0f);
   SolarSystem* ss = kind == FRAME_FULL ? s->full.get() : s->bare.get();
@@ -116,14 +137,58 @@ BENCHMARK(VisFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The Vis's own work on the CPU for the full frame: building and submitting, without waiting
-// for the GPU (llvmpipe still rasterises on its own threads meanwhile).
-void VisFrameSubmit(benchmark::State& state) {
-  Scene* s = SceneGet();
+// Milliseconds spent in each pass, summed over the frames measured; a glFinish closes each
+// pass, so the GPU's share lands in the pass that queued it.
+struct PassClock {
+  std::map<std::string, double> ms;
+  std::chrono::steady_clock::time_point last;
+
+  static void Done(void* owner, const char* pass) {
+    PassClock& c = *static_cast<PassClock*>(owner);
+    glFinish();
+    auto now = std::chrono::steady_clock::now();
+    c.ms[pass] += std::chrono::duration<double, std::milli>(now - c.last).count();
+    c.last = now;
+  }
+};
+
+void VisFramePasses(benchmark::State& state) {
+  Scene* s = SceneGet(int(state.range(0)));
   if (!s) {
     state.SkipWithError("no GL context or no scene (set DISPLAY)");
     return;
   }
+  int height = int(state.range(1));
+  WindowSizeSet(*s->vis, height * 16 / 9, height);
+  s->CameraAt(float(state.range(2)) / 10.0f);
+  PassClock clock;
+  VisLinks saved = s->vis->m_links;
+  s->vis->m_links.owner = &clock;
+  s->vis->m_links.passDone = PassClock::Done;
+  for (auto _ : state) {
+    glFinish();
+    clock.last = std::chrono::steady_clock::now();
+    s->vis->Draw(s->full.get(), nullptr);
+  }
+  s->vis->m_links = saved;
+  for (const auto& [pass, ms] : clock.ms)
+    state.counters[pass] = ms / double(state.iterations());
+}
+BENCHMARK(VisFramePasses)
+    ->ArgNames({"planet", "height", "distance_x10"})
+    ->ArgsProduct({{4, 7}, {720, 1080}, {10, 120}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The Vis's own work on the CPU for the full frame: building and submitting, without waiting
+// for the GPU (llvmpipe still rasterises on its own threads meanwhile).
+void VisFrameSubmit(benchmark::State& state) {
+  Scene* s = SceneGet(7);
+  if (!s) {
+    state.SkipWithError("no GL context or no scene (set DISPLAY)");
+    return;
+  }
+  WindowSizeSet(*s->vis, 1920, 1080);
   s->CameraAt(4.0f);
   for (auto _ : state) {
     s->vis->Draw(s->full.get(), nullptr);

@@ -105,7 +105,7 @@ static void GuiFontsAdd(ImGuiIO& io, int sizeIndex, ImFont* fonts[GUIFONT_COUNT]
   }
 }
 
-Gui::Gui(int sizeIndex) {
+Gui::Gui(int sizeIndex, bool headless) : m_headless(headless) {
   if (!ASSERT(sizeIndex >= 0 && sizeIndex <= 2)) sizeIndex = 0;
   ImGuiContext* previous = ImGui::GetCurrentContext();
   m_context = ImGui::CreateContext();
@@ -124,6 +124,12 @@ Gui::Gui(int sizeIndex) {
   unsigned char* pixels = nullptr;
   int width = 0, height = 0;
   io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+  m_lastFrameTime = SecondsNow();
+  if (headless) {
+    io.Fonts->ClearTexData();
+    ImGui::SetCurrentContext(previous ? previous : m_context);
+    return;
+  }
   // The GL layer takes four-byte pixels as blue, green, red, alpha: hand them over so.
   for (int i = 0; i < width * height; i++) {
     unsigned char r = pixels[4 * i];
@@ -293,12 +299,12 @@ void Gui::SelectFont(int n) {
 }
 
 bool Gui::WindowBegin(const char* title, const char* id, float x, float y, float w, float h,
-                      int flags) {
+                      int flags, bool* open) {
   char name[160];
   snprintf(name, sizeof name, "%s###%s", title ? title : "", id && *id ? id : "window");
   ImGui::SetNextWindowPos(ImVec2(x, y), ImGuiCond_Appearing);
   ImGui::SetNextWindowSize(ImVec2(w, h), ImGuiCond_Appearing);
-  return ImGui::Begin(name, nullptr, flags);
+  return ImGui::Begin(name, open, flags);
 }
 
 void Gui::WindowEnd() { ImGui::End(); }
@@ -321,7 +327,12 @@ void Gui::Draw(int width, int height) {
   ImGui::SetCurrentContext(m_context);
   m_frameWidth = width;
   m_frameHeight = height;
-  if (width <= 0 || height <= 0 || !m_frameOpen || !m_program) return;
+  if (width <= 0 || height <= 0 || !m_frameOpen) return;
+  if (m_headless) {
+    Render();
+    return;
+  }
+  if (!m_program) return;
   glBlendEquation(GL_FUNC_ADD);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glEnable(GL_BLEND);
@@ -367,7 +378,7 @@ void Gui::Render() {
   ImGui::Render();
   m_frameOpen = false;
   ImDrawData* data = ImGui::GetDrawData();
-  if (!data || !data->Valid || m_frameWidth <= 0 || m_frameHeight <= 0) return;
+  if (m_headless || !data || !data->Valid || m_frameWidth <= 0 || m_frameHeight <= 0) return;
   IBufferBind(m_ibuf);  // the element binding of the GUI's layout, bound by Draw
 
   // Every command list that still fits, in order; one that does not is left out with all

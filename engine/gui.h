@@ -8,7 +8,8 @@
 // windows and draws them. The library aborts on misuse, so this class keeps it from seeing any:
 // the frame's time is never below 1e-4 s, a 0 x 0 frame draws nothing, windows and fonts left
 // open are closed with a log line, and a frame opened twice is ended first.
-// Main thread only; the OpenGL context must outlive the object.
+// Main thread only; the OpenGL context must outlive the object. A headless GUI makes no GL
+// object and draws nothing, but builds its windows and takes input all the same (tests, tools).
 #pragma once
 #include "engine/graphics.h"
 
@@ -33,7 +34,7 @@ void GuiScissorBox(const float clip[4], int frameHeight, float scale, int out[4]
 
 class Gui {
  public:
-  explicit Gui(int sizeIndex);  // size index 0, 1 or 2 (the UI scale)
+  explicit Gui(int sizeIndex, bool headless = false);  // size index 0, 1 or 2 (the UI scale)
   virtual ~Gui();
   Gui(const Gui&) = delete;
   Gui& operator=(const Gui&) = delete;
@@ -61,9 +62,9 @@ class Gui {
 
   // Window helpers for the derived class. The window's name is "title###id", so a title may be
   // empty or change without the library losing the window. Every WindowBegin needs a WindowEnd,
-  // whatever it returned.
+  // whatever it returned. With open, the window has a close button that clears *open.
   bool WindowBegin(const char* title, const char* id, float x, float y, float w, float h,
-                   int flags);
+                   int flags, bool* open = nullptr);
   void WindowEnd();
   static void Label(const char* text);  // runtime text: never read as a format
 
@@ -76,6 +77,7 @@ class Gui {
   GraphicsId m_vs = 0, m_ps = 0, m_program = 0;
   GraphicsId m_vbuf = 0, m_ibuf = 0, m_vlay = 0, m_fontTexture = 0;
   int m_cSamp = -1, m_cProj = -1;
+  bool m_headless = false;
 
  private:
   void FeedButton(int button, bool down);

@@ -2,10 +2,20 @@
 // options, debug switches), the information panels and the economy chart. It keeps the
 // player's display and sound options, which the Vis loads from and saves to the settings
 // file, and collects the command line that its buttons write for the simulation.
+//
+// File map: overlay.cpp (construction, the window stack, input, Render, the style),
+// overlay_console.cpp (the console and messages rings fed by the log), overlay_windows.cpp
+// (the console, options and debug windows), overlay_panels.cpp (the information panels),
+// overlay_train_panel.cpp (the train panel), overlay_chart.cpp (the economy chart),
+// overlay_layout.h/.cpp (panel windows and rows of cells the panels and chart share).
+//
+// The windows are built and drawn on the main thread only; the console ring is written by
+// whichever thread logs and is guarded by its own lock.
 #pragma once
 #include <cstdint>
 
 #include "engine/fixedstring.h"
+#include "engine/gui.h"
 
 struct SolarSystem;
 struct World;
@@ -30,7 +40,43 @@ enum OverlayDebugFlag : int32_t {
   OVERLAY_DEBUG_MESSAGES = 2,
 };
 
+// The style colours of the windows, each with one value in the style table (overlay.cpp).
+enum OverlayColour : int32_t {
+  OVCOL_TEXT,
+  OVCOL_WINDOW,
+  OVCOL_HEADER,
+  OVCOL_BORDER,
+  OVCOL_BUTTON,
+  OVCOL_BUTTON_HOVER,
+  OVCOL_BUTTON_ACTIVE,
+  OVCOL_TOGGLE,
+  OVCOL_TOGGLE_HOVER,
+  OVCOL_TOGGLE_CURSOR,
+  OVCOL_SELECT,
+  OVCOL_SELECT_ACTIVE,
+  OVCOL_SLIDER,
+  OVCOL_SLIDER_CURSOR,
+  OVCOL_SLIDER_CURSOR_HOVER,
+  OVCOL_SLIDER_CURSOR_ACTIVE,
+  OVCOL_PROPERTY,
+  OVCOL_EDIT,
+  OVCOL_EDIT_CURSOR,
+  OVCOL_COMBO,
+  OVCOL_CHART,
+  OVCOL_CHART_COLOR,
+  OVCOL_CHART_COLOR_HIGHLIGHT,
+  OVCOL_SCROLLBAR,
+  OVCOL_SCROLLBAR_CURSOR,
+  OVCOL_SCROLLBAR_CURSOR_HOVER,
+  OVCOL_SCROLLBAR_CURSOR_ACTIVE,
+  OVCOL_TAB_HEADER,
+  OVCOL_COUNT
+};
+
 constexpr int32_t c_overlayMaxWindows = 3;
+constexpr int32_t c_overlayConsoleLines = 24;  // the ring; one line, the head, is never shown
+constexpr int32_t c_overlayConsoleShown = c_overlayConsoleLines - 1;
+constexpr int32_t c_overlayMessageLines = 9;
 constexpr int32_t c_overlayChartProducts = 10;  // the chart's products, Lumber .. Moon-Crystal
 
 // The economy chart's choices, kept for the program's life: Overlay::Reset keeps them.
@@ -40,21 +86,50 @@ struct OverlayChart {
   uint8_t firstTime = 1;  // the first showing of the run opens minimised
 };
 
-class Overlay {
+// The log hooks: each formats one line (at most 254 characters kept) into its ring. Safe to
+// call from any thread.
+void OverlayLogToConsole(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void OverlayLogToMessages(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Copies the console's shown lines, oldest first, under the ring's lock.
+void OverlayConsoleCopy(FixedString out[c_overlayConsoleShown]);
+void OverlayConsoleClear();
+// Copies the messages ring, oldest first.
+void OverlayMessagesCopy(FixedString out[c_overlayMessageLines]);
+// A colour channel 0..255 of the sRGB curve as the linear value that encodes back to it.
+int32_t OverlayToLinear(int32_t c);
+// The style colour as red, green, blue, alpha 0..255; alert turns the header and border red;
+// linear gives the channels for an sRGB framebuffer.
+void OverlayStyleColour(OverlayColour colour, bool alert, bool linear, uint8_t out[4]);
+
+class Overlay : public Gui {
  public:
-  explicit Overlay(int32_t uiScale);
-  virtual ~Overlay();
-  Overlay(const Overlay&) = delete;
-  Overlay& operator=(const Overlay&) = delete;
+  // A headless Overlay builds its windows without drawing them (tests, tools).
+  explicit Overlay(int32_t uiScale, bool headless = false);
+  ~Overlay() override;
+
+  bool HandleInputEvent(uint32_t code, uint32_t modifiers, const char* text, bool down,
+                        float mouseX, float mouseY) override;
+  void Render() override;  // the stack windows oldest first, the chart, the panels
 
   void Update(float dt, OverlayContent* content);
   void Reset();  // panels shown, chart shown, chart maximum forgotten
   void ToggleWindow(int32_t id);
   void CloseWindow(int32_t id);
-  void SetStyle(bool alert);
-  void Draw(int32_t width, int32_t height);  // the windows, in a frame of that many points
-  bool GetDebugFlag(int32_t n) const { return (m_debug >> n) & 1u; }
+  void SetStyle(bool alert);  // the colour table; sRGB as the framebuffer was chosen at start
+  bool GetDebugFlag(int32_t n) const { return TestFlag(m_debug, n); }
+  static bool TestFlag(uint32_t flags, int32_t n) { return n >= 0 && n < 32 && ((flags >> n) & 1u); }
 
+  // Begins a window with the title bar of this UI scale: the title in titleFont, the content
+  // in contentFont. Needs Gui::WindowEnd whatever it returns.
+  bool OverlayWindowBegin(const char* title, const char* id, float x, float y, float w, float h,
+                          int flags, int titleFont, int contentFont, bool* open = nullptr);
+  float Scale() const { return 1.0f + 0.5f * float(m_uiScale); }  // s: 1, 1.5 or 2
+  float TitleHeight() const;  // h: 42, 52 or 64 points
+  float RowGap() const;       // g: 4, 5 or 5 points
+
+  void DrawConsoleWindow();  // overlay_windows.cpp
+  void DrawOptionsWindow();
+  void DrawDebugWindow();
   void DrawEconomyWindow();  // overlay_chart.cpp: the chart of the economy's history
   void DrawPanels();         // overlay_panels.cpp: train, station, depot and tile panels
 
@@ -81,6 +156,9 @@ class Overlay {
   int32_t m_confirm = 0;       // 1 when a button was pressed in this frame's windows
   int32_t m_windowCount = 0;
   int32_t m_windowStack[c_overlayMaxWindows] = {};
+  // Whether the frame buffer encodes sRGB, fixed at start: the option itself only takes effect
+  // at the next start, so the style must not follow it before then. Set by the Vis.
+  uint8_t m_sRGBFramebuffer = 0;
   OverlayChart m_chart;
   // The depot and line count the depot panel was last sized for: it is sized again when
   // either changes, and otherwise left as the player has it.

@@ -50,7 +50,8 @@ static void ChartLines(Overlay& o, const Economy& economy, const ImRect& box) {
 }
 
 // A legend box per product in its colour, and the zoom choice in the cell after them.
-static void ChartLegend(Overlay& o, const OverlayMetrics& m) {
+static void ChartLegend(Overlay& o) {
+  const OverlayMetrics m = OverlayMetricsOf(o);
   static const float sixths[6] = {1 / 6.0f, 1 / 6.0f, 1 / 6.0f, 1 / 6.0f, 1 / 6.0f, 1 / 6.0f};
   OverlayRow row;
   OverlayRowBegin(row, 20 * m.s, 6, sixths);
@@ -79,9 +80,8 @@ static void ChartLegend(Overlay& o, const OverlayMetrics& m) {
 
 void Overlay::DrawEconomyWindow() {
   if (m_hidden || !m_showStats) return;
-  const OverlayMetrics m = OverlayMetricsOf(m_uiScale);
+  const OverlayMetrics m = OverlayMetricsOf(*this);
   if (m_chart.zoom < 0 || m_chart.zoom >= c_chartZooms) m_chart.zoom = 4;
-  OverlayFont(1);
   if (m_chart.firstTime) {
     ImGui::SetNextWindowCollapsed(true);
     m_chart.firstTime = 0;
@@ -90,16 +90,16 @@ void Overlay::DrawEconomyWindow() {
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoScrollbar |
                                  ImGuiWindowFlags_NoScrollWithMouse |
                                  ImGuiWindowFlags_NoSavedSettings;
-  if (OverlayPanelBegin(m, "Economy", "economy", float(int(722 * m.s)), float(int(8 * m.s)),
-                        float(int(672 * m.s)), height, OVERLAY_SIZE_ONCE, flags)) {
-    OverlayFont(0);
+  if (OverlayPanelBegin(*this, "Economy", "economy", float(int(722 * m.s)), float(int(8 * m.s)),
+                        float(int(672 * m.s)), height, OVERLAY_SIZE_ONCE, GUIFONT_SANS,
+                        GUIFONT_MONO, flags)) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const ImRect box(at, ImVec2(at.x + ImGui::GetContentRegionAvail().x,
                                 at.y + height - m.h - 60 * m.s));
     const SolarSystem* ss = m_content ? m_content->solarsystem : nullptr;
     if (ss) ChartLines(*this, ss->m_economy, box);
     ImGui::Dummy(box.GetSize());
-    ChartLegend(*this, m);
+    ChartLegend(*this);
   }
   OverlayPanelEnd();
 }

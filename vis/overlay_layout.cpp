@@ -3,15 +3,17 @@
 #include <cmath>
 
 #include "engine/log.h"
+#include "vis/overlay.h"
 
-OverlayMetrics OverlayMetricsOf(int32_t uiScale) {
-  static const OverlayMetrics metrics[3] = {{1.0f, 42, 4}, {1.5f, 52, 5}, {2.0f, 64, 5}};
-  if (!ASSERT(uiScale >= 0 && uiScale <= 2, "uiScale %d", uiScale)) uiScale = 0;
-  return metrics[uiScale];
+OverlayMetrics OverlayMetricsOf(const Overlay& o) {
+  return {o.Scale(), o.TitleHeight(), o.RowGap()};
 }
 
-bool OverlayPanelBegin(const OverlayMetrics& m, const char* title, const char* id, float x,
-                       float y, float w, float h, OverlaySizing sizing, ImGuiWindowFlags flags) {
+bool OverlayPanelBegin(Overlay& o, const char* title, const char* id, float x, float y, float w,
+                       float h, OverlaySizing sizing, int titleFont, int contentFont,
+                       ImGuiWindowFlags flags) {
+  const OverlayMetrics m = OverlayMetricsOf(o);
+  o.SelectFont(titleFont);
   char name[128];
   snprintf(name, sizeof name, "%s###%s", title, id);
   const bool fixed = (flags & ImGuiWindowFlags_NoMove) != 0;
@@ -28,6 +30,7 @@ bool OverlayPanelBegin(const OverlayMetrics& m, const char* title, const char* i
   const bool open = ImGui::Begin(name, nullptr, flags);
   ImGui::PopStyleVar(1);  // the title's padding; the content keeps the spacing
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(2.0f * m.s, 1.0f * m.s));
+  o.SelectFont(contentFont);
   return open;
 }
 
@@ -110,11 +113,6 @@ void OverlayTextRow(float height, const char* text, OverlayAlign align) {
 bool OverlayCellButton(const ImRect& cell, const char* label) {
   ImGui::SetCursorScreenPos(cell.Min);
   return ImGui::Button(label, cell.GetSize());
-}
-
-void OverlayFont(int n) {
-  ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-  if (n >= 0 && n < atlas->Fonts.Size) ImGui::SetCurrentFont(atlas->Fonts[n]);
 }
 
 int32_t OverlaySelection(const int32_t* selected, int32_t count) {

@@ -10,13 +10,14 @@ struct World;
 #include <imgui.h>
 #include <imgui_internal.h>
 
-// Sizes by UI scale 0, 1, 2: s points per unit, the title bar height h and the row spacing g.
+// The sizes of the Overlay's UI scale: s points per unit, the title bar height h and the row
+// spacing g (window points).
 struct OverlayMetrics {
   float s;
   float h;
   float g;
 };
-OverlayMetrics OverlayMetricsOf(int32_t uiScale);
+OverlayMetrics OverlayMetricsOf(const Overlay& o);
 
 constexpr ImGuiWindowFlags c_overlayPanelFlags =
     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
@@ -25,12 +26,12 @@ constexpr ImGuiWindowFlags c_overlayPanelFlags =
 // How a panel's size is given: only when it first appears, or set back every frame.
 enum OverlaySizing : int32_t { OVERLAY_SIZE_ONCE, OVERLAY_SIZE_ALWAYS };
 
-// Begins the window "title###id" at (x, y) of size (w, h) as a panel: the title bar in the
-// current font is m.h high, content rows are spaced m.g apart with m.g above the first and
-// below the last. A movable panel keeps the player's position after its first frame. True while open (not
-// minimised); OverlayPanelEnd follows either way.
-bool OverlayPanelBegin(const OverlayMetrics& m, const char* title, const char* id, float x,
-                       float y, float w, float h, OverlaySizing sizing,
+// Begins the window "title###id" at (x, y) of size (w, h) as a panel: the title bar in font
+// titleFont is h high, content rows in contentFont are spaced g apart with g above the first
+// and below the last. A movable panel keeps the player's position after its first frame.
+// True while open (not minimised); OverlayPanelEnd follows either way.
+bool OverlayPanelBegin(Overlay& o, const char* title, const char* id, float x, float y, float w,
+                       float h, OverlaySizing sizing, int titleFont, int contentFont,
                        ImGuiWindowFlags flags = c_overlayPanelFlags);
 void OverlayPanelEnd();
 
@@ -66,11 +67,8 @@ void OverlayTextRow(float height, const char* text, OverlayAlign align);
 // A button filling the cell; true when it was pressed. The label is also its id within the
 // id scope (PushID for repeated buttons).
 bool OverlayCellButton(const ImRect& cell, const char* label);
-
-// Makes GUI font n (0 monospace, 1 sans, 2 bold) the font of the widgets that follow.
-void OverlayFont(int n);
 // The selected number, or -1 when there is none or it lies outside a table of count entries.
 int32_t OverlaySelection(const int32_t* selected, int32_t count);
 
 // The panel of the selected train with its route editing (overlay_train_panel.cpp).
-void OverlayTrainPanel(Overlay& o, const World& w, const OverlayMetrics& m);
+void OverlayTrainPanel(Overlay& o, const World& w);

@@ -15,19 +15,21 @@
 
 static const ImU32 c_hoverYellow = IM_COL32(255, 255, 80, 255);
 
-static void FrameTimeWindow(const OverlayMetrics& m, float W, float H) {
-  OverlayFont(0);
+static void FrameTimeWindow(Overlay& o, float W, float H) {
+  const OverlayMetrics m = OverlayMetricsOf(o);
   const float w = float(int(180 * m.s)), h = float(int(60 * m.s));
   const ImGuiWindowFlags fixed = c_overlayPanelFlags | ImGuiWindowFlags_NoMove |
                                  ImGuiWindowFlags_NoCollapse;
-  if (OverlayPanelBegin(m, "FPS", "fps", float(int(W - w - 8 * m.s)), float(int(H - h - 8 * m.s)),
-                        w, h, OVERLAY_SIZE_ALWAYS, fixed)) {
+  if (OverlayPanelBegin(o, "FPS", "fps", float(int(W - w - 8 * m.s)),
+                        float(int(H - h - 8 * m.s)), w, h, OVERLAY_SIZE_ALWAYS, GUIFONT_MONO,
+                        GUIFONT_MONO, fixed)) {
     OverlayTextRow(ImGui::GetContentRegionAvail().y, FrameTimeStats(), OVERLAY_ALIGN_CENTRE);
   }
   OverlayPanelEnd();
 }
 
-static void StationPanel(Overlay& o, const World& w, const OverlayMetrics& m) {
+static void StationPanel(Overlay& o, const World& w) {
+  const OverlayMetrics m = OverlayMetricsOf(o);
   const Stations& stations = w.m_stations;
   const int32_t st = OverlaySelection(o.m_content->selectedStation, stations.m_cnt);
   const char* name = "<station>";
@@ -37,12 +39,11 @@ static void StationPanel(Overlay& o, const World& w, const OverlayMetrics& m) {
   if (count > STATIONS_INFO_LINES) count = STATIONS_INFO_LINES;
   o.m_hoveredLine = -1;
 
-  OverlayFont(1);
   const float q = count > 0 ? float(int(14 * count * m.s + float(int((count + 1) * m.g)))) : 0;
-  if (OverlayPanelBegin(m, name, "stationpanel", float(int(256 * m.s)), float(int(8 * m.s)),
-                        float(int(240 * m.s)), float(int(q + m.h)), OVERLAY_SIZE_ALWAYS) &&
+  if (OverlayPanelBegin(o, name, "stationpanel", float(int(256 * m.s)), float(int(8 * m.s)),
+                        float(int(240 * m.s)), float(int(q + m.h)), OVERLAY_SIZE_ALWAYS,
+                        GUIFONT_SANS, GUIFONT_MONO) &&
       count > 0) {
-    OverlayFont(0);
     static const float ratios[2] = {0.7f, 0.3f};
     for (int32_t i = 0; i < count; i++) {
       ImGui::PushID(i);
@@ -76,7 +77,8 @@ static void StationPanel(Overlay& o, const World& w, const OverlayMetrics& m) {
   OverlayPanelEnd();
 }
 
-static void DepotPanel(Overlay& o, const World& w, const OverlayMetrics& m) {
+static void DepotPanel(Overlay& o, const World& w) {
+  const OverlayMetrics m = OverlayMetricsOf(o);
   const Depots& depots = w.m_depots;
   const int32_t d = OverlaySelection(o.m_content->selectedDepot, depots.m_cnt);
   const char* name = "<depot>";
@@ -89,14 +91,13 @@ static void DepotPanel(Overlay& o, const World& w, const OverlayMetrics& m) {
   const bool reshaped = o.m_depotPanelShape[0] != d || o.m_depotPanelShape[1] != count;
   o.m_depotPanelShape[0] = d;
   o.m_depotPanelShape[1] = count;
-  OverlayFont(1);
   const float r =
       count > 0 ? float(int(14 * m.s * (count + 1) + float(int((count + 2) * m.g)))) : 0;
-  if (OverlayPanelBegin(m, name, "depotpanel", float(int(504 * m.s)), float(int(8 * m.s)),
+  if (OverlayPanelBegin(o, name, "depotpanel", float(int(504 * m.s)), float(int(8 * m.s)),
                         float(int(210 * m.s)), float(int(r + m.h)),
-                        reshaped ? OVERLAY_SIZE_ALWAYS : OVERLAY_SIZE_ONCE) &&
+                        reshaped ? OVERLAY_SIZE_ALWAYS : OVERLAY_SIZE_ONCE, GUIFONT_SANS,
+                        GUIFONT_MONO) &&
       count > 0) {
-    OverlayFont(0);
     static const float ratios[2] = {0.65f, 0.35f};
     OverlayRow row;
     OverlayRowBegin(row, 14 * m.s, 2, ratios);
@@ -123,11 +124,12 @@ static void DepotPanel(Overlay& o, const World& w, const OverlayMetrics& m) {
 }
 
 // One line per tile attribute, its name and an 'x' when the tile has it.
-static void TileInfoWindow(const World& w, int32_t tile, const OverlayMetrics& m, float W) {
-  OverlayFont(0);
+static void TileInfoWindow(Overlay& o, const World& w, int32_t tile, float W) {
+  const OverlayMetrics m = OverlayMetricsOf(o);
   const float width = float(int(184 * m.s));
-  if (OverlayPanelBegin(m, "Tile info", "tileinfo", float(int(W - width - 8 * m.s)),
-                        float(int(8 * m.s)), width, float(int(324 * m.s)), OVERLAY_SIZE_ONCE)) {
+  if (OverlayPanelBegin(o, "Tile info", "tileinfo", float(int(W - width - 8 * m.s)),
+                        float(int(8 * m.s)), width, float(int(324 * m.s)), OVERLAY_SIZE_ONCE,
+                        GUIFONT_MONO, GUIFONT_MONO)) {
     const uint64_t attrib = w.TileAttrib(tile);
     for (int b = 0; b < TA_NUMBITS; b++) {
       char attribName[32], line[64];
@@ -139,24 +141,43 @@ static void TileInfoWindow(const World& w, int32_t tile, const OverlayMetrics& m
   OverlayPanelEnd();
 }
 
+// The messages ring, oldest first.
+static void MessagesWindow(Overlay& o, float H) {
+  const OverlayMetrics m = OverlayMetricsOf(o);
+  const float h = float(int(236 * m.s));
+  if (OverlayPanelBegin(o, "messages", "messages", float(int(8 * m.s)), float(int(H - h - 8 * m.s)),
+                        float(int(512 * m.s)), h, OVERLAY_SIZE_ONCE, GUIFONT_SANS,
+                        GUIFONT_SANS)) {
+    FixedString lines[c_overlayMessageLines];
+    OverlayMessagesCopy(lines);
+    for (const FixedString& line : lines) OverlayTextRow(20 * m.s, line.text, OVERLAY_ALIGN_LEFT);
+  }
+  OverlayPanelEnd();
+}
+
 void Overlay::DrawPanels() {
   SetStyle(false);
-  const OverlayMetrics m = OverlayMetricsOf(m_uiScale);
-  const ImVec2 frame = ImGui::GetIO().DisplaySize;
-  if (GetDebugFlag(OVERLAY_DEBUG_FPS)) FrameTimeWindow(m, frame.x, frame.y);
+  const float W = float(m_frameWidth), H = float(m_frameHeight);
+  if (GetDebugFlag(OVERLAY_DEBUG_FPS)) FrameTimeWindow(*this, W, H);
   if (m_hidden) {
     m_hoveredLine = -1;  // no station panel, so no product's flows to draw
-    OverlayFont(1);
+    SelectFont(GUIFONT_SANS);
     return;
   }
-  if (!ASSERT(m_content) || !ASSERT(m_content->world, "m_content->m_wld")) return;
+  // Without content no game is shown (a frame outside the game): nothing to show, nothing
+  // wrong. Content without its world is a fault of the caller.
+  if (!m_content || !ASSERT(m_content->world, "m_content->m_wld")) {
+    SelectFont(GUIFONT_SANS);
+    return;
+  }
   const World& w = *m_content->world;
 
-  OverlayTrainPanel(*this, w, m);
+  OverlayTrainPanel(*this, w);
   SetStyle(false);
-  StationPanel(*this, w, m);
-  DepotPanel(*this, w, m);
+  StationPanel(*this, w);
+  DepotPanel(*this, w);
   const int32_t tile = OverlaySelection(&m_content->selectedTile, w.m_globe.m_sz);
-  if (GetDebugFlag(OVERLAY_DEBUG_TILEINFO) && tile >= 0) TileInfoWindow(w, tile, m, frame.x);
-  OverlayFont(1);
+  if (GetDebugFlag(OVERLAY_DEBUG_TILEINFO) && tile >= 0) TileInfoWindow(*this, w, tile, W);
+  if (GetDebugFlag(OVERLAY_DEBUG_MESSAGES)) MessagesWindow(*this, H);
+  SelectFont(GUIFONT_SANS);
 }

@@ -60,7 +60,8 @@ static void TrainPanelOrderRows(Overlay& o, const char* train, int32_t stops, bo
   OverlayRowEnd(row);
 }
 
-void OverlayTrainPanel(Overlay& o, const World& w, const OverlayMetrics& m) {
+void OverlayTrainPanel(Overlay& o, const World& w) {
+  const OverlayMetrics m = OverlayMetricsOf(o);
   const Trains& trains = w.m_trains;
   const int32_t t = OverlaySelection(o.m_content->selectedTrain, trains.m_cnt);
   const char* name = "<train>";
@@ -77,14 +78,13 @@ void OverlayTrainPanel(Overlay& o, const World& w, const OverlayMetrics& m) {
   }
 
   o.SetStyle(alert);
-  OverlayFont(1);
   const float p =
       n > 0 ? float(int(14 * m.s * (n + 3 + r) + float(int((n + 4 + r) * m.g)))) : 0;
   const float rowHeight = 14 * m.s;
-  if (OverlayPanelBegin(m, name, "trainpanel", float(int(8 * m.s)), float(int(8 * m.s)),
-                        float(int(240 * m.s)), float(int(p + m.h)), OVERLAY_SIZE_ALWAYS) &&
+  if (OverlayPanelBegin(o, name, "trainpanel", float(int(8 * m.s)), float(int(8 * m.s)),
+                        float(int(240 * m.s)), float(int(p + m.h)), OVERLAY_SIZE_ALWAYS,
+                        GUIFONT_SANS, GUIFONT_MONO) &&
       n > 0) {
-    OverlayFont(0);
     for (int32_t i = 0; i < n; i++) OverlayTextRow(rowHeight, info[i], OVERLAY_ALIGN_LEFT);
 
     static const float routeRatios[2] = {0.85f, 0.15f};

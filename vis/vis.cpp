@@ -72,7 +72,8 @@ Vis::Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start)
   SendPacketCreate();
 
   int32_t uiScale = VisUIScale(desktopWidth, desktopHeight);
-  m_overlay = new Overlay(uiScale);
+  m_overlay = new Overlay(uiScale, m_headless);
+  m_gui = m_overlay;
   SettingsRead();
   LOGI("For desktop resolution %dx%d we should use uiscale setting %d", desktopWidth,
        desktopHeight, uiScale);
@@ -81,15 +82,20 @@ Vis::Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start)
   LOGI("We have %s in progress.", m_gameInProgress ? "a game" : "no game");
 
   m_newsTicker = new NewsTicker(m_headless ? NewsTickerMeasureLinks() : NewsTickerGameLinks());
-  if (m_headless) return;
+  if (m_headless) {
+    m_overlay->SetStyle(false);
+    return;
+  }
 
   WindowSetSwapInterval(m_overlay->m_vsync ? 1 : 0);
   AudioSetListenerGain(m_overlay->m_masterVolume);
   LOGI("UIScale: %d (%f%%)", uiScale, VisUIScaleFactor(uiScale) * 100.0f);
 
-  m_overlay->SetStyle(false);
-  // The option takes effect from this start on, and only where the framebuffer can encode.
+  // The option takes effect from this start on, and only where the framebuffer can encode;
+  // the GUI's colours follow the framebuffer, not the option ticked since.
   m_sRGB = (m_overlay->m_sRGB && WindowFramebufferSRGB()) ? 1 : 0;
+  m_overlay->m_sRGBFramebuffer = m_sRGB;
+  m_overlay->SetStyle(false);
   m_modelDB.SetFolder("data/props");
   m_modelDB.SetSRGB(m_sRGB);
 
@@ -131,6 +137,7 @@ Vis::~Vis() {
   if (m_constructed) SettingsWrite();
   if (m_newsTicker) m_newsTicker->Clear();  // its meshes go while the GL context lives
   delete m_newsTicker;
+  m_gui = nullptr;
   delete m_overlay;
   SendPacketDelete();
   if (m_headless) return;
@@ -230,8 +237,9 @@ void Vis::Reset() {
   m_camera.Reset();
   m_follow = 0;
   m_shownGlobe = 0;
-  m_selectedTrain = -1;
-  m_selectedStation = -1;
+  // Selections of the last game name nothing in the next (its globe may be smaller).
+  m_selectedTile = m_dragEdge = -1;
+  m_selectedTrain = m_selectedStation = m_selectedDepot = -1;
 }
 
 void Vis::SetWorldTransform(const World* world) {

@@ -177,6 +177,9 @@ struct VisLinks {
   void (*score)(void* owner, const char* board, int32_t score, bool sync) = nullptr;
   void (*soundPlay)(void* owner, const char* name, float gain, Vec3 position) = nullptr;
   void (*music)(void* owner, const char* nameOrNullToStop) = nullptr;
+  // At the end of each drawing pass of a frame, the pass's name (a per-pass timing; the
+  // passes of each world come once per world).
+  void (*passDone)(void* owner, const char* pass) = nullptr;
 };
 
 // A "newsflash" event's text as the ticker shows it: the news glyph, two blanks, and the

@@ -25,6 +25,10 @@ constexpr uint32_t c_signalRed = 0x800, c_signalGreen = 0x1800;
 
 void Vis::ProgramSelect(VisProgram program) { ProgramUse(m_programs[program]); }
 
+static void VisPassDone(const Vis& vis, const char* pass) {
+  if (vis.m_links.passDone) vis.m_links.passDone(vis.m_links.owner, pass);
+}
+
 void Vis::GetCameraMatrix(Matrix44& out) const { out = m_camera.m_transform; }
 
 // The whole drawable area, in pixels.
@@ -72,10 +76,12 @@ void Vis::DrawWorld(World* world, int32_t globeModel) {
 
   ProgramSelect(VIS_PR_STATIC_MODEL);
   DrawGlobeModel(world, globeModel, 0);
+  VisPassDone(*this, "surface");
   ProgramSelect(VIS_PR_STATIC_LINE);
   glEnable(GL_BLEND);
   DrawGlobeModel(world, globeModel, 1);
   glDisable(GL_BLEND);
+  VisPassDone(*this, "surface lines");
 
   ProgramSelect(VIS_PR_INST_MODEL);
   for (int i = 0; i < VIS_TREE_MODELS; i++) DrawTrees(world, i, m_treeModels[i], 0);
@@ -84,10 +90,12 @@ void Vis::DrawWorld(World* world, int32_t globeModel) {
   for (int i = 0; i < VIS_ITEM_MODELS; i++) DrawItems(world, m_itemModels[i], visItemFiles[i], 0);
   for (int i = 0; i < VIS_BUILDING_MODELS; i++)
     DrawBuildings(world, m_buildingModels[i], visBuildingFiles[i], 0);
+  VisPassDone(*this, "models");
 
   ProgramSelect(VIS_PR_INST_EMISSIVE);
   DrawSignals(world, m_signalModels[0], c_signalMask, c_signalRed);
   DrawSignals(world, m_signalModels[1], c_signalMask, c_signalGreen);
+  VisPassDone(*this, "signals");
 
   double age = world->m_age;
   uint32_t trackMask = (age - floor(age)) > 0.7 ? c_trackMaskBlink : c_trackMask;
@@ -95,9 +103,11 @@ void Vis::DrawWorld(World* world, int32_t globeModel) {
   for (int i = 0; i < VIS_TRACK_MODELS; i++)
     DrawRails(world, m_trackModels[i], trackMask, visTrackValues[i], 0);
   DrawTrains(world, m_trainModels[0], 0);
+  VisPassDone(*this, "track");
 
   ProgramSelect(VIS_PR_BILLOW);
   DrawBillows(world, m_billowModel, 0);
+  VisPassDone(*this, "puffs");
 
   ProgramSelect(VIS_PR_INST_LINE);
   glEnable(GL_BLEND);
@@ -107,6 +117,7 @@ void Vis::DrawWorld(World* world, int32_t globeModel) {
   for (int i = 0; i < VIS_ITEM_MODELS; i++) DrawItems(world, m_itemModels[i], visItemFiles[i], 1);
   for (int i = 0; i < VIS_BUILDING_MODELS; i++)
     DrawBuildings(world, m_buildingModels[i], visBuildingFiles[i], 1);
+  VisPassDone(*this, "model lines");
 
   ProgramSelect(VIS_PR_WARPED_LINE);
   for (int i = 0; i < VIS_TRACK_MODELS; i++)
@@ -114,6 +125,7 @@ void Vis::DrawWorld(World* world, int32_t globeModel) {
   DrawTrains(world, m_trainModels[0], 1);
   glDisable(GL_BLEND);
   glDisable(GL_POLYGON_OFFSET_FILL);
+  VisPassDone(*this, "track lines");
 }
 
 void Vis::DrawLabels(World* world) {
@@ -181,6 +193,7 @@ void Vis::Draw(SolarSystem* ss, Tutor* tutor) {
 
   VisCameraMatrices(*this);
   VisClear(*this);
+  VisPassDone(*this, "clear");
 
   ProgramSelect(VIS_PR_STARS);
   glDisable(GL_DEPTH_TEST);
@@ -190,6 +203,7 @@ void Vis::Draw(SolarSystem* ss, Tutor* tutor) {
   glDisable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glEnable(GL_DEPTH_TEST);
+  VisPassDone(*this, "stars");
 
   if (moon) DrawWorld(moon, m_globeModels[WORLD_MOON]);
   if (planet) DrawWorld(planet, m_globeModels[WORLD_PLANET]);
@@ -204,6 +218,7 @@ void Vis::Draw(SolarSystem* ss, Tutor* tutor) {
 
   ProgramSelect(VIS_PR_EMISSIVE_MODEL);
   DrawRocketTrails(ss);
+  VisPassDone(*this, "rockets");
   ProgramSelect(VIS_PR_EMISSIVE_MODEL);
   glDepthMask(GL_FALSE);
 
@@ -215,6 +230,7 @@ void Vis::Draw(SolarSystem* ss, Tutor* tutor) {
     SetWorldTransform(shown);
     DrawFlowArcs(shown, m_selectedStation, product);
   }
+  VisPassDone(*this, "markers");
 
   ProgramSelect(VIS_PR_TEXT);
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -246,6 +262,7 @@ void Vis::Draw(SolarSystem* ss, Tutor* tutor) {
   DepthReadRequest(int(float(m_mouseX) * m_pixelScale), int(float(m_mouseY) * m_pixelScale),
                    false);
   m_mouseDepth = DepthReadCollect(false);
+  VisPassDone(*this, "labels");
 
   if (m_newsTicker && m_overlay->m_showTicker) {
     glViewport(0, 0, int(float(m_winWidth) * m_pixelScale),
@@ -285,6 +302,7 @@ void Vis::Draw(SolarSystem* ss, Tutor* tutor) {
   }
   glDepthMask(GL_TRUE);
   VisViewportFull(*this);
+  VisPassDone(*this, "screen text");
 }
 
 void Vis::GuiDraw() {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -40,6 +41,15 @@ bool FrameThrowing(void*) { throw 42; }
 bool FrameFaultingOnAnotherThread(void*) {
   std::thread other([] { raise(SIGSEGV); });
   other.join();
+  return true;
+}
+// A log hook that takes a lock, and a frame that faults while holding it: the report's own
+// log lines must not wait for the lock.
+std::mutex hookLock;
+void LockingHook(const char*, ...) { std::lock_guard<std::mutex> hold(hookLock); }
+bool FrameFaultingInsideTheHookLock(void*) {
+  hookLock.lock();
+  WriteToAddress(0);
   return true;
 }
 bool FrameGoingOn(void* ran) {
@@ -94,6 +104,17 @@ TEST_F(CrashGuardDeathTest, FaultInAGuardedFrameIsReportedAndExitsWithOne) {
         << log;
     EXPECT_NE(log.find("ERR Quellmoor crashed in a game frame: "), std::string::npos) << log;
   }
+}
+
+TEST_F(CrashGuardDeathTest, FaultInsideTheLogHooksLockStillReports) {
+  EXPECT_EXIT(
+      {
+        InstallWithLogFile();
+        logHook = LockingHook;
+        CrashGuardRun(FrameFaultingInsideTheHookLock, nullptr);
+      },
+      testing::ExitedWithCode(1), "");
+  EXPECT_NE(LogText().find("ERR Quellmoor crashed in a game frame: "), std::string::npos);
 }
 
 TEST_F(CrashGuardDeathTest, FaultOutsideAGuardedFrameTakesTheDefaultAction) {

@@ -207,6 +207,8 @@ TEST(GameExecutable, OpensItsWindowAndQuitsWithCodeZeroWhenClosed) {
   EXPECT_EQ(code, 0);
   if (boxes.Poll(display) > 0) printf("The game showed %d assertion boxes.\n", boxes.Poll(display));
   std::string log = FileText(out);
+  EXPECT_EQ(log.rfind("CPU Vendor ", 0), 0u) << "the processor is the first thing logged";
+  EXPECT_NE(log.find("\nAVX["), std::string::npos) << log;
   EXPECT_NE(log.find("SDL_Init(x11) succeeded"), std::string::npos) << log;
   EXPECT_NE(log.find("Core Profile"), std::string::npos) << log;
   // The run's own log and the statistics stored at shut-down are in the user data folder.

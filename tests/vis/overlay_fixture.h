@@ -1,6 +1,6 @@
-// The Overlay's panels and chart built headless on a generated game: a GUI frame without any
-// drawing, the mouse moved and pressed between frames, and the panel rows found where their
-// layout puts them at UI scale 0.
+// The Overlay's panels and chart built by a headless Overlay on a generated game: frames as
+// the game runs them, without drawing, the mouse moved and pressed between them, and the
+// panel rows found where their layout puts them at UI scale 0.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,8 +11,10 @@
 #include <string>
 
 #include "engine/files.h"
+#include "engine/input.h"
 #include "sim/solarsys.h"
 #include "tests/sim/world_build.h"
+#include "tests/support/temp_dir.h"
 #include "vis/overlay.h"
 
 inline SolarSystem* OverlayGame() {
@@ -22,74 +24,61 @@ inline SolarSystem* OverlayGame() {
 }
 
 struct OverlayFixture : testing::Test {
+  static constexpr int c_width = 1600, c_height = 900;
+  TempDir user{"qm-overlay-panels"};
   SolarSystem* ss = nullptr;
   World* w = nullptr;
-  ImGuiContext* context = nullptr;
   std::unique_ptr<Overlay> overlay;
   OverlayContent content = {};
-  int32_t train = -1, station = -1, depot = -1;
+  int32_t train = -1, station = -1, depot = -1, tile = -1;
   float mouseX = -100, mouseY = -100;
-  bool mouseDown = false;
 
   void SetUp() override {
     ss = OverlayGame();
     ASSERT_NE(ss, nullptr);
     w = ss->m_wlds[WORLD_PLANET];
     w->m_trains.Reset();
-    context = ImGui::CreateContext();
-    ImGui::SetCurrentContext(context);
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    static const char* const fonts[3] = {"sourcecodepro_regular.ttf", "sans_regular.ttf",
-                                         "sans_bold.ttf"};
-    static const float sizes[3] = {12, 24, 24};
-    for (int i = 0; i < 3; i++) {
-      const std::string path = std::string(QM_TEST_DATA_DIR) + "/fonts/" + fonts[i];
-      ASSERT_NE(io.Fonts->AddFontFromFileTTF(path.c_str(), sizes[i]), nullptr) << path;
-    }
-    unsigned char* pixels;
-    int width, height;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    io.DisplaySize = ImVec2(1600, 900);
-    overlay = std::make_unique<Overlay>(0);
-    content = {ss, w, WORLD_PLANET, -1, &train, &station, &depot};
-    overlay->Update(0.016f, &content);
+    FileSetFolders(user.c_str(), QM_TEST_DATA_DIR "/..");
+    overlay = std::make_unique<Overlay>(0, true);
+    overlay->SetStyle(false);
+    overlay->Draw(c_width, c_height);  // the frame size, before any frame is open
   }
   void TearDown() override {
     overlay.reset();
-    ImGui::DestroyContext(context);
     w->m_trains.Reset();
   }
 
-  // One GUI frame with the mouse where it is now.
-  void Frame() {
-    ImGui::SetCurrentContext(context);
-    ImGuiIO& io = ImGui::GetIO();
-    io.DeltaTime = 1.0f / 60.0f;
-    io.MousePos = ImVec2(mouseX, mouseY);
-    io.MouseDown[0] = mouseDown;
-    ImGui::NewFrame();
-    overlay->m_confirm = 0;
-    overlay->DrawEconomyWindow();
-    overlay->DrawPanels();
-    ImGui::Render();
+  // One frame as the game runs it, the mouse at (mouseX, mouseY), with the left button
+  // pressed or released when asked. The Vis hands over fresh content each frame.
+  void Frame(int button = -1, OverlayContent* given = nullptr) {
+    content = {ss, nullptr, WORLD_PLANET, tile, &train, &station, &depot};
+    overlay->Update(0.016f, given ? given : &content);
+    overlay->InputBegin();
+    InputState state = {};
+    state.m_mouseX = mouseX;
+    state.m_mouseY = mouseY;
+    overlay->HandleMouseMotion(state);
+    if (button >= 0)
+      overlay->HandleInputEvent(c_inputMouseButtonBase, 0, nullptr, button == 1, mouseX, mouseY);
+    overlay->InputEnd();
+    overlay->Draw(c_width, c_height);
   }
-  // A click at (x, y) over two frames: pressed in one, released in the next. The panels are
-  // built once before, so the GUI knows its windows.
+  // A click at (x, y) over two frames, pressed in one and released in the next, after a frame
+  // that shows the panels with the mouse there.
   void Click(float x, float y) {
-    Frame();
     mouseX = x, mouseY = y;
-    mouseDown = true;
     Frame();
-    mouseDown = false;
-    Frame();
+    Frame(1);
+    Frame(0);
   }
-  // The centre of row `row` (0 the first) of a panel whose left edge is at x points, at UI
-  // scale 0: title bar 42, rows 14 high spaced 4 apart from 4 below the title.
+  // The centre of row `row` (0 the first) of a panel at the top, at UI scale 0: title bar 42
+  // below the top margin of 8, rows 14 high spaced 4 apart starting 4 below the title.
   static float RowY(int row) { return 8 + 42 + 4 + 18 * row + 7; }
 
   ImGuiWindow* Window(const char* id) {
-    return ImGui::FindWindowByName((std::string("###") + id).c_str());
+    ImGui::SetCurrentContext(overlay->m_context);
+    ImGuiWindow* found = ImGui::FindWindowByName((std::string("###") + id).c_str());
+    return found && found->Active ? found : nullptr;
   }
   // A train from the first depot with stops at stations 0 .. stops - 1.
   int32_t TrainWithStops(int32_t stops) {

@@ -100,14 +100,14 @@ TEST_F(OverlayPanels, TrainPanelFitsItsRowsAndIsATitleBarWithoutATrain) {
   Frame();
   ImGuiWindow* panel = Window("trainpanel");
   ASSERT_NE(panel, nullptr);
-  EXPECT_EQ(panel->Pos, ImVec2(8, 8));
-  EXPECT_EQ(panel->Size, ImVec2(240, 42));
-  EXPECT_STREQ(panel->Name, "<train>###trainpanel");
+  EXPECT_EQ(panel->Pos.x, 8);
+  EXPECT_EQ(panel->Pos.y, 8);
+  EXPECT_EQ(panel->Size.x, 240);
+  EXPECT_EQ(panel->Size.y, 42);
 
   train = TrainWithStops(3);
   Frame();
-  EXPECT_EQ(panel->Size, ImVec2(240, 226));
-  EXPECT_EQ(std::string(panel->Name), w->m_trains.m_name[train].text + std::string("###trainpanel"));
+  EXPECT_EQ(panel->Size.y, 226);
   // The last row ("DEPART") ends inside the window, above its bottom spacing.
   EXPECT_LE(RowY(StopRow(4)) + 7, panel->Pos.y + panel->Size.y - 4);
 }
@@ -159,15 +159,17 @@ TEST_F(OverlayPanels, SelectionsOutsideTheirTablesCountAsNone) {
   train = 0;  // no trains at all
   station = w->m_stations.m_cnt;
   depot = w->m_depots.m_cnt + 3;
-  content.selectedTile = w->m_globe.m_sz;  // a tile of a larger globe
+  tile = w->m_globe.m_sz;  // a tile of a larger globe
   Frame();
   EXPECT_TRUE(log.asserts.empty());
-  EXPECT_STREQ(Window("trainpanel")->Name, "<train>###trainpanel");
-  EXPECT_STREQ(Window("stationpanel")->Name, "<station>###stationpanel");
-  EXPECT_STREQ(Window("depotpanel")->Name, "<depot>###depotpanel");
+  // Each object panel is only its title bar.
+  for (const char* id : {"trainpanel", "stationpanel", "depotpanel"}) {
+    ASSERT_NE(Window(id), nullptr) << id;
+    EXPECT_EQ(Window(id)->Size.y, 42) << id;
+  }
   EXPECT_EQ(Window("tileinfo"), nullptr);
 
-  content.selectedTile = 0;  // a real tile shows its window
+  tile = 0;  // a real tile shows its window
   Frame();
   ASSERT_NE(Window("tileinfo"), nullptr);
   EXPECT_TRUE(Window("tileinfo")->Active);
@@ -175,7 +177,7 @@ TEST_F(OverlayPanels, SelectionsOutsideTheirTablesCountAsNone) {
 
 TEST_F(OverlayPanels, HiddenPanelsLeaveOnlyTheFrameTimeWindow) {
   overlay->m_debug = (1u << OVERLAY_DEBUG_FPS) | (1u << OVERLAY_DEBUG_TILEINFO);
-  content.selectedTile = 0;
+  tile = 0;
   overlay->m_hidden = 1;
   Frame();
   ASSERT_NE(Window("fps"), nullptr);
@@ -185,12 +187,32 @@ TEST_F(OverlayPanels, HiddenPanelsLeaveOnlyTheFrameTimeWindow) {
   EXPECT_EQ(Window("economy"), nullptr);
 }
 
-TEST_F(OverlayPanels, MissingContentIsReportedAndBuildsNoPanel) {
+TEST_F(OverlayPanels, AContentWithoutAWorldIsReportedAndBuildsNoPanel) {
   LogCapture log;
-  overlay->Update(0.016f, nullptr);
-  Frame();
+  OverlayContent none = {nullptr, nullptr, WORLD_PLANET, -1, &train, &station, &depot};
+  Frame(-1, &none);
   EXPECT_EQ(log.asserts.size(), 1u);
   EXPECT_EQ(Window("trainpanel"), nullptr);
+}
+
+}  // namespace
+
+#include "vis/vis.h"
+
+namespace {
+
+// A new game must not inherit the last game's selections: its globe may have fewer tiles.
+TEST(VisReset, ForgetsEverySelectionOfTheLastGame) {
+  TempDir user{"qm-vis-reset"};
+  FileSetFolders(user.c_str(), QM_TEST_DATA_DIR "/..");
+  Vis vis(1920, 1080, VIS_START_HEADLESS);
+  vis.m_selectedTile = 5000;
+  vis.m_dragEdge = 3;
+  vis.m_selectedTrain = vis.m_selectedStation = vis.m_selectedDepot = 2;
+  vis.Reset();
+  for (int32_t v : {vis.m_selectedTile, vis.m_dragEdge, vis.m_selectedTrain,
+                    vis.m_selectedStation, vis.m_selectedDepot})
+    EXPECT_EQ(v, -1);
 }
 
 }  // namespace

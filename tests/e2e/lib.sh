@@ -1,0 +1,201 @@
+# The helpers of the play-through scripts: a private X server, the game started from its build
+# and watched (a message box or a dead game fails the run at once), waits with deadlines that
+# say what they waited for, input spaced by presented frames, screenshots, and the menu.
+#
+# A script sets itself up with `source lib.sh GAME XPROBE OUTDIR`. OUTDIR receives the
+# screenshots (shots/), the user folder (home/quellmoor with the log quellmoorlog.txt) and the
+# game's console output of each run (console-N.txt).
+game=$(realpath "$1")
+xprobe=$(realpath "$2")
+out=$3
+
+rm -rf "$out"
+mkdir -p "$out/shots" "$out/home"
+out=$(realpath "$out")
+export XDG_DATA_HOME=$out/home
+export ALSOFT_DRIVERS=null
+userdir=$XDG_DATA_HOME/quellmoor
+log=$userdir/quellmoorlog.txt
+
+t_start=$(date +%s%N)
+elapsed() { echo $((($(date +%s%N) - t_start) / 1000000)); }  # ms since the test began
+say() { printf '[%6d ms] %s\n' "$(elapsed)" "$*"; }
+
+# --- the private X server -------------------------------------------------------------------
+xvfb_pid=""
+game_pid=""
+cleanup() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+displayfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$displayfile" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$displayfile" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
+done
+display=$(head -n 1 "$displayfile")
+rm -f "$displayfile"
+[ -n "$display" ] || { echo "FAIL: the private Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$display
+
+# --- screenshots, failure and the watcher ---------------------------------------------------
+shot_count=0
+step="start"
+shot() { # name
+  shot_count=$((shot_count + 1))
+  import -window root "$out/shots/$(printf %02d "$shot_count")-$1.png" 2>/dev/null || true
+}
+
+fail() { # message
+  echo "FAIL at step '$step': $*" >&2
+  shot "failure"
+  echo "  screenshots: $out/shots" >&2
+  echo "  log:         $log" >&2
+  echo "  user folder: $userdir" >&2
+  echo "  console:     $out/console-$run.txt" >&2
+  if [ -f "$log" ]; then
+    echo "  last log lines:" >&2
+    tail -n 15 "$log" | sed 's/^/    /' >&2
+  fi
+  exit 1
+}
+
+game_window=""
+# A dead game or a second top-level window (a message box) ends the run at once.
+watch_game() {
+  if ! kill -0 "$game_pid" 2>/dev/null; then
+    reap_game
+    fail "the game process died (exit status $game_status)"
+  fi
+  local id title
+  while IFS=$'\t' read -r id title; do
+    [ -z "$id" ] || [ "$id" = "$game_window" ] && continue
+    [ -z "$game_window" ] && [[ "$title" == "Quellmoor v"* ]] && continue
+    fail "a second window appeared: '$title'"
+  done < <("$xprobe" windows)
+}
+
+game_status=""
+reap_game() {
+  game_status=0
+  wait "$game_pid" 2>/dev/null || game_status=$?
+  game_pid=""
+}
+
+# wait_for SECONDS WHAT COMMAND...: polls COMMAND until it succeeds, watching the game.
+wait_for() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$(($(date +%s%N) + seconds * 1000000000))
+  until "$@"; do
+    watch_game
+    [ "$(date +%s%N)" -lt "$deadline" ] || fail "waited ${seconds} s for $what"
+    sleep 0.1
+  done
+}
+
+log_has() { [ -f "$log" ] && grep -q -- "$1" "$log"; }
+
+# Frames come slowly on a software renderer; key and mouse events are spaced by presented
+# frames, never by guessed sleeps.
+frames() { # count
+  watch_game
+  "$xprobe" frames "$game_window" "$1" 30 >/dev/null || fail "waited 30 s for $1 frames"
+}
+
+press() { # key name as xdotool spells it
+  say "key $1"
+  xdotool key --clearmodifiers "$1"
+  frames 2
+}
+
+# --- one run of the program -----------------------------------------------------------------
+run=0
+launch() {
+  run=$((run + 1))
+  step="launch $run"
+  game_window=""
+  t_launch=$(date +%s%N)
+  (cd "$(dirname "$game")" && exec "$game") >"$out/console-$run.txt" 2>&1 &
+  game_pid=$!
+  find_window() {
+    game_window=$("$xprobe" windows | awk -F'\t' '$2 ~ /^Quellmoor v/ {print $1; exit}')
+    [ -n "$game_window" ]
+  }
+  wait_for 30 "the game window" find_window
+  step="first frame $run"
+  "$xprobe" frames "$game_window" 1 60 >/dev/null || { watch_game; fail "waited 60 s for the first frame"; }
+  t_first_frame=$(( ($(date +%s%N) - t_launch) / 1000000 ))
+  say "window $game_window presented its first frame ${t_first_frame} ms after launch"
+  # Keys go to the window under the pointer.
+  xdotool mousemove 960 540
+  frame_ms=$("$xprobe" frames "$game_window" 4 30) || fail "waited 30 s for 4 frames"
+  frame_ms=$((frame_ms / 4))
+  say "one frame takes about ${frame_ms} ms"
+}
+
+# Returns once the game window is gone and the process has ended with status 0.
+await_exit() { # what made it quit
+  local t0=$(date +%s%N)
+  local gone=0
+  for _ in $(seq 600); do
+    kill -0 "$game_pid" 2>/dev/null || { gone=1; break; }
+    # A message box while saving is a failure, and says so.
+    local id title
+    while IFS=$'\t' read -r id title; do
+      [ -n "$id" ] && [ "$id" != "$game_window" ] && fail "a second window appeared: '$title'"
+    done < <("$xprobe" windows)
+    sleep 0.1
+  done
+  [ "$gone" = 1 ] || fail "waited 60 s for the game to exit after $1"
+  reap_game
+  [ "$game_status" = 0 ] || fail "the game exited with status $game_status after $1"
+  t_quit=$(( ($(date +%s%N) - t0) / 1000000 ))
+  say "the game exited ${t_quit} ms after $1"
+}
+
+quit_by_close_button() {
+  step="quit $run"
+  say "close button"
+  "$xprobe" close "$game_window"
+  await_exit "the close button"
+}
+
+started_line() { grep -m1 "Started game '" "$log"; }
+
+# The menu's rows are tenths of the window's height: NEW GAME is the fifth, RESUME the third.
+menu_y_new_game=486
+menu_y_resume=270
+
+start_from_menu() { # what the shot is called, the y of the menu row to choose
+  step="menu $run"
+  wait_for 30 "the log to say which game is in progress" log_has "in progress."
+  xdotool mousemove 960 "$2"
+  frames 2
+  shot "menu-$run"
+  local t0=$(date +%s%N)
+  press Return
+  step="start game $run"
+  wait_for 90 "the log line \"Started game '...' in N ms.\"" log_has "Started game '"
+  t_started=$(( ($(date +%s%N) - t0) / 1000000 ))
+  say "$(started_line) (seen ${t_started} ms after Return)"
+  frames 3
+  shot "$1"
+}
+
+# The tile under the pointer at X Y, as the game's '/' key logs it ("tile N:").
+tile_at() { # x y
+  local before
+  before=$(grep -c "^tile [0-9]*:" "$log" || true)
+  xdotool mousemove "$1" "$2"
+  frames 2
+  xdotool key slash
+  tile_logged() { [ "$(grep -c "^tile [0-9]*:" "$log" || true)" -gt "$before" ]; }
+  wait_for 10 "the log to name the tile under the mouse at $1,$2 ('/' key)" tile_logged
+  tile=$(grep "^tile [0-9]*:" "$log" | tail -n 1 | sed -E 's/tile ([0-9]+):.*/\1/')
+}
+

@@ -1,0 +1,387 @@
+// The Overlay on a headless GUI (no GL): its window stack, the console fed by the log, the
+// options window driven by clicks through the Vis's input, the options kept in the settings
+// file, and the style table.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/files.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "planet/extrude.h"
+#include "sim/solarsys.h"
+#include "sim/wld.h"
+#include "tests/engine/gl_context.h"
+#include "tests/support/png_write.h"
+#include "tests/support/temp_dir.h"
+#include "vis/overlay.h"
+#include "vis/vis.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t c_escape = 41, c_f10 = 67, c_left = c_inputMouseButtonBase;
+constexpr int c_width = 1280, c_height = 800;
+
+std::vector<int32_t> Stack(const Overlay& o) {
+  return std::vector<int32_t>(o.m_windowStack, o.m_windowStack + o.m_windowCount);
+}
+
+// One frame of a GUI as the game runs it, the mouse at (x, y) points from the top.
+void GuiFrame(Gui& gui, float x, float y, const std::function<void()>& events = nullptr) {
+  gui.InputBegin();
+  InputState state = {};
+  state.m_mouseX = x;
+  state.m_mouseY = y;
+  gui.HandleMouseMotion(state);
+  if (events) events();
+  gui.InputEnd();
+  gui.Draw(c_width, c_height);
+}
+
+struct OverlayTest : testing::Test {
+  TempDir user{"qm-overlay"};
+  std::unique_ptr<Overlay> overlay;
+
+  void SetUp() override {
+    FileSetFolders(user.c_str(), QM_TEST_DATA_DIR "/..");
+    overlay = std::make_unique<Overlay>(0, true);
+    overlay->SetStyle(false);
+    overlay->Draw(c_width, c_height);  // the frame size, before any frame is open
+    OverlayConsoleClear();
+  }
+  void TearDown() override { OverlayConsoleClear(); }
+};
+
+TEST_F(OverlayTest, WindowStackTogglesClosesAndEscapes) {
+  enum Op { TOGGLE, CLOSE, ESC_DOWN, ESC_UP };
+  struct Step {
+    Op op;
+    int32_t id;
+    std::vector<int32_t> stack;  // after the step
+    bool taken;                  // for Escape: the overlay consumed it
+  } steps[] = {
+      {ESC_DOWN, 0, {}, false},  // nothing open: Escape goes on to the GUI and the game
+      {TOGGLE, OVERLAY_CONSOLE, {0}, false},
+      {TOGGLE, OVERLAY_OPTIONS, {0, 1}, false},
+      {TOGGLE, OVERLAY_DEBUG, {0, 1, 2}, false},
+      {TOGGLE, OVERLAY_CONSOLE, {1, 2}, false},  // the later ones move down
+      {TOGGLE, OVERLAY_CONSOLE, {1, 2, 0}, false},
+      {ESC_UP, 0, {1, 2, 0}, false},  // a release never closes a window
+      {ESC_DOWN, 0, {1, 2}, true},    // the top one goes
+      {CLOSE, OVERLAY_CONSOLE, {1, 2}, false},  // not open: nothing changes
+      {CLOSE, OVERLAY_OPTIONS, {2}, false},
+      {ESC_DOWN, 0, {}, true},
+      {TOGGLE, 7, {}, false},  // no such window
+  };
+  for (size_t i = 0; i < sizeof steps / sizeof steps[0]; i++) {
+    const Step& s = steps[i];
+    SCOPED_TRACE("step " + std::to_string(i));
+    bool taken = false;
+    switch (s.op) {
+      case TOGGLE: overlay->ToggleWindow(s.id); break;
+      case CLOSE: overlay->CloseWindow(s.id); break;
+      case ESC_DOWN: taken = overlay->HandleInputEvent(c_escape, 0, nullptr, true, 5, 5); break;
+      case ESC_UP: taken = overlay->HandleInputEvent(c_escape, 0, nullptr, false, 5, 5); break;
+    }
+    EXPECT_EQ(Stack(*overlay), s.stack);
+    EXPECT_EQ(taken, s.taken);
+  }
+}
+
+TEST_F(OverlayTest, StackWindowsAreBuiltAsTheyAreOpened) {
+  for (int32_t id : {OVERLAY_OPTIONS, OVERLAY_DEBUG, OVERLAY_CONSOLE}) overlay->ToggleWindow(id);
+  GuiFrame(*overlay, 1, 1);
+  GuiFrame(*overlay, 1, 1);
+  ImGuiContext& g = *overlay->m_context;
+  std::vector<std::string> built;
+  for (ImGuiWindow* w : g.Windows)
+    if (w->Active || w->WasActive) built.push_back(w->Name);
+  EXPECT_NE(std::find(built.begin(), built.end(), "Options###options"), built.end());
+  EXPECT_NE(std::find(built.begin(), built.end(), "Debug###debug"), built.end());
+  EXPECT_NE(std::find(built.begin(), built.end(), "Console###console"), built.end());
+  // Each window keeps its title bar at the height of the scale, and its content inside.
+  for (const char* name : {"Options###options", "Debug###debug", "Console###console"}) {
+    ImGuiWindow* w = ImGui::FindWindowByName(name);
+    ASSERT_NE(w, nullptr) << name;
+    EXPECT_FLOAT_EQ(w->TitleBarHeight() + 0.0f, w->TitleBarRect().GetHeight()) << name;
+    EXPECT_LE(w->ContentSize.y + w->WindowPadding.y * 2 + 42.0f, w->Size.y + 0.5f) << name;
+    EXPECT_FALSE(w->ScrollbarY) << name;
+  }
+}
+
+TEST_F(OverlayTest, ConsoleKeepsTheLast23LinesOldestFirst) {
+  for (int i = 1; i <= 30; i++) LOGI("line %d", i);
+  FixedString shown[c_overlayConsoleShown];
+  OverlayConsoleCopy(shown);
+  for (int i = 0; i < c_overlayConsoleShown; i++)
+    EXPECT_EQ(std::string(shown[i].text), "line " + std::to_string(i + 8));
+
+  const std::string longLine(300, 'x');
+  LOGW("%s", longLine.c_str());
+  LOGE("100%% of %s", "it");  // the hook gets the text, never a format
+  OverlayConsoleCopy(shown);
+  EXPECT_EQ(std::string(shown[c_overlayConsoleShown - 2].text), longLine.substr(0, 254));
+  EXPECT_EQ(std::string(shown[c_overlayConsoleShown - 1].text), "100% of it");
+  overlay->ToggleWindow(OVERLAY_CONSOLE);
+  GuiFrame(*overlay, 1, 1);  // a '%' in a shown line is drawn as it is
+}
+
+TEST_F(OverlayTest, ConsoleUnhooksWhenTheOverlayGoes) {
+  EXPECT_EQ(logHook, &OverlayLogToConsole);
+  overlay.reset();
+  EXPECT_EQ(logHook, nullptr);
+  EXPECT_EQ(messageHook, nullptr);
+}
+
+TEST(OverlayStyle, LinearColoursForAnSRGBFramebuffer) {
+  struct Case {
+    OverlayColour colour;
+    bool alert, linear;
+    uint8_t rgba[4];
+  } cases[] = {
+      {OVCOL_TEXT, false, true, {255, 255, 255, 255}},
+      {OVCOL_WINDOW, false, true, {13, 13, 13, 192}},
+      {OVCOL_BUTTON, false, true, {13, 13, 134, 255}},
+      {OVCOL_WINDOW, false, false, {64, 64, 64, 192}},
+      {OVCOL_HEADER, true, false, {192, 64, 64, 255}},
+      {OVCOL_BORDER, true, false, {96, 16, 16, 128}},
+      {OVCOL_BUTTON, true, false, {64, 64, 192, 255}},  // alert changes header and border only
+  };
+  for (const Case& c : cases) {
+    uint8_t out[4];
+    OverlayStyleColour(c.colour, c.alert, c.linear, out);
+    EXPECT_EQ(std::vector<int>(out, out + 4), std::vector<int>(c.rgba, c.rgba + 4))
+        << "colour " << c.colour;
+  }
+  EXPECT_EQ(OverlayToLinear(0), 0);
+  EXPECT_EQ(OverlayToLinear(10), 0);  // the straight part of the curve
+  EXPECT_EQ(OverlayToLinear(255), 255);
+}
+
+TEST_F(OverlayTest, StyleFollowsTheFramebufferNotTheTickedOption) {
+  overlay->m_sRGB = 1;  // ticked in this run: takes effect at the next start
+  overlay->SetStyle(false);
+  ImGui::SetCurrentContext(overlay->m_context);
+  EXPECT_FLOAT_EQ(ImGui::GetStyle().Colors[ImGuiCol_WindowBg].x, 64.0f / 255.0f);
+  overlay->m_sRGBFramebuffer = 1;
+  overlay->SetStyle(false);
+  EXPECT_FLOAT_EQ(ImGui::GetStyle().Colors[ImGuiCol_WindowBg].x, 13.0f / 255.0f);
+  EXPECT_FLOAT_EQ(ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w, 192.0f / 255.0f);
+}
+
+// A headless Vis whose input goes through its Overlay first, as in the game.
+struct OverlayInVis : testing::Test {
+  TempDir user{"qm-overlay-vis"};
+  std::unique_ptr<Vis> vis;
+
+  void SetUp() override {
+    FileSetFolders(user.c_str(), QM_TEST_DATA_DIR "/..");
+    vis = std::make_unique<Vis>(1920, 1080, VIS_START_HEADLESS);
+    vis->m_menuMode = VIS_MENU_GAME;
+    vis->m_winWidth = c_width;
+    vis->m_winHeight = c_height;
+    vis->m_overlay->Draw(c_width, c_height);
+  }
+  // A frame whose events go through the Vis, the mouse at (x, y) from the top.
+  void Frame(float x, float y, std::vector<std::pair<uint32_t, bool>> events = {}) {
+    vis->m_mouseX = int32_t(x);
+    vis->m_mouseY = c_height - 1 - int32_t(y);
+    GuiFrame(*vis->m_overlay, x, y, [&] {
+      for (auto [code, down] : events) vis->InputEvent(nullptr, code, 0, nullptr, down, false);
+    });
+  }
+  // The centre of a button of the Options window: its last row holds "Quit Game" and
+  // "Continue" side by side, as the window is laid out at UI scale 0.
+  static void ButtonCentre(bool continueButton, float* x, float* y) {
+    const float left = float((c_width - 320) / 2), top = float((c_height - 404) / 2);
+    const float content = 320.0f - 2 * 4.0f;
+    const float width = float(int((content - 8.0f) / 2.0f - 4.0f));
+    const float rows = 42.0f + 4.0f + 9 * (30.0f + 4.0f);
+    *x = left + 4.0f + (continueButton ? width + 8.0f : 0.0f) + width / 2;
+    *y = top + rows + 20.0f;
+  }
+};
+
+TEST_F(OverlayInVis, F10OpensOptionsAndOneClickOnContinueClosesThem) {
+  Frame(10, 10, {{c_f10, true}, {c_f10, false}});
+  EXPECT_EQ(Stack(*vis->m_overlay), std::vector<int32_t>{OVERLAY_OPTIONS});
+  float x, y;
+  ButtonCentre(true, &x, &y);
+  Frame(x, y);
+  Frame(x, y);  // the window is where the mouse is: clicks go to the GUI, not the game
+  EXPECT_TRUE(vis->m_overlay->IsHoveredAt(x, y));
+  Frame(x, y, {{c_left, true}, {c_left, false}});
+  Frame(x, y);
+  EXPECT_TRUE(Stack(*vis->m_overlay).empty());
+  EXPECT_EQ(vis->m_overlay->m_quitRequest, 0);
+  EXPECT_EQ(vis->m_selectedTile, -1);  // the click never reached the globe
+  ImGui::SetCurrentContext(vis->m_overlay->m_context);
+  EXPECT_FALSE(ImGui::GetIO().MouseDown[0]);  // nothing held after the window went
+
+  Frame(10, 10, {{c_f10, true}});  // F10 again: open, and once more: closed
+  EXPECT_EQ(Stack(*vis->m_overlay), std::vector<int32_t>{OVERLAY_OPTIONS});
+  Frame(10, 10, {{c_f10, false}, {c_f10, true}});
+  EXPECT_TRUE(Stack(*vis->m_overlay).empty());
+}
+
+TEST_F(OverlayInVis, QuitGameAsksToQuitAndLeavesTheWindowOpen) {
+  vis->m_overlay->ToggleWindow(OVERLAY_OPTIONS);
+  float x, y;
+  ButtonCentre(false, &x, &y);
+  Frame(x, y);
+  Frame(x, y);
+  Frame(x, y, {{c_left, true}, {c_left, false}});
+  Frame(x, y);
+  EXPECT_EQ(vis->m_overlay->m_quitRequest, 1);
+  EXPECT_EQ(Stack(*vis->m_overlay), std::vector<int32_t>{OVERLAY_OPTIONS});
+}
+
+TEST_F(OverlayInVis, OptionsSurviveARestartThroughTheSettingsFile) {
+  Overlay& o = *vis->m_overlay;
+  o.m_vsync = 0;
+  o.m_sRGB = 0;
+  o.m_showTicker = 1;
+  o.m_masterVolume = 0.3f;
+  o.m_musicVolume = 0.7f;
+  o.m_musicFF = 0;
+  o.m_sunCycle = 1;
+  o.m_debug = 5;
+  vis->SettingsWrite();
+  vis.reset();
+  EXPECT_TRUE(FileExists("settings.dat", true));
+
+  Vis again(1920, 1080, VIS_START_HEADLESS);
+  const Overlay& p = *again.m_overlay;
+  EXPECT_EQ(p.m_vsync, 0);
+  EXPECT_EQ(p.m_sRGB, 0);
+  EXPECT_EQ(p.m_showTicker, 1);
+  EXPECT_FLOAT_EQ(p.m_masterVolume, 0.3f);
+  EXPECT_FLOAT_EQ(p.m_musicVolume, 0.7f);
+  EXPECT_EQ(p.m_musicFF, 0);
+  EXPECT_EQ(p.m_sunCycle, 1);
+  EXPECT_EQ(p.m_debug, 5u);
+  EXPECT_EQ(p.m_SDOF, 0);  // depth of field stays off whatever the file says
+}
+
+// The planning thread logs while the main thread builds the console from the ring.
+TEST(OverlayConsoleThreaded, LinesLoggedOnAnotherThreadArriveWhole) {
+  TempDir user{"qm-overlay-thread"};
+  FileSetFolders(user.c_str(), QM_TEST_DATA_DIR "/..");
+  Overlay overlay(0, true);
+  overlay.Draw(c_width, c_height);
+  overlay.ToggleWindow(OVERLAY_CONSOLE);
+  OverlayConsoleClear();
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 3000; i++) OverlayLogToConsole("planner line %05d %s", i, "xxxxxxxxxx");
+    done = true;
+  });
+  int frames = 0;
+  while (!done || frames < 5) {
+    GuiFrame(overlay, 1, 1);
+    FixedString shown[c_overlayConsoleShown];
+    OverlayConsoleCopy(shown);
+    for (const FixedString& l : shown) {
+      if (!l.length) continue;
+      int n = -1;
+      char tail[32] = {};
+      ASSERT_EQ(sscanf(l.text, "planner line %d %31s", &n, tail), 2) << l.text;
+      ASSERT_STREQ(tail, "xxxxxxxxxx");
+      ASSERT_EQ(l.length, 29);
+    }
+    frames++;
+  }
+  writer.join();
+  FixedString shown[c_overlayConsoleShown];
+  OverlayConsoleCopy(shown);
+  EXPECT_STREQ(shown[c_overlayConsoleShown - 1].text, "planner line 02999 xxxxxxxxxx");
+  OverlayConsoleClear();
+}
+
+}  // namespace
+
+namespace {
+
+// The game over planet4 with the console and the options open, drawn by the real GUI. The
+// picture is kept in test-output/ of the build tree for a person to look at.
+TEST(OverlayScreenshot, ConsoleAndOptionsOverTheGame) {
+  constexpr int w = 1280, h = 720;
+  GLContext gl;
+  ASSERT_TRUE(GLContextCreate(&gl, w, h));
+  const fs::path build = fs::path(QM_TEST_DATA_DIR).parent_path();
+  const fs::path out = build / "test-output";
+  const fs::path user = out / "overlay-screenshot-user";
+  fs::create_directories(user);
+  FileSetFolders(user.c_str(), build.c_str());
+
+  SolarSystem ss("Sol", false);
+  World& world = *ss.m_wlds[WORLD_PLANET];
+  const std::string dump = (build / "data/planets/planet4.dump").string();
+  const std::string geo = (user / "plntx.geo").string(), top = (user / "plntx.top").string();
+  char settings[3][c_extrudeSettingsLineBytes] = {"variant=5", "moon=0", ""};
+  ASSERT_EQ(extrude_planet(dump.c_str(), geo.c_str(), top.c_str(), settings), 0);
+  ASSERT_GT(world.LoadTopology(top.c_str()), 0);
+  {
+    Vis vis(1920, 1080);
+    ASSERT_EQ(vis.LoadGlobeModel(WORLD_PLANET, "plntx.geo", &world), 1);
+    world.m_globe.SetTileTransforms(vis.m_globeTileFrames[WORLD_PLANET]);
+    vis.Reset();
+    vis.m_menuMode = VIS_MENU_GAME;
+    vis.UpdateWindowSize();
+    vis.m_camera.m_targetDistance = vis.m_camera.m_distance = 1.8f;
+    vis.m_camera.m_spinTarget = vis.m_camera.m_spin = Vec3{0, 0, 0};
+    vis.m_camera.Update(1, 1.0f / 240, world.m_globe.m_radius);
+    Overlay& o = *vis.m_overlay;
+    o.m_masterVolume = 0.8f;
+    o.m_musicVolume = 0.4f;
+    o.m_vsync = 1;
+    o.m_showTicker = 1;
+    LOGI("Loaded planet4: %d tiles.", world.m_globe.m_sz);
+    LOGW("Could not write the settings file settings.dat: disk full (100%% used)");
+    for (int i = 0; i < 6; i++) LOGI("Path search for train %d: %d pieces, %d ms", i, 40 + 7 * i, i);
+    o.ToggleWindow(OVERLAY_CONSOLE);
+    o.ToggleWindow(OVERLAY_OPTIONS);
+    o.ToggleWindow(OVERLAY_DEBUG);
+
+    std::vector<uint8_t> rgba(size_t(w) * h * 4);
+    for (int frame = 0; frame < 2; frame++) {
+      o.InputBegin();
+      InputState state = {};
+      state.m_mouseX = 2;
+      state.m_mouseY = h - 2;
+      o.HandleMouseMotion(state);
+      o.InputEnd();
+      vis.Draw(&ss, nullptr);
+      vis.GuiDraw();
+    }
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    EXPECT_TRUE(PngWriteBottomUp((out / "overlay-windows.png").string(), w, h, rgba));
+    auto at = [&](int x, int y) { return rgba.data() + 4 * (size_t(h - 1 - y) * w + size_t(x)); };
+    // The options' title bar is the header blue; the console's title bar too, at the top left.
+    const uint8_t* optionsTitle = at(w / 2, (h - 404) / 2 + 30);
+    EXPECT_GT(optionsTitle[2], optionsTitle[0] + 60);
+    const uint8_t* consoleTitle = at(400, 30);
+    EXPECT_GT(consoleTitle[2], consoleTitle[0] + 60);
+    // White text in the console body.
+    int white = 0;
+    for (int y = 50; y < 200; y++)
+      for (int x = 4; x < 400; x++) white += at(x, y)[0] > 230 && at(x, y)[1] > 230;
+    EXPECT_GT(white, 200);
+  }
+  GLContextDestroy(&gl);
+}
+
+}  // namespace
