@@ -105,9 +105,11 @@ void OverlayStyleColour(OverlayColour colour, bool alert, bool linear, uint8_t o
 }
 
 // Sizes of the widgets for the UI scale: paddings and spacing grow with it, corners stay square.
+// Rows are separated by the scale's row gap, and the same gap pads a window above and below:
+// the window heights are laid out so.
 static void OverlayStyleSizes(float s, float rowGap) {
   ImGuiStyle& st = ImGui::GetStyle();
-  st.WindowPadding = ImVec2(4.0f * s, 4.0f * s);
+  st.WindowPadding = ImVec2(4.0f * s, rowGap);
   st.FramePadding = ImVec2(4.0f * s, 3.0f * s);
   st.ItemSpacing = ImVec2(4.0f * s, rowGap);
   st.ItemInnerSpacing = ImVec2(4.0f * s, 4.0f * s);

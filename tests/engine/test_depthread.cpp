@@ -60,4 +60,34 @@ TEST_F(DepthRead, CollectGivesFarPlaneFirstThenThePreviousFramesPixel) {
   EXPECT_EQ(DepthReadCollect(false), 1.0f) << "after exit nothing is read";
 }
 
+// Without its buffers (before the first init, after exit) a request must not reach GL: with no
+// pack buffer bound, glReadPixels would write through the null pointer and the buffer calls
+// raise errors; a collect must not map nothing and fail its assertion.
+TEST_F(DepthRead, WithoutBuffersNothingReachesGLAndNothingAsserts) {
+  DepthReadExit();  // the state of a program that has not made them yet
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  LogCapture log;
+  const auto unread = [&](const char* when) {
+    for (bool alpha : {false, true}) {
+      DepthReadRequest(10, 20, alpha);
+      EXPECT_EQ(DepthReadCollect(alpha), 1.0f) << when;
+      EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << when;
+    }
+    EXPECT_TRUE(log.asserts.empty()) << when << ": " << log.asserts[0];
+  };
+  unread("before init");
+
+  DepthReadInit();
+  FrameClear(0.5f, 10, 20, 0.25f);
+  DepthReadRequest(10, 20, false);
+  DepthReadRequest(10, 20, false);
+  EXPECT_NEAR(DepthReadCollect(false), 0.25f, 1e-6);
+  DepthReadExit();
+  GLint bound = -1;
+  glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &bound);
+  EXPECT_EQ(bound, 0);
+  unread("after exit");
+}
+
 }  // namespace

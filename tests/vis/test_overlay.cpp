@@ -101,24 +101,32 @@ TEST_F(OverlayTest, WindowStackTogglesClosesAndEscapes) {
   }
 }
 
-TEST_F(OverlayTest, StackWindowsAreBuiltAsTheyAreOpened) {
-  for (int32_t id : {OVERLAY_OPTIONS, OVERLAY_DEBUG, OVERLAY_CONSOLE}) overlay->ToggleWindow(id);
-  GuiFrame(*overlay, 1, 1);
-  GuiFrame(*overlay, 1, 1);
-  ImGuiContext& g = *overlay->m_context;
-  std::vector<std::string> built;
-  for (ImGuiWindow* w : g.Windows)
-    if (w->Active || w->WasActive) built.push_back(w->Name);
-  EXPECT_NE(std::find(built.begin(), built.end(), "Options###options"), built.end());
-  EXPECT_NE(std::find(built.begin(), built.end(), "Debug###debug"), built.end());
-  EXPECT_NE(std::find(built.begin(), built.end(), "Console###console"), built.end());
-  // Each window keeps its title bar at the height of the scale, and its content inside.
-  for (const char* name : {"Options###options", "Debug###debug", "Console###console"}) {
-    ImGuiWindow* w = ImGui::FindWindowByName(name);
-    ASSERT_NE(w, nullptr) << name;
-    EXPECT_FLOAT_EQ(w->TitleBarHeight() + 0.0f, w->TitleBarRect().GetHeight()) << name;
-    EXPECT_LE(w->ContentSize.y + w->WindowPadding.y * 2 + 42.0f, w->Size.y + 0.5f) << name;
-    EXPECT_FALSE(w->ScrollbarY) << name;
+// At every UI scale each window is built, its title bar is the scale's title height, and its
+// rows fit inside it without a scroll.
+TEST_F(OverlayTest, WindowsHoldTheirRowsAtEveryScale) {
+  const float titles[3] = {42, 52, 64};
+  for (int32_t scale = 0; scale < 3; scale++) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    Overlay o(scale, true);
+    o.SetStyle(false);
+    o.Draw(3840, 2160);
+    for (int i = 0; i < 30; i++) OverlayLogToConsole("line %d", i);
+    for (int32_t id : {OVERLAY_OPTIONS, OVERLAY_DEBUG, OVERLAY_CONSOLE}) o.ToggleWindow(id);
+    for (int frame = 0; frame < 3; frame++) {
+      o.InputBegin();
+      o.InputEnd();
+      o.Draw(3840, 2160);
+    }
+    ImGui::SetCurrentContext(o.m_context);
+    for (const char* name : {"Options###options", "Debug###debug", "Console###console"}) {
+      SCOPED_TRACE(name);
+      ImGuiWindow* w = ImGui::FindWindowByName(name);
+      ASSERT_NE(w, nullptr);
+      EXPECT_TRUE(w->Active || w->WasActive);
+      EXPECT_FLOAT_EQ(w->InnerRect.Min.y - w->Pos.y, titles[scale]);
+      EXPECT_LE(w->ContentSize.y + 2 * w->WindowPadding.y, w->InnerRect.GetHeight() + 0.5f);
+      EXPECT_LE(w->ContentSize.x + 2 * w->WindowPadding.x, w->InnerRect.GetWidth() + 0.5f);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input.h"
 #include "engine/packet.h"
 #include "sim/sim.h"
 #include "sim/solarsys.h"
@@ -85,6 +86,25 @@ class VisInput : public ::testing::Test {
       }
     }
     return out;
+  }
+  // A frame of the Overlay with the events handed over through the Vis, the mouse at (x, y)
+  // points from the window's top.
+  struct Ev {
+    uint32_t code, mods;
+    bool down;
+  };
+  void GuiFrame(float x, float y, const std::vector<Ev>& events = {}) {
+    Overlay& gui = *vis->m_overlay;
+    vis->m_mouseX = int32_t(x);
+    vis->m_mouseY = vis->m_winHeight - 1 - int32_t(y);
+    gui.InputBegin();
+    InputState state = {};
+    state.m_mouseX = x;
+    state.m_mouseY = y;
+    gui.HandleMouseMotion(state);
+    for (const Ev& e : events) Event(e.code, e.mods, e.down);
+    gui.InputEnd();
+    gui.Draw(vis->m_winWidth, vis->m_winHeight);
   }
   // Only the commands of one verb.
   std::vector<std::string> SentOf(const std::string& verb) {
@@ -286,6 +306,42 @@ TEST_F(VisInput, AOneFrameShiftClickLaysNoStrayPiece) {
   Release(LEFT, SHIFT);
   EXPECT_EQ(SentOf("addrails"), Texts{});
   EXPECT_EQ(vis->m_selectedTile, a);
+}
+
+// The GUI sees input first: over an open window the click, X and Shift are its own, and a drag
+// whose ending release it took is cancelled, never laid by a later release.
+TEST_F(VisInput, InputOverAnOverlayWindowNeverReachesTheGlobe) {
+  const Globe& g = Planet().m_globe;
+  Straight s = StraightFrom(g, 300);
+  vis->m_overlay->ToggleWindow(OVERLAY_OPTIONS);  // in the middle of the window
+  const float inX = 960, inY = 540, outX = 10, outY = 10;
+  GuiFrame(inX, inY);
+  GuiFrame(inX, inY);
+  ASSERT_TRUE(vis->m_overlay->IsHoveredAt(inX, inY));
+  ASSERT_FALSE(vis->m_overlay->IsHoveredAt(outX, outY));
+
+  Pick(WORLD_PLANET, s.a, s.ea);  // the globe behind the window
+  GuiFrame(inX, inY, {{LSHIFT, SHIFT, true}, {LEFT, SHIFT, true}, {LEFT, SHIFT, false},
+                      {X, SHIFT, true}, {X, SHIFT, false}, {LSHIFT, 0, false}});
+  EXPECT_EQ(Sent(), Texts{});
+  EXPECT_EQ(vis->m_clickedTile, -1);
+  EXPECT_EQ(vis->m_dragEdge, -1);
+
+  GuiFrame(outX, outY, {{LSHIFT, SHIFT, true}, {LEFT, SHIFT, true}});
+  EXPECT_EQ(vis->m_dragEdge, s.ea);
+  FrameEnd();
+  Pick(WORLD_PLANET, s.b, s.eb);
+  GuiFrame(inX, inY, {{LEFT, SHIFT, false}});
+  EXPECT_EQ(vis->m_dragEdge, -1);
+  GuiFrame(outX, outY, {{LSHIFT, 0, false}});
+  EXPECT_EQ(SentOf("addrails"), Texts{});
+  // The same drag ended outside the window lays its piece.
+  Pick(WORLD_PLANET, s.a, s.ea);
+  GuiFrame(outX, outY, {{LSHIFT, SHIFT, true}, {LEFT, SHIFT, true}});
+  FrameEnd();
+  Pick(WORLD_PLANET, s.b, s.eb);
+  GuiFrame(outX, outY, {{LEFT, SHIFT, false}});
+  EXPECT_EQ(SentOf("addrails").size(), 1u);
 }
 
 TEST_F(VisInput, DepotsStationsAndTrainsCycleThroughEverySlot) {

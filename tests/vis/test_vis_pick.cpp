@@ -1,13 +1,22 @@
-// The mouse's camera control and the unprojection of the point under the mouse, without GL.
+// What lies under the mouse, read through the drawn frame's depth in a real window under
+// Xvfb with a fixed camera; the mouse's camera control and the unprojection without GL.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
+#include "engine/files.h"
 #include "engine/input.h"
+#include "sim/solarsys.h"
+#include "tests/engine/gl_context.h"
+#include "tests/sim/world_build.h"
+#include "vis/overlay.h"
 #include "vis/vis.h"
 
 namespace {
+
+constexpr int c_width = 640, c_height = 360;
 
 TEST(VisUnprojectTable, WindowPointsAndDepthsGoBackToTheirPoints) {
   Matrix44 view = Matrix44::MakeTranslation(Vec3{0.1f, -0.2f, -3.0f});
@@ -84,6 +93,150 @@ TEST(VisMouseCamera, TheWheelZoomsInWholeStepsAndTheRightButtonOrbits) {
   vis.m_camera.m_targetDistance = 2.0f;
   vis.PickUnderCursor(nullptr, middle);
   EXPECT_FLOAT_EQ(vis.m_camera.m_targetDistance, 2.5f);
+}
+
+// A planet4 planet and a planet3 moon, drawn at 640 x 360 by a full Vis. The camera looks
+// straight down (no tilt): near the surface the tilt turns the view towards the horizon,
+// and at 1.5 radii the screen's centre then shows the sky above the limb.
+class VisPick : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    gl = new GLContext();
+    ASSERT_TRUE(GLContextCreate(gl, c_width, c_height));
+  }
+  static void TearDownTestSuite() {
+    GLContextDestroy(gl);
+    delete gl;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(gl->open);
+    const std::string data = std::string(QM_TEST_DATA_DIR) + "/..";
+    FileSetFolders(TempDirShared().c_str(), data.c_str());
+    ss = std::make_unique<SolarSystem>("Sol", true);
+    vis = std::make_unique<Vis>(1920, 1080);
+    World& planet = *ss->m_wlds[WORLD_PLANET];
+    World& moon = *ss->m_wlds[WORLD_MOON];
+    // The game reads its worlds' surfaces from the user folder under their own names.
+    ASSERT_TRUE(WorldBuildGlobe(planet, 4, 5));
+    SurfaceCopy("plntx.geo");
+    ASSERT_EQ(vis->LoadGlobeModel(WORLD_PLANET, "plntx.geo", &planet), 1);
+    ASSERT_TRUE(WorldBuildGlobe(moon, 3, 2));
+    SurfaceCopy("moonx.geo");
+    moon.m_trf = Matrix44::MakeScale(Vec3{0.5f, 0.5f, 0.5f});
+    moon.m_trf.SetTranslation(Vec3{4.5f, 0, 0});  // as a new game places it
+    moon.m_globe.m_radius = 0.5f;
+    ASSERT_EQ(vis->LoadGlobeModel(WORLD_MOON, "moonx.geo", &moon), 1);
+    vis->Reset();
+    vis->m_menuMode = VIS_MENU_GAME;
+    vis->UpdateWindowSize();
+    ASSERT_EQ(vis->m_winWidth, c_width);
+    Look(WORLD_PLANET, 1.5f);
+  }
+  void TearDown() override {
+    vis.reset();
+    ss.reset();
+    FileClearUserFolder();
+  }
+  static void SurfaceCopy(const char* name) {
+    std::filesystem::copy_file(TempDirShared() / "testx.geo", TempDirShared() / name,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  void Look(int32_t globe, float distance) {
+    Camera& cam = vis->m_camera;
+    vis->m_shownGlobe = globe;
+    cam.m_orbitCentre = ss->m_wlds[globe]->m_trf.GetTranslation();
+    cam.m_distance = cam.m_targetDistance = distance;
+    cam.m_spin = cam.m_spinTarget = Vec3{0, 0, 0};
+    cam.m_tiltMax = 0.0f;
+    cam.Update(0, 1.0f / 240.0f, ss->m_wlds[globe]->m_globe.m_radius);
+  }
+  // One game frame's picking and drawing, the mouse at window point (x, y from the bottom).
+  void Frame(int32_t x, int32_t y, int frames = 1) {
+    for (int i = 0; i < frames; i++) {
+      vis->m_mouseX = x;
+      vis->m_mouseY = y;
+      InputState still = {};
+      vis->PickUnderCursor(ss.get(), still);
+      vis->Draw(ss.get(), nullptr);
+    }
+  }
+  // The window point over a point of the planet (its own coordinates).
+  void ScreenOf(Vec3 p, int32_t& x, int32_t& y) {
+    Matrix44 mvp = vis->m_proj * vis->m_view * ss->m_wlds[WORLD_PLANET]->m_trf;
+    Vec3 ndc = mvp.TransformPoint(p);
+    x = int32_t((ndc.x + 1.0f) * 0.5f * float(c_width));
+    y = int32_t((ndc.y + 1.0f) * 0.5f * float(c_height));
+  }
+
+  static GLContext* gl;
+  std::unique_ptr<SolarSystem> ss;
+  std::unique_ptr<Vis> vis;
+};
+
+GLContext* VisPick::gl = nullptr;
+
+TEST_F(VisPick, TheTileAndEdgeUnderTheMouseArePicked) {
+  const Globe& g = ss->m_wlds[WORLD_PLANET]->m_globe;
+  Frame(c_width / 2, c_height / 2, 3);
+  const int32_t k = vis->m_pickedTile;
+  ASSERT_TRUE(g.IsTile(k));
+  EXPECT_EQ(vis->m_pickedGlobe, WORLD_PLANET);
+  const float pixel = 2.5f * 0.25132743f / float(c_height);  // a pixel's width on the surface
+  for (int32_t e = 0; e < g.m_nodes[k].cardinality; e++) {
+    SCOPED_TRACE(e);
+    // A point inside tile k towards edge e.
+    Vec3 c = g.m_trfs[k].GetTranslation();
+    Vec3 target = c + 0.7f * (g.GetEdgeMidpoint(k, e) - c);
+    int32_t x, y;
+    ScreenOf(target, x, y);
+    Frame(x, y, 3);
+    EXPECT_EQ(vis->m_pickedGlobe, WORLD_PLANET);
+    EXPECT_EQ(vis->m_pickedTile, k);
+    EXPECT_EQ(vis->m_pickedEdge, e);
+    // The picked point lies on the line of sight through the target (the drawn surface, not
+    // the target, sets how far along it).
+    Vec3 eye = vis->m_camera.m_transform.GetTranslation();
+    Vec3 ray = Normalize(target - eye), q = vis->m_pickedPoint - eye;
+    EXPECT_LT((q - ray * Dot(q, ray)).Length(), 2.0f * pixel);
+  }
+}
+
+// The depth read in a frame is answered in the next, and the picking of the frame after
+// that uses it: a move from the sky onto the globe picks the globe exactly two frames on.
+TEST_F(VisPick, TheSkyAndAHeldRightButtonPickNothingAndAMoveShowsTwoFramesLater) {
+  Look(WORLD_PLANET, 12.0f);  // far enough for the corners to show the sky
+  Frame(2, 2, 3);
+  EXPECT_EQ(vis->m_mouseDepth, 1.0f);
+  EXPECT_EQ(vis->m_pickedGlobe, -1);
+  EXPECT_EQ(vis->m_pickedTile, -1);
+  EXPECT_EQ(vis->m_pickedEdge, -1);
+
+  Frame(c_width / 2, c_height / 2);
+  EXPECT_EQ(vis->m_pickedTile, -1) << "the move's own frame";
+  Frame(c_width / 2, c_height / 2);
+  EXPECT_EQ(vis->m_pickedTile, -1) << "one frame on";
+  Frame(c_width / 2, c_height / 2);
+  EXPECT_GE(vis->m_pickedTile, 0) << "two frames on";
+  EXPECT_EQ(vis->m_pickedGlobe, WORLD_PLANET);
+
+  vis->m_camera.m_rightDown = 1;
+  Frame(c_width / 2, c_height / 2);
+  EXPECT_LT(vis->m_mouseDepth, 1.0f);
+  EXPECT_EQ(vis->m_pickedGlobe, -1);
+  EXPECT_EQ(vis->m_pickedTile, -1);
+  EXPECT_EQ(vis->m_pickedEdge, -1);
+}
+
+TEST_F(VisPick, TheMoonIsGlobeOne) {
+  Look(WORLD_MOON, 1.5f);
+  Frame(c_width / 2, c_height / 2, 3);
+  EXPECT_EQ(vis->m_pickedGlobe, WORLD_MOON);
+  const Globe& g = ss->m_wlds[WORLD_MOON]->m_globe;
+  ASSERT_TRUE(g.IsTile(vis->m_pickedTile));
+  // The tile faces the camera: its centre lies towards the camera from the moon's centre.
+  Vec3 towards = Normalize(vis->m_camera.GetOffset());
+  EXPECT_GT(Dot(Normalize(g.m_trfs[vis->m_pickedTile].GetTranslation()), towards), 0.99f);
+  EXPECT_NEAR(vis->m_pickedPoint.Length(), 1.0f, 0.05f) << "in moon radii";
 }
 
 }  // namespace

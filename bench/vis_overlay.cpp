@@ -1,0 +1,59 @@
+// The Overlay's per-frame costs: one console line through its lock, the stack windows built
+// and converted by a headless GUI, and a main-menu frame drawn with the real text path (no
+// swap). The menu needs an X display (Xvfb will do).
+#include "engine/files.h"
+#include "engine/input.h"
+#include "tests/engine/gl_context.h"
+#include "vis/overlay.h"
+#include "vis/vis.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void OverlayConsoleLine(benchmark::State& state) {
+  int i = 0;
+  for (auto _ : state) OverlayLogToConsole("Path search for train %d: %d pieces, %d ms", i++, 40, 3);
+  OverlayConsoleClear();
+}
+BENCHMARK(OverlayConsoleLine);
+
+void OverlayStackWindowsFrame(benchmark::State& state) {
+  FileSetFolders("/tmp", QM_TEST_DATA_DIR "/..");
+  Overlay overlay(int32_t(state.range(0)), true);
+  overlay.SetStyle(false);
+  overlay.Draw(1920, 1080);
+  for (int i = 0; i < 30; i++) OverlayLogToConsole("Loaded %d models from data/props (line %d)", 95, i);
+  for (int32_t id : {OVERLAY_CONSOLE, OVERLAY_OPTIONS, OVERLAY_DEBUG}) overlay.ToggleWindow(id);
+  InputState input = {};
+  input.m_mouseX = 960;
+  input.m_mouseY = 540;
+  for (auto _ : state) {
+    overlay.InputBegin();
+    overlay.HandleMouseMotion(input);
+    overlay.InputEnd();
+    overlay.Draw(1920, 1080);
+  }
+  OverlayConsoleClear();
+}
+BENCHMARK(OverlayStackWindowsFrame)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void MenuFrame(benchmark::State& state) {
+  static GLContext gl;
+  if (!gl.open && !GLContextCreate(&gl, 1280, 720)) {
+    state.SkipWithError("no GL context (set DISPLAY)");
+    return;
+  }
+  FileSetFolders("/tmp", QM_TEST_DATA_DIR "/..");
+  Vis vis(1920, 1080);
+  vis.UpdateWindowSize();
+  vis.m_menuMode = VisMenuPage(state.range(0));
+  vis.m_menu.mouseY = 300;
+  for (auto _ : state) {
+    vis.MenuDraw(0.016f);
+    glFlush();
+  }
+}
+BENCHMARK(MenuFrame)->Arg(VIS_MENU_MAIN)->Arg(VIS_MENU_CUSTOMISE)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
