@@ -27,7 +27,9 @@ static ImU32 ChartColour(int slot) {
 // frame plus 1 at the top.
 static void ChartLines(Overlay& o, const Economy& economy, const ImRect& box) {
   ImDrawList* draw = ImGui::GetWindowDrawList();
-  draw->AddRectFilled(box.Min, box.Max, ImGui::GetColorU32(ImGuiCol_FrameBg));
+  uint8_t bg[4];
+  OverlayStyleColour(OVCOL_CHART, false, o.m_sRGBFramebuffer != 0, bg);
+  draw->AddRectFilled(box.Min, box.Max, IM_COL32(bg[0], bg[1], bg[2], bg[3]));
   const float lo = -0.2f, hi = o.m_chartMax + 1.0f;
   const float dx = box.GetWidth() / float(c_chartPoints - 1);
   const float dy = box.GetHeight() / (hi - lo);
