@@ -150,4 +150,6 @@ class Overlay : public Gui {
   // Whether the frame buffer encodes sRGB, fixed at start: the option itself only takes effect
   // at the next start, so the style must not follow it before then. Set by the Vis.
   uint8_t m_sRGBFramebuffer = 0;
+  uint32_t m_optionsChanges = 0;  // counts changes made in the options and debug windows
+  bool IsOpen(int32_t id) const;
 };
