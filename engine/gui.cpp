@@ -5,6 +5,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/matrix44.h"
+#include "engine/shadersource.h"
 #include "engine/window.h"
 
 #include <SDL.h>
@@ -52,20 +53,7 @@ static bool GuiKeyTaken(uint32_t code) {
 }
 
 GraphicsId Gui::LoadShader(ShaderType type, const char* path) {
-  FileHandle f = FileOpenRead(path, false);
-  if (!f) {
-    LOGE("Cannot open shader file '%s'", path);
-    return 0;
-  }
-  static char source[16384];
-  const size_t size = FileSize(f);
-  const size_t got = size < sizeof source ? FileRead(f, source, size) : 0;
-  FileClose(f);
-  if (size == 0 || got != size) {
-    LOGE("Cannot read shader file '%s'", path);
-    return 0;
-  }
-  return ShaderCompile(type, source, int(got));
+  return ShaderLoad(type, path, nullptr);
 }
 
 static void GuiKeyMapSet(ImGuiIO& io) {

@@ -267,23 +267,3 @@ void Vis::UpdateWindowSize() {
   float scale = WindowGetPixelScale();
   m_pixelScale = scale > 0.0f ? scale : 1.0f;
 }
-
-uint64_t Vis::LoadShader(int32_t kind, const char* file) {
-  FileHandle f = FileOpenRead(file, false);
-  if (!f) {
-    LOGE("Cannot open shader file '%s'", file);
-    return 0;
-  }
-  size_t size = FileSize(f);
-  char* text = static_cast<char*>(malloc(size + 1));
-  size_t got = text ? FileRead(f, text, size) : 0;
-  FileClose(f);
-  GraphicsId shader = 0;
-  if (text && got == size) {
-    text[size] = 0;
-    shader = ShaderCompile(ShaderType(kind), text, int(size));
-  }
-  free(text);
-  if (!shader) LOGE("Failed to create shader for '%s'", file);
-  return shader;
-}

@@ -7,7 +7,7 @@
 //
 // File map (a field is written only by the file that owns it):
 //   vis.cpp              construction and destruction, the settings file, LoadGlobeModel,
-//                        Reset, SetWorldTransform, UpdateWindowSize, LoadShader
+//                        Reset, SetWorldTransform, UpdateWindowSize
 //   vis_assets.cpp       the asset lists as tables (shaders, programs, models, sounds) and
 //                        their loading at construction
 //   vis_frame.cpp        Update: the visualisation's half of a game frame
@@ -62,23 +62,25 @@ enum VisMenuPage : int32_t {
   VIS_MENU_CREDITS = 3,
 };
 
-// Shader files, in the order of the asset table (vis_assets.cpp).
+// Shaders, in the order of the asset table (vis_assets.cpp): a file, or a file compiled as
+// an outline (_LINE).
 enum VisShader : int32_t {
-  VIS_SH_COMMON_MODEL_GS,
-  VIS_SH_COMMON_LINE_GS,
-  VIS_SH_COMMON_LINE_PS,
-  VIS_SH_COMMON_MODEL_PS,
+  VIS_SH_MODEL_PS,
+  VIS_SH_MODEL_LINE_PS,
+  VIS_SH_LINE_PS,
+  VIS_SH_EMISSIVE_PS,
   VIS_SH_STATIC_MODEL_VS,
+  VIS_SH_STATIC_LINE_VS,
   VIS_SH_STATIC_INST_VS,
+  VIS_SH_STATIC_INST_LINE_VS,
   VIS_SH_BILLOW_INST_VS,
-  VIS_SH_EMISSIVE_MODEL_PS,
+  VIS_SH_WARPED_INST_VS,
+  VIS_SH_WARPED_LINE_VS,
   VIS_SH_TEXT_VS,
   VIS_SH_TEXT_PS,
   VIS_SH_STARS_VS,
   VIS_SH_STARS_GS,
   VIS_SH_STARS_PS,
-  VIS_SH_EMISSIVE_MODEL_VS,
-  VIS_SH_WARPED_INST_VS,
   VIS_SHADER_COUNT
 };
 
@@ -154,7 +156,13 @@ struct VisProgramDef {
   VisCBuffer blocks[3];
 };
 extern const VisProgramDef visPrograms[VIS_PROGRAM_COUNT];
-extern const char* const visShaderFiles[VIS_SHADER_COUNT];
+// One shader of the shader table: its file and the defines it is compiled with.
+struct VisShaderDef {
+  const char* file;
+  int32_t kind;  // ShaderType
+  const char* defines;
+};
+extern const VisShaderDef visShaders[VIS_SHADER_COUNT];
 
 constexpr int VIS_STAR_COUNT = 80000;
 constexpr float VIS_STAR_RADIUS = 100.0f;
@@ -291,7 +299,6 @@ struct Vis {
   void Reset();
   void SetWorldTransform(const World* world);
   void UpdateWindowSize();
-  uint64_t LoadShader(int32_t kind, const char* file);  // the shader id, or 0
   void SettingsRead();
   void SettingsWrite();
   // Writes the settings file once the windows that changed options have closed.

@@ -5,13 +5,14 @@
 # again, resumes the same game, lays track with a Shift-drag and the arrow keys, quits, and
 # resumes once more to find the track there; the last quit is Escape to the menu and Escape.
 #
-#   play.sh GAME XPROBE OUTDIR
+#   play.sh GAME XPROBE E2EPLAN OUTDIR
 #
 # OUTDIR receives the screenshots of every step (shots/), the user folder (home/quellmoor with
 # the log quellmoorlog.txt) and the game's console output. A message box or a dead game fails
 # the run at once; every wait has a deadline and names what it waited for.
 set -euo pipefail
-source "$(dirname "$0")/lib.sh" "$@"
+e2eplan=$(realpath "$3")
+source "$(dirname "$0")/lib.sh" "$1" "$2" "$4"
 
 # How many pieces of track the planet had in the last save or load of this run (the planet's
 # line comes before the moon's).
@@ -94,6 +95,15 @@ save=$userdir/autosave.dat
 version=$(od -An -t d4 -j 4 -N 4 "$save" | tr -d ' ')
 [ "$version" = 104 ] || fail "autosave.dat has version $version, not 104"
 say "autosave.dat: $(stat -c %s "$save") bytes, version $version"
+
+# Where a loop of track can run from a depot through a producer and its consumer and back,
+# read from the saved game with the game's own loader.
+step="plan the track"
+"$e2eplan" loop "$userdir" >"$out/plan.txt" 2>"$out/plan-log.txt" ||
+  fail "no loop of track found in the saved game (see $out/plan-log.txt)"
+source "$out/plan.txt"
+say "loop from $plan_depot_name through $plan_producer_name and $plan_consumer_name:" \
+  "$(wc -w <<<"$plan_tiles") tiles"
 
 # --- the same game resumed ------------------------------------------------------------------
 launch

@@ -1,0 +1,333 @@
+// What the play-through script needs to know about a saved game, read with the game's own
+// loader: where a loop of track can run from a depot through a producing and a consuming
+// station and back, where on the screen a tile lies (from tiles that the '/' key named under
+// known mouse positions), and which trains with which routes the game holds.
+//
+//   e2eplan loop USERDIR      shell assignments (plan_*) of the shortest such loop: the depot,
+//                             the two stations, the Shift-drag of the first piece and the arrow
+//                             keys that lay the rest
+//   e2eplan aim USERDIR A B F X Y T [X Y T]...
+//                             the screen point of the spot F of the way from tile A's centre to
+//                             tile B's, from samples: mouse at X,Y showed tile T
+//   e2eplan describe USERDIR  one line per train: name, route (station names) and stage, then
+//                             the number of track pieces
+//
+// USERDIR holds autosave.dat. Answers go to standard output; the game's log lines to stderr.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "engine/files.h"
+#include "engine/log.h"
+#include "sim/solarsys.h"
+
+static FILE* answer = stdout;
+
+// --- the loop --------------------------------------------------------------------------------
+
+// Keyboard extension turns by these neighbour rotations: left, straight on, right.
+struct Turn {
+  int32_t delta;
+  const char* key;
+};
+static const Turn c_turns[3] = {{3, "Up"}, {-2, "Left"}, {2, "Right"}};
+
+static const uint64_t c_takenTile =
+    TA_RAILS | TA_STATION | TA_DEPOT | TA_TUNNELIN | TA_TUNNELEX | TA_LAUNCHTOWER;
+
+struct LoopSearch {
+  const World& w;
+  std::vector<uint8_t> blocked;  // tiles the loop has used or keeps for later
+
+  explicit LoopSearch(const World& world) : w(world), blocked(size_t(world.m_globe.m_sz), 0) {}
+
+  // A tile on which a new piece of track can be laid.
+  bool Free(int32_t t) const {
+    const Globe& g = w.m_globe;
+    if (!g.IsTile(t) || blocked[size_t(t)]) return false;
+    return g.m_nodes[t].cardinality == 6 && !(g.m_nodes[t].attrib & c_takenTile);
+  }
+
+  // The shortest run of new pieces from the piece on `cur` entered from `prev` to a piece on
+  // `lastTile` that leaves it towards `exitTile`. Returns the tiles after `prev`, from `cur`
+  // to `exitTile`; empty when there is none. States are (tile, entry edge).
+  std::vector<int32_t> Segment(int32_t prev, int32_t cur, int32_t lastTile, int32_t exitTile) {
+    const Globe& g = w.m_globe;
+    if (!Free(cur)) return {};
+    std::vector<int32_t> from(size_t(g.m_sz) * 6, -1);
+    auto state = [&](int32_t p, int32_t c) { return c * 6 + g.FindEdge(c, p); };
+    std::deque<int32_t> queue;
+    const int32_t start = state(prev, cur);
+    from[size_t(start)] = start;
+    queue.push_back(start);
+    while (!queue.empty()) {
+      const int32_t s = queue.front();
+      queue.pop_front();
+      const int32_t c = s / 6, p = g.m_nodes[c].neighbours[s % 6];
+      for (const Turn& turn : c_turns) {
+        const int32_t n = g.GetRotatedNeighbour(c, p, turn.delta);
+        if (c == lastTile && n == exitTile) return Trace(from, s, exitTile);
+        if (!Free(n)) continue;
+        const int32_t next = state(c, n);
+        if (from[size_t(next)] >= 0) continue;
+        from[size_t(next)] = s;
+        queue.push_back(next);
+      }
+    }
+    return {};
+  }
+
+  static std::vector<int32_t> Trace(const std::vector<int32_t>& from, int32_t s, int32_t last) {
+    std::vector<int32_t> tiles{last};
+    for (;;) {
+      tiles.push_back(s / 6);
+      if (from[size_t(s)] == s) break;
+      s = from[size_t(s)];
+    }
+    std::reverse(tiles.begin(), tiles.end());
+    return tiles;
+  }
+};
+
+// The two tiles through which a station's own track runs, or false.
+static bool StationEnds(const World& w, int32_t tile, int32_t ends[2]) {
+  const Rails& r = w.m_rails;
+  for (int32_t i = 0; i < r.m_cnt; i++) {
+    if (RA_TEST(r.m_attrib[i], RA_DELETED) || r.m_mdtile[i] != tile) continue;
+    ends[0] = r.m_frtile[i];
+    ends[1] = r.m_totile[i];
+    return true;
+  }
+  return false;
+}
+
+// The piece on `md` that enters from `fr` (fr given) or leaves to `to` (to given): its other end.
+static int32_t PieceEnd(const World& w, int32_t fr, int32_t md, int32_t to) {
+  const Rails& r = w.m_rails;
+  for (int32_t i = 0; i < r.m_cnt; i++) {
+    if (RA_TEST(r.m_attrib[i], RA_DELETED) || r.m_mdtile[i] != md) continue;
+    if (fr >= 0 && r.m_frtile[i] == fr) return r.m_totile[i];
+    if (to >= 0 && r.m_totile[i] == to) return r.m_frtile[i];
+  }
+  return -1;
+}
+
+struct Loop {
+  int32_t depot = -1, producer = -1, consumer = -1;
+  std::vector<int32_t> tiles;  // the depot's exit tile, then every tile of new track, then
+                               // the depot's entry tile
+};
+
+// Depot exit -> producer -> consumer -> depot entry, each station passed in one direction.
+static Loop LoopThrough(const World& w, int32_t depot, int32_t producer, int32_t consumer,
+                        int pDir, int cDir) {
+  const Depots& d = w.m_depots;
+  const int32_t exitTile = d.m_to[depot], entryTile = d.m_fr[depot];
+  const int32_t b = PieceEnd(w, d.m_md[depot], exitTile, -1);
+  const int32_t a = PieceEnd(w, -1, entryTile, d.m_md[depot]);
+  int32_t pe[2], ce[2];
+  const int32_t pTile = w.m_stations.m_loc[producer], cTile = w.m_stations.m_loc[consumer];
+  if (a < 0 || b < 0 || !StationEnds(w, pTile, pe) || !StationEnds(w, cTile, ce)) return {};
+  const int32_t pIn = pe[pDir], pOut = pe[1 - pDir], cIn = ce[cDir], cOut = ce[1 - cDir];
+
+  LoopSearch search(w);
+  auto block = [&](std::initializer_list<int32_t> tiles, uint8_t on) {
+    for (int32_t t : tiles)
+      if (w.m_globe.IsTile(t)) search.blocked[size_t(t)] = on;
+  };
+  block({a, pOut, cIn, cOut}, 1);
+  std::vector<int32_t> one = search.Segment(exitTile, b, pIn, pTile);
+  if (one.empty()) return {};
+  for (int32_t t : one) block({t}, 1);
+  block({pOut, cIn}, 0);
+  std::vector<int32_t> two = search.Segment(pTile, pOut, cIn, cTile);
+  if (two.empty()) return {};
+  for (int32_t t : two) block({t}, 1);
+  block({cOut, a}, 0);
+  std::vector<int32_t> three = search.Segment(cTile, cOut, a, entryTile);
+  if (three.empty()) return {};
+
+  Loop loop{depot, producer, consumer, {exitTile}};
+  for (auto* part : {&one, &two, &three}) loop.tiles.insert(loop.tiles.end(), part->begin(), part->end());
+  std::vector<int32_t> sorted = loop.tiles;
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return {};
+  return loop;
+}
+
+static int32_t StationKind(const Stations& s, int32_t nr) {
+  for (int32_t k = 0; k < NUMSTATIONKINDS; k++)
+    if (s.m_attrib[nr] & (1u << k)) return k;
+  return -1;
+}
+
+// A producer whose product needs no delivered input, and a station that takes it.
+static bool Feeds(const Stations& s, int32_t p, int32_t c) {
+  if (SA_TEST(s.m_attrib[p], SA_DELETED) || SA_TEST(s.m_attrib[c], SA_DELETED)) return false;
+  if (s.m_source[p] != 0 || s.m_output[p] == 0) return false;
+  const int32_t kind = StationKind(s, c);
+  return kind != SK_SPACEPORT && (s.m_output[p] & s.m_source[c]) != 0;
+}
+
+static int PlanLoop(const World& w) {
+  const Stations& s = w.m_stations;
+  const Globe& g = w.m_globe;
+  // No loop is shorter than the triangle of its three places counted in tile steps, so the
+  // candidates go from the smallest triangle up and stop where no shorter loop can come.
+  struct Candidate {
+    float bound;
+    int32_t d, p, c;
+  };
+  std::vector<Candidate> candidates;
+  for (int32_t d = 0; d < w.m_depots.m_cnt; d++) {
+    const Vec3 dp = g.GetTilePos(w.m_depots.m_md[d]);
+    const float step = (g.GetTilePos(g.m_nodes[w.m_depots.m_md[d]].neighbours[0]) - dp).Length();
+    for (int32_t p = 0; p < s.m_cnt; p++) {
+      for (int32_t c = 0; c < s.m_cnt; c++) {
+        if (!Feeds(s, p, c)) continue;
+        const Vec3 pp = g.GetTilePos(s.m_loc[p]), cp = g.GetTilePos(s.m_loc[c]);
+        const float around = (pp - dp).Length() + (cp - pp).Length() + (dp - cp).Length();
+        candidates.push_back({around / step, d, p, c});
+      }
+    }
+  }
+  std::sort(candidates.begin(), candidates.end(),
+            [](const Candidate& x, const Candidate& y) { return x.bound < y.bound; });
+  Loop best;
+  for (const Candidate& k : candidates) {
+    if (!best.tiles.empty() && k.bound >= float(best.tiles.size())) break;
+    for (int dir = 0; dir < 4; dir++) {
+      Loop loop = LoopThrough(w, k.d, k.p, k.c, dir & 1, dir >> 1);
+      if (!loop.tiles.empty() && (best.tiles.empty() || loop.tiles.size() < best.tiles.size()))
+        best = loop;
+    }
+  }
+  if (best.tiles.empty()) {
+    fprintf(stderr, "e2eplan: no loop from a depot through a producer and its consumer\n");
+    return 1;
+  }
+  const std::vector<int32_t>& t = best.tiles;
+  std::string keys, tiles;
+  for (size_t i = 2; i + 1 < t.size(); i++) {
+    if (g.m_nodes[t[i]].attrib & TA_STATION) continue;  // the station's own track joins on
+    for (const Turn& turn : c_turns) {
+      if (g.GetRotatedNeighbour(t[i], t[i - 1], turn.delta) == t[i + 1])
+        keys += std::string(keys.empty() ? "" : " ") + turn.key;
+    }
+  }
+  for (int32_t tile : t) tiles += (tiles.empty() ? "" : " ") + std::to_string(tile);
+  fprintf(answer, "plan_depot=%d\nplan_depot_name=%s\n", best.depot,
+          w.m_depots.m_name[best.depot].text);
+  fprintf(answer, "plan_producer=%d\nplan_producer_name=%s\nplan_producer_tile=%d\n",
+          best.producer, s.m_name[best.producer].text, s.m_loc[best.producer]);
+  fprintf(answer, "plan_consumer=%d\nplan_consumer_name=%s\nplan_consumer_tile=%d\n",
+          best.consumer, s.m_name[best.consumer].text, s.m_loc[best.consumer]);
+  fprintf(answer, "plan_stations=%d\n", s.m_cnt);
+  fprintf(answer, "plan_drag='%d %d %d'\nplan_keys='%s'\nplan_tiles='%s'\n", t[0], t[1], t[2],
+          keys.c_str(), tiles.c_str());
+  return 0;
+}
+
+// --- the screen ------------------------------------------------------------------------------
+
+// Fits screen = a + b u + c v over the samples, with (u, v) the tile centres in the plane
+// that touches the globe under them, and maps the aimed point through it. Near the middle of
+// the screen the perspective bends this little.
+static int Aim(const World& w, int argc, char** argv) {
+  const Globe& g = w.m_globe;
+  const int32_t ta = atoi(argv[0]), tb = atoi(argv[1]);
+  const float f = float(atof(argv[2]));
+  if (!g.IsTile(ta) || !g.IsTile(tb)) return 2;
+  const Vec3 target = g.GetTilePos(ta) + (g.GetTilePos(tb) - g.GetTilePos(ta)) * f;
+  const Vec3 n = Normalize(target);
+  const Vec3 e1 = Normalize(Cross(fabsf(n.z) < 0.9f ? Vec3{0, 0, 1} : Vec3{1, 0, 0}, n));
+  const Vec3 e2 = Cross(n, e1);
+  // Normal equations of the least squares fit, both screen axes at once.
+  double m[3][3] = {}, rx[3] = {}, ry[3] = {};
+  int samples = 0;
+  for (int i = 3; i + 2 < argc; i += 3) {
+    const int32_t tile = atoi(argv[i + 2]);
+    if (!g.IsTile(tile)) continue;
+    const Vec3 d = g.GetTilePos(tile) - target;
+    const double row[3] = {1.0, Dot(d, e1), Dot(d, e2)};
+    for (int r = 0; r < 3; r++) {
+      for (int c = 0; c < 3; c++) m[r][c] += row[r] * row[c];
+      rx[r] += row[r] * atof(argv[i]);
+      ry[r] += row[r] * atof(argv[i + 1]);
+    }
+    samples++;
+  }
+  // Cramer's rule for the constant term, which is the target's own screen point.
+  auto det = [](double a[3][3]) {
+    return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+           a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+  };
+  const double dm = det(m);
+  if (samples < 3 || fabs(dm) < 1e-18) {
+    fprintf(stderr, "e2eplan: %d samples do not span the screen\n", samples);
+    return 1;
+  }
+  double xs[3][3], ys[3][3];
+  memcpy(xs, m, sizeof m);
+  memcpy(ys, m, sizeof m);
+  for (int r = 0; r < 3; r++) {
+    xs[r][0] = rx[r];
+    ys[r][0] = ry[r];
+  }
+  fprintf(answer, "%d %d\n", int(lround(det(xs) / dm)), int(lround(det(ys) / dm)));
+  return 0;
+}
+
+// --- the trains ------------------------------------------------------------------------------
+
+static int Describe(const World& w) {
+  const Trains& t = w.m_trains;
+  for (int32_t nr = 0; nr < t.m_cnt; nr++) {
+    std::string route;
+    for (int32_t i = 0; i < t.m_routelen[nr] && i < MAXROUTELEN; i++) {
+      const int32_t s = t.m_routes[nr][i].station;
+      route += i ? "," : "";
+      route += s >= 0 && s < w.m_stations.m_cnt ? w.m_stations.m_name[s].text : "-";
+    }
+    fprintf(answer, "train %s route %s stage %d\n", t.m_name[nr].text,
+            route.empty() ? "-" : route.c_str(), t.m_stage[nr]);
+  }
+  int32_t pieces = 0;
+  for (int32_t i = 0; i < w.m_rails.m_cnt; i++)
+    if (!RA_TEST(w.m_rails.m_attrib[i], RA_DELETED)) pieces++;
+  fprintf(answer, "rails %d\n", pieces);
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    fprintf(stderr, "usage: e2eplan loop|aim|describe USERDIR ...\n");
+    return 2;
+  }
+  // The loader logs to standard output; the answers keep it to themselves.
+  answer = fdopen(dup(1), "w");
+  dup2(2, 1);
+  FileSetFolders(argv[2], argv[2]);
+  SolarSystem* ss = SolarSystemLoad("autosave.dat");
+  if (!ss) {
+    fprintf(stderr, "e2eplan: cannot load %s/autosave.dat\n", argv[2]);
+    return 1;
+  }
+  const World& planet = *ss->m_wlds[WORLD_PLANET];
+  const std::string command = argv[1];
+  int status = 2;
+  if (command == "loop") status = PlanLoop(planet);
+  else if (command == "aim" && argc >= 9) status = Aim(planet, argc - 3, argv + 3);
+  else if (command == "describe") status = Describe(planet);
+  fflush(answer);
+  delete ss;
+  return status;
+}
