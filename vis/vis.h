@@ -279,6 +279,7 @@ struct Vis {
   int32_t m_signalModels[VIS_SIGNAL_MODELS];
   Matrix44* m_globeTileFrames[2];  // per world, one frame per tile; owned
   int32_t m_globeTileCounts[2];
+  float m_globeInnerRadius[2];  // no surface vertex lies nearer the centre; 0 none
   uint32_t m_drawCalls;  // draw calls of the last frame, counted by the draw files' helpers
   VisLinks m_links;
   VisTextLinks m_textLinks = VisTextGameLinks(this);
