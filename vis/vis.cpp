@@ -262,8 +262,9 @@ void Vis::Reset() {
   m_camera.Reset();
   m_follow = 0;
   m_shownGlobe = 0;
-  m_selectedTrain = -1;
-  m_selectedStation = -1;
+  // Selections of the last game name nothing in the next (its globe may be smaller).
+  m_selectedTile = m_dragEdge = -1;
+  m_selectedTrain = m_selectedStation = m_selectedDepot = -1;
 }
 
 // How much smaller than the surface's inner sphere the hiding sphere is: a margin that

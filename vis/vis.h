@@ -31,7 +31,9 @@
 //   overlay.h/.cpp       the Overlay: its window stack, input, frame order and style
 //   overlay_console.cpp  the Overlay's console and messages rings, fed by the log
 //   overlay_windows.cpp  the Overlay's console, options and debug windows
-//   overlay_panels.cpp   the Overlay's information panels (train, station, depot, tile)
+//   overlay_panels.cpp   the Overlay's information panels (frame time, station, depot, tile)
+//   overlay_train_panel.cpp  the train panel and its route editing
+//   overlay_layout.h/.cpp    panel windows and rows of cells shared by the panels and chart
 //   overlay_chart.cpp    the Overlay's economy chart
 //   newsticker.h/.cpp    the news ticker
 //   vis_uniforms.h       the uniform blocks the shaders share, with their binding points
