@@ -6,7 +6,8 @@
 // File map: overlay.cpp (construction, the window stack, input, Render, the style),
 // overlay_console.cpp (the console and messages rings fed by the log), overlay_windows.cpp
 // (the console, options and debug windows), overlay_panels.cpp (the information panels),
-// overlay_chart.cpp (the economy chart).
+// overlay_train_panel.cpp (the train panel), overlay_chart.cpp (the economy chart),
+// overlay_layout.h/.cpp (panel windows and rows of cells the panels and chart share).
 //
 // The windows are built and drawn on the main thread only; the console ring is written by
 // whichever thread logs and is guarded by its own lock.
@@ -76,6 +77,14 @@ constexpr int32_t c_overlayMaxWindows = 3;
 constexpr int32_t c_overlayConsoleLines = 24;  // the ring; one line, the head, is never shown
 constexpr int32_t c_overlayConsoleShown = c_overlayConsoleLines - 1;
 constexpr int32_t c_overlayMessageLines = 9;
+constexpr int32_t c_overlayChartProducts = 10;  // the chart's products, Lumber .. Moon-Crystal
+
+// The economy chart's choices, kept for the program's life: Overlay::Reset keeps them.
+struct OverlayChart {
+  uint8_t shown[c_overlayChartProducts] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  int32_t zoom = 4;       // 2 to the power zoom history entries make one point
+  uint8_t firstTime = 1;  // the first showing of the run opens minimised
+};
 
 // The log hooks: each formats one line (at most 254 characters kept) into its ring. Safe to
 // call from any thread.
@@ -150,4 +159,8 @@ class Overlay : public Gui {
   // Whether the frame buffer encodes sRGB, fixed at start: the option itself only takes effect
   // at the next start, so the style must not follow it before then. Set by the Vis.
   uint8_t m_sRGBFramebuffer = 0;
+  OverlayChart m_chart;
+  // The depot and line count the depot panel was last sized for: it is sized again when
+  // either changes, and otherwise left as the player has it.
+  int32_t m_depotPanelShape[2] = {-1, -1};
 };

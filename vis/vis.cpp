@@ -2,6 +2,7 @@
 // operations that set a world up for drawing.
 #include "vis/vis.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,6 +57,7 @@ Vis::Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start)
     m_globeModels[g] = -1;
     m_globeTileFrames[g] = nullptr;
     m_globeTileCounts[g] = 0;
+    m_globeInnerRadius[g] = 0.0f;
   }
   // Every model id starts as "not loaded" (all bits set is -1).
   memset(m_treeModels, 0xff, sizeof m_treeModels);
@@ -206,12 +208,25 @@ static bool VisSurfaceFitsGlobe(const Globe& g, const ModelEntry& e) {
   return true;
 }
 
+// The radius of the largest sphere about the centre that no surface vertex lies within: the
+// closed surface encloses it, so whatever it hides from the camera the surface hides too.
+static float VisSurfaceInnerRadius(const ModelEntry& e) {
+  const GeoVertex* v = reinterpret_cast<const GeoVertex*>(e.vertexData);
+  float inner2 = -1.0f;
+  for (int64_t i = 0; i < 3 * int64_t(e.triangleCount); i++) {
+    float r2 = v[i].x * v[i].x + v[i].y * v[i].y + v[i].z * v[i].z;
+    if (inner2 < 0.0f || r2 < inner2) inner2 = r2;
+  }
+  return inner2 > 0.0f ? sqrtf(inner2) : 0.0f;
+}
+
 int32_t Vis::LoadGlobeModel(int32_t globe, const char* file, const World* world) {
   if (!ASSERT(globe == 0 || globe == 1) || !world) return -1;
   const Globe& g = world->m_globe;
   delete[] m_globeTileFrames[globe];
   m_globeTileFrames[globe] = nullptr;
   m_globeTileCounts[globe] = 0;
+  m_globeInnerRadius[globe] = 0.0f;
 
   int32_t model = m_modelDB.Reload(file, false, 1);
   m_globeModels[globe] = model;
@@ -228,6 +243,7 @@ int32_t Vis::LoadGlobeModel(int32_t globe, const char* file, const World* world)
   }
   m_globeTileFrames[globe] = frames;
   m_globeTileCounts[globe] = g.m_sz;
+  m_globeInnerRadius[globe] = VisSurfaceInnerRadius(e);
   return 1;
 }
 
@@ -237,15 +253,25 @@ void Vis::Reset() {
   m_camera.Reset();
   m_follow = 0;
   m_shownGlobe = 0;
-  m_selectedTrain = -1;
-  m_selectedStation = -1;
+  // Selections of the last game name nothing in the next (its globe may be smaller).
+  m_selectedTile = m_dragEdge = -1;
+  m_selectedTrain = m_selectedStation = m_selectedDepot = -1;
 }
+
+// How much smaller than the surface's inner sphere the hiding sphere is: a margin that
+// keeps the clipping well behind the horizon, for primitives that straddle it.
+constexpr float c_occluderShrink = 0.98f;
 
 void Vis::SetWorldTransform(const World* world) {
   m_mvp = m_proj * m_view * world->m_trf;
   CBMeshPerFrameVS cb = {};
   cb.mvp = m_mvp;
-  cb.camPos = m_camera.m_transform.GetTranslation();
+  // The camera and the sphere that hides, both in the world's own space; a camera inside the
+  // sphere (or a world without a surface) hides nothing.
+  cb.camPos = world->m_trf.Inverse().TransformPoint(m_camera.m_transform.GetTranslation());
+  int32_t g = world->m_index;
+  float inner = g == 0 || g == 1 ? m_globeInnerRadius[g] * c_occluderShrink : 0.0f;
+  cb.occluderRadius = cb.camPos.Length() > inner ? inner : 0.0f;
   if (m_cbuffers[VIS_CB_FRAME_VS]) CBufferUpdate(m_cbuffers[VIS_CB_FRAME_VS], sizeof cb, &cb);
 }
 

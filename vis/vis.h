@@ -31,7 +31,9 @@
 //   overlay.h/.cpp       the Overlay: its window stack, input, frame order and style
 //   overlay_console.cpp  the Overlay's console and messages rings, fed by the log
 //   overlay_windows.cpp  the Overlay's console, options and debug windows
-//   overlay_panels.cpp   the Overlay's information panels (train, station, depot, tile)
+//   overlay_panels.cpp   the Overlay's information panels (frame time, station, depot, tile)
+//   overlay_train_panel.cpp  the train panel and its route editing
+//   overlay_layout.h/.cpp    panel windows and rows of cells shared by the panels and chart
 //   overlay_chart.cpp    the Overlay's economy chart
 //   newsticker.h/.cpp    the news ticker
 //   vis_uniforms.h       the uniform blocks the shaders share, with their binding points
@@ -279,6 +281,7 @@ struct Vis {
   int32_t m_signalModels[VIS_SIGNAL_MODELS];
   Matrix44* m_globeTileFrames[2];  // per world, one frame per tile; owned
   int32_t m_globeTileCounts[2];
+  float m_globeInnerRadius[2];  // no surface vertex lies nearer the centre; 0 none
   uint32_t m_drawCalls;  // draw calls of the last frame, counted by the draw files' helpers
   VisLinks m_links;
   VisTextLinks m_textLinks = VisTextGameLinks(this);

@@ -73,6 +73,7 @@ void Vis::DrawWorld(World* world, int32_t globeModel) {
   glDepthMask(GL_TRUE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.005f, 0.0f);
+  glEnable(GL_CLIP_DISTANCE0);  // what the globe hides behind itself is never rasterised
 
   ProgramSelect(VIS_PR_STATIC_MODEL);
   DrawGlobeModel(world, globeModel, 0);
@@ -125,6 +126,7 @@ void Vis::DrawWorld(World* world, int32_t globeModel) {
   DrawTrains(world, m_trainModels[0], 1);
   glDisable(GL_BLEND);
   glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisable(GL_CLIP_DISTANCE0);
   VisPassDone(*this, "track lines");
 }
 

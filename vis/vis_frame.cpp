@@ -7,6 +7,7 @@
 #include "engine/frametimes.h"
 #include "engine/log.h"
 #include "engine/window.h"
+#include "sim/sim.h"
 #include "sim/solarsys.h"
 #include "vis/newsticker.h"
 #include "vis/overlay.h"
@@ -53,10 +54,8 @@ static void VisClickTile(Vis& vis, SolarSystem* ss) {
     ASSERT(s != -1);
     Overlay& o = *vis.m_overlay;
     if (o.m_routeSlot >= 0) {
-      char command[128];
-      snprintf(command, sizeof command, "setroute globe=%d train=%d routeslot=%d station=%d",
-               vis.m_shownGlobe, vis.m_selectedTrain, o.m_routeSlot, s);
-      vis.Send(command);
+      FixedString command;
+      vis.Send(SimCmdSetRoute(command, vis.m_shownGlobe, vis.m_selectedTrain, o.m_routeSlot, s));
       o.m_routeSlot = -1;
     } else {
       vis.m_showStation = s;
