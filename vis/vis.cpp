@@ -43,8 +43,8 @@ Vis::Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start)
       m_mouseDepth(1.0f), m_menuMode(VIS_MENU_MAIN), m_showHelp(0), m_startPending(0),
       m_musicVolume(0.0f), m_warp(1.0f), m_winWidth(0), m_winHeight(0), m_pixelScale(1.0f),
       m_starsVBuffer(0), m_starsVLayout(0), m_starsMatV(-1), m_starsMatP(-1),
-      m_starsPointSize(-1), m_trajVBuffer(0), m_trajVLayout(0), m_billowModel(-1),
-      m_drawCalls(0), m_headless(start == VIS_START_HEADLESS) {
+      m_starsPointSize(-1), m_starCellFirst(), m_trajVBuffer(0), m_trajVLayout(0),
+      m_billowModel(-1), m_drawCalls(0), m_headless(start == VIS_START_HEADLESS) {
   m_view.MakeIdentity();
   m_proj.MakeIdentity();
   m_mvp.MakeIdentity();
@@ -175,6 +175,7 @@ void Vis::SettingsRead() {
 
 void Vis::SettingsWrite() {
   const Overlay& o = *m_overlay;
+  m_optionsChangesSaved = o.m_optionsChanges;
   m_settings.SetInt("Debug", int(o.m_debug));
   m_settings.SetInt("VidVsync", o.m_vsync ? 1 : 0);
   m_settings.SetInt("VidSRGB", o.m_sRGB ? 1 : 0);
@@ -190,6 +191,14 @@ void Vis::SettingsWrite() {
   FixedString failure;
   if (!FileWriteAtomic(c_settingsFile, true, text, strlen(text) + 1, &failure))
     LOGW("Could not write the settings file %s: %s", c_settingsFile, failure.text);
+}
+
+// Changes are kept as soon as the player is done with them, not only at a clean exit.
+void Vis::SettingsKeep() {
+  const Overlay& o = *m_overlay;
+  if (o.m_optionsChanges == m_optionsChangesSaved) return;
+  if (o.IsOpen(OVERLAY_OPTIONS) || o.IsOpen(OVERLAY_DEBUG)) return;
+  SettingsWrite();
 }
 
 // Each tile's first surface vertex must be one of that tile's corners: a surface written for
