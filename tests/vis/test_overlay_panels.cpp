@@ -128,6 +128,24 @@ TEST_F(OverlayPanels, DepotPanelBuysTrainsAndShowsThem) {
   EXPECT_EQ(std::string(overlay->m_command.text), "buytrain depotname=" + name);
 }
 
+TEST_F(OverlayPanels, DepotPanelFitsTheDepotChosenAfterItFirstShowedNone) {
+  Frame();
+  ASSERT_NE(Window("depotpanel"), nullptr);
+  EXPECT_EQ(Window("depotpanel")->Size.y, 42);
+  depot = 1;
+  Frame();
+  EXPECT_EQ(Window("depotpanel")->Size.y, 42 + 14 * 2 + 3 * 4);  // "-" and "NEW TRAIN"
+}
+
+TEST_F(OverlayPanels, AFullRouteOffersNoAdd) {
+  train = TrainWithStops(MAXROUTELEN);
+  Click(c_setX, RowY(StopRow(MAXROUTELEN)));
+  EXPECT_EQ(overlay->m_routeSlot, -1);
+  EXPECT_EQ(overlay->m_confirm, 0);
+  ASSERT_NE(Window("trainpanel"), nullptr);
+  EXPECT_EQ(Window("trainpanel")->Size.y, 42 + 14 * 19 + 20 * 4);
+}
+
 TEST_F(OverlayPanels, StationPanelShowsItsTrainsAndTheProductUnderTheMouse) {
   train = TrainWithStops(1);  // serves station 0
   station = 0;
