@@ -130,6 +130,7 @@ bool Vis::Update(float dt, int32_t steps, float stepSeconds, SolarSystem* ss, Tu
   if (!m_headless) Draw(ss, tutor);
   if (m_menuMode == VIS_MENU_GAME) SoundEngines(ss);
   if (!m_headless) GuiDraw();
+  if (!m_headless) SettingsKeep();
   if (m_overlay->m_confirm == 1) SoundPlay("confirm", 0.12f, Vec3{0, 0, 0});
   if (!m_headless) WindowSwap();
   return !(m_quit || m_overlay->m_quitRequest);
