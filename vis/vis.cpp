@@ -43,8 +43,8 @@ Vis::Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start)
       m_mouseDepth(1.0f), m_menuMode(VIS_MENU_MAIN), m_showHelp(0), m_startPending(0),
       m_musicVolume(0.0f), m_warp(1.0f), m_winWidth(0), m_winHeight(0), m_pixelScale(1.0f),
       m_starsVBuffer(0), m_starsVLayout(0), m_starsMatV(-1), m_starsMatP(-1),
-      m_starsPointSize(-1), m_trajVBuffer(0), m_trajVLayout(0), m_billowModel(-1),
-      m_drawCalls(0), m_headless(start == VIS_START_HEADLESS) {
+      m_starsPointSize(-1), m_starCellFirst(), m_trajVBuffer(0), m_trajVLayout(0),
+      m_billowModel(-1), m_drawCalls(0), m_headless(start == VIS_START_HEADLESS) {
   m_view.MakeIdentity();
   m_proj.MakeIdentity();
   m_mvp.MakeIdentity();

@@ -167,6 +167,7 @@ struct VisShaderDef {
 extern const VisShaderDef visShaders[VIS_SHADER_COUNT];
 
 constexpr int VIS_STAR_COUNT = 80000;
+constexpr int VIS_STAR_CELLS = 384;  // the sky's cells, 8 x 8 on each face of a cube
 constexpr float VIS_STAR_RADIUS = 100.0f;
 constexpr int VIS_TRAJ_BUFFER_BYTES = 65536;
 constexpr int VIS_MESSAGE_BYTES = 1024;  // longest event message read from the mailbox
@@ -176,6 +177,10 @@ constexpr int VIS_MESSAGE_BYTES = 1024;  // longest event message read from the 
 int32_t VisUIScale(int32_t desktopWidth, int32_t desktopHeight);
 // A normally distributed number from the Vis's own random generator.
 float RandomGaussian(float mean, float deviation);
+// The sky cell of a direction (any length but zero), and a cell's cone: its centre direction
+// into *centre and the angle (radians) within which every direction of the cell lies.
+int32_t VisStarCell(Vec3 direction);
+float VisStarCellCone(int32_t cell, Vec3* centre);
 
 // What the Vis hands on to services bound from outside: the store's statistics,
 // achievements and leaderboards (a null hook drops the request), and, when set, the sound
@@ -265,6 +270,7 @@ struct Vis {
   uint64_t m_cbuffers[VIS_CBUFFER_COUNT];
   uint64_t m_starsVBuffer, m_starsVLayout;
   int32_t m_starsMatV, m_starsMatP, m_starsPointSize;  // uniforms of the stars program
+  int32_t m_starCellFirst[VIS_STAR_CELLS + 1];  // the stars of cell c: [first[c], first[c + 1])
   uint64_t m_trajVBuffer, m_trajVLayout;
   int32_t m_globeModels[2];  // ModelDB ids of the planet's and moon's surfaces; -1 none
   int32_t m_treeModels[VIS_TREE_MODELS];

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -268,6 +270,70 @@ TEST_F(VisDraw, CounterClockwiseFacesShowAndClockwiseFacesAreCulled) {
       EXPECT_TRUE(IsClear(p)) << "the clockwise face was drawn";
     }
   }
+}
+
+// The sky is drawn by cells: a star outside its cell's cone could be left out of a view that
+// shows it. Axes, cube edges and corners, cell borders and scattered directions.
+TEST(VisStarCells, EveryDirectionLiesWithinTheConeOfItsCell) {
+  std::vector<Vec3> dirs = {{1, 0, 0},      {-1, 0, 0},        {0, 1, 0},    {0, -1, 0},
+                            {0, 0, 1},      {0, 0, -1},        {1, 1, 0},    {-1, 0, 1},
+                            {0, -1, -1},    {1, 1, 1},         {-1, -1, -1}, {1, -1, 1},
+                            {1, 0.25f, 0},  {1, -0.75f, 0.5f}, {0.5f, 1, -0.999f}};
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1u << 24) * 2.0f - 1.0f;
+  };
+  for (int i = 0; i < 20000; i++) dirs.push_back({next(), next(), next()});
+  int used[VIS_STAR_CELLS] = {};
+  for (Vec3 d : dirs) {
+    if (d.Length() < 1e-3f) continue;
+    int32_t cell = VisStarCell(d);
+    ASSERT_GE(cell, 0);
+    ASSERT_LT(cell, VIS_STAR_CELLS);
+    used[cell]++;
+    Vec3 centre;
+    float cone = VisStarCellCone(cell, &centre);
+    float off = acosf(fminf(1.0f, Dot(Normalize(d), centre)));
+    EXPECT_LE(off, cone + 1e-4f) << d.x << " " << d.y << " " << d.z << " in cell " << cell;
+  }
+  for (int c = 0; c < VIS_STAR_CELLS; c++) EXPECT_GT(used[c], 0) << "cell " << c;
+}
+
+// The stars of the cells in view must be every star the view shows: the frame's sky equals
+// the whole star field drawn with the same camera, seen along the axes and between them.
+TEST_F(VisDraw, TheSkyDrawnByCellsEqualsTheWholeStarField) {
+  Start(nullptr);
+  auto read = [] {
+    std::vector<unsigned char> rgb(size_t(c_width) * c_height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, c_width, c_height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+  };
+  const Vec3 axes[] = {{0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {0.3f, 1, 0.7f}};
+  for (int k = 0; k < 4; k++) {
+    SCOPED_TRACE(k);
+    vis->m_camera.m_transform = Matrix44::MakeRotation(Normalize(axes[k]), 0.7f + float(k));
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    vis->ProgramSelect(VIS_PR_STARS);
+    GraphicsClear(0, 0, 0, 1, 1, 0, false);
+    vis->DrawStars();
+    std::vector<unsigned char> cells = read();
+    GraphicsClear(0, 0, 0, 1, 1, 0, false);
+    glDrawArrays(GL_POINTS, 0, VIS_STAR_COUNT);  // the same program, uniforms and layout
+    std::vector<unsigned char> whole = read();
+    int lit = 0, worst = 0;
+    for (size_t i = 0; i < whole.size(); i++) {
+      lit += whole[i] > 40;
+      worst = std::max(worst, abs(int(whole[i]) - int(cells[i])));
+    }
+    EXPECT_GT(lit, 50);
+    EXPECT_LE(worst, 2);  // the order of the additions may round differently
+  }
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
 }
 
 TEST_F(VisDraw, MouseDepthIsReadBackAFrameLaterOverTheGlobeAndIsFarOverTheSky) {
