@@ -115,6 +115,7 @@ class Overlay : public Gui {
   void Reset();  // panels shown, chart shown, chart maximum forgotten
   void ToggleWindow(int32_t id);
   void CloseWindow(int32_t id);
+  bool IsOpen(int32_t id) const;  // the stack window of that id is open
   void SetStyle(bool alert);  // the colour table; sRGB as the framebuffer was chosen at start
   bool GetDebugFlag(int32_t n) const { return TestFlag(m_debug, n); }
   static bool TestFlag(uint32_t flags, int32_t n) { return n >= 0 && n < 32 && ((flags >> n) & 1u); }
@@ -159,6 +160,7 @@ class Overlay : public Gui {
   // Whether the frame buffer encodes sRGB, fixed at start: the option itself only takes effect
   // at the next start, so the style must not follow it before then. Set by the Vis.
   uint8_t m_sRGBFramebuffer = 0;
+  uint32_t m_optionsChanges = 0;  // counts changes made in the options and debug windows
   OverlayChart m_chart;
   // The depot and line count the depot panel was last sized for: it is sized again when
   // either changes, and otherwise left as the player has it.

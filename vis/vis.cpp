@@ -175,6 +175,7 @@ void Vis::SettingsRead() {
 
 void Vis::SettingsWrite() {
   const Overlay& o = *m_overlay;
+  m_optionsChangesSaved = o.m_optionsChanges;
   m_settings.SetInt("Debug", int(o.m_debug));
   m_settings.SetInt("VidVsync", o.m_vsync ? 1 : 0);
   m_settings.SetInt("VidSRGB", o.m_sRGB ? 1 : 0);
@@ -190,6 +191,14 @@ void Vis::SettingsWrite() {
   FixedString failure;
   if (!FileWriteAtomic(c_settingsFile, true, text, strlen(text) + 1, &failure))
     LOGW("Could not write the settings file %s: %s", c_settingsFile, failure.text);
+}
+
+// Changes are kept as soon as the player is done with them, not only at a clean exit.
+void Vis::SettingsKeep() {
+  const Overlay& o = *m_overlay;
+  if (o.m_optionsChanges == m_optionsChangesSaved) return;
+  if (o.IsOpen(OVERLAY_OPTIONS) || o.IsOpen(OVERLAY_DEBUG)) return;
+  SettingsWrite();
 }
 
 // Each tile's first surface vertex must be one of that tile's corners: a surface written for

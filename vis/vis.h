@@ -294,6 +294,7 @@ struct Vis {
   uint8_t m_headless;
   VisMenuState m_menu;
   Gui* m_gui = nullptr;  // the GUI that sees input before the game (the Overlay's); null none
+  uint32_t m_optionsChangesSaved = 0;  // the Overlay's count of option changes last written
 
   Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start = VIS_START_FULL);
   ~Vis();
@@ -309,6 +310,8 @@ struct Vis {
   void UpdateWindowSize();
   void SettingsRead();
   void SettingsWrite();
+  // Writes the settings file once the windows that changed options have closed.
+  void SettingsKeep();
 
   // vis_assets.cpp
   void ProgramsCreate();

@@ -127,10 +127,13 @@ bool Vis::Update(float dt, int32_t steps, float stepSeconds, SolarSystem* ss, Tu
   ReceiveSimEvents(ss);
   PostSendPacket();
 
-  if (!m_headless) Draw(ss, tutor);
+  // The frame that quits is never shown: drawing it would only hold up the exit by a frame.
+  const bool quitting = m_quit || m_overlay->m_quitRequest;
+  if (!m_headless && !quitting) Draw(ss, tutor);
   if (m_menuMode == VIS_MENU_GAME) SoundEngines(ss);
   if (!m_headless) GuiDraw();
+  if (!m_headless) SettingsKeep();
   if (m_overlay->m_confirm == 1) SoundPlay("confirm", 0.12f, Vec3{0, 0, 0});
-  if (!m_headless) WindowSwap();
-  return !(m_quit || m_overlay->m_quitRequest);
+  if (!m_headless && !quitting) WindowSwap();
+  return !quitting;
 }
