@@ -147,6 +147,7 @@ Vis::~Vis() {
   for (int g = 0; g < 2; g++) {
     delete[] m_globeTileFrames[g];
     m_globeTileFrames[g] = nullptr;
+    GlobeDrawDelete(g);
   }
   DeleteStars();
   ProgramsDelete();
@@ -236,6 +237,7 @@ int32_t Vis::LoadGlobeModel(int32_t globe, const char* file, const World* world)
   m_globeTileFrames[globe] = nullptr;
   m_globeTileCounts[globe] = 0;
   m_globeInnerRadius[globe] = 0.0f;
+  GlobeDrawDelete(globe);
 
   int32_t model = m_modelDB.Reload(file, false, 1);
   m_globeModels[globe] = model;
@@ -253,6 +255,7 @@ int32_t Vis::LoadGlobeModel(int32_t globe, const char* file, const World* world)
   m_globeTileFrames[globe] = frames;
   m_globeTileCounts[globe] = g.m_sz;
   m_globeInnerRadius[globe] = VisSurfaceInnerRadius(e);
+  GlobeDrawBuild(globe, model);
   return 1;
 }
 

@@ -228,6 +228,14 @@ struct Globe;
 int32_t VisNearestTile(const Globe& globe, Vec3 point);
 int32_t VisNearestEdge(const Globe& globe, int32_t tile, Vec3 point);
 
+// A globe surface as drawn: the surface model's vertices without the primitives that cannot
+// show (see GlobeDrawBuild), in a buffer of the Vis's own; model -1 when there is none.
+struct VisGlobeDraw {
+  int32_t model = -1;  // the ModelDB surface it was made from
+  uint64_t vbuffer = 0, layout = 0;
+  int32_t triangles = 0, lines = 0;
+};
+
 // A headless Vis makes no GL object, loads no asset and writes no settings: the frame's
 // logic, the events and the camera run without a window (tests, tools).
 enum VisStart : int32_t { VIS_START_FULL, VIS_START_HEADLESS };
@@ -288,6 +296,7 @@ struct Vis {
   Matrix44* m_globeTileFrames[2];  // per world, one frame per tile; owned
   int32_t m_globeTileCounts[2];
   float m_globeInnerRadius[2];  // no surface vertex lies nearer the centre; 0 none
+  VisGlobeDraw m_globeDraw[2];   // the surfaces as drawn (vis_draw_globe.cpp)
   uint32_t m_drawCalls;  // draw calls of the last frame, counted by the draw files' helpers
   VisLinks m_links;
   VisTextLinks m_textLinks = VisTextGameLinks(this);
@@ -343,6 +352,8 @@ struct Vis {
 
   // vis_draw_globe.cpp
   void DrawGlobeModel(World* world, int32_t model, int32_t pass);
+  void GlobeDrawBuild(int32_t globe, int32_t model);
+  void GlobeDrawDelete(int32_t globe);
   void CreateStars(float radius);
   void DeleteStars();
   void DrawStars();

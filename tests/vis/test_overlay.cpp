@@ -324,6 +324,7 @@ TEST_F(OverlayInVis, ChangedOptionsAreWrittenWhenTheWindowCloses) {
   EXPECT_FALSE(FileExists("settings.dat", true));
   Frame(10, 10, {{c_escape, true}, {c_escape, false}});
   EXPECT_TRUE(Stack(*vis->m_overlay).empty());
+  EXPECT_EQ(vis->m_menuMode, VIS_MENU_GAME);  // the Escape closed the window, nothing more
   vis->SettingsKeep();
   ASSERT_TRUE(FileExists("settings.dat", true));
   Vis again(1920, 1080, VIS_START_HEADLESS);

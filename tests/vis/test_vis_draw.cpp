@@ -336,6 +336,50 @@ TEST_F(VisDraw, TheSkyDrawnByCellsEqualsTheWholeStarField) {
   glEnable(GL_DEPTH_TEST);
 }
 
+// The surface as drawn leaves out only what cannot show, and keeps the order of the rest.
+TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLines) {
+  Start(nullptr);
+  const GeoVertex a = {0, 0, 1, 10, 20, 30, 255}, b = {1, 0, 1, 10, 20, 30, 255},
+                  c = {0, 1, 1, 10, 20, 30, 255}, d = {1, 1, 1, 10, 20, 30, 255};
+  GeoVertex aOther = a, bClear = b, aClear = a;
+  aOther.r = 99;
+  aClear.a = bClear.a = 128;
+  std::vector<GeoVertex> v = {
+      a, b, c,       // kept
+      a, b, b,       // no area
+      b, d, c,       // kept
+      a, b,          // kept
+      b, a,          // the same line reversed
+      c, c,          // no length
+      aClear, bClear, bClear, aClear,  // translucent: drawn twice, both kept
+      aOther, b,     // another colour: kept
+      a, b,          // a third copy
+      c, d,          // kept
+  };
+  std::string path = FileGetUserFolder() + std::string("/moonx.geo");
+  ASSERT_TRUE(GeoWrite(path.c_str(), v.data(), 3, 8));
+  int32_t model = vis->m_modelDB.Load("moonx.geo", false, 1, 16);
+  ASSERT_GE(model, 0);
+  vis->GlobeDrawBuild(1, model);
+  const VisGlobeDraw& drawn = vis->m_globeDraw[1];
+  ASSERT_EQ(drawn.model, model);
+  EXPECT_EQ(drawn.triangles, 2);
+  ASSERT_EQ(drawn.lines, 5);
+  std::vector<GeoVertex> got(3 * 2 + 2 * 5);
+  glBindBuffer(GL_ARRAY_BUFFER, GLuint(drawn.vbuffer));
+  glGetBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(got.size() * sizeof(GeoVertex)), got.data());
+  const std::vector<std::pair<float, uint8_t>> expect = {  // (x, alpha) of each vertex in turn
+      {0, 255}, {1, 255}, {0, 255}, {1, 255}, {1, 255}, {0, 255}, {0, 255}, {1, 255},
+      {0, 128}, {1, 128}, {1, 128}, {0, 128}, {0, 255}, {1, 255}, {0, 255}, {1, 255}};
+  for (size_t i = 0; i < got.size(); i++) {
+    EXPECT_EQ(got[i].x, expect[i].first) << "vertex " << i;
+    EXPECT_EQ(got[i].a, expect[i].second) << "vertex " << i;
+  }
+  EXPECT_EQ(got[12].r, 99);  // the line of another colour
+  vis->GlobeDrawDelete(1);
+  EXPECT_EQ(vis->m_globeDraw[1].model, -1);
+}
+
 TEST_F(VisDraw, MouseDepthIsReadBackAFrameLaterOverTheGlobeAndIsFarOverTheSky) {
   Start(nullptr);
   EXPECT_EQ(vis->m_mouseDepth, 1.0f);
