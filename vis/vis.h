@@ -179,6 +179,8 @@ int32_t VisUIScale(int32_t desktopWidth, int32_t desktopHeight);
 float RandomGaussian(float mean, float deviation);
 // The sky cell of a direction (any length but zero), and a cell's cone: its centre direction
 // into *centre and the angle (radians) within which every direction of the cell lies.
+// Whether a sphere (centre and radius in the space viewProj takes) reaches into the view.
+bool VisSphereInView(const Matrix44& viewProj, Vec3 centre, float radius);
 int32_t VisStarCell(Vec3 direction);
 float VisStarCellCone(int32_t cell, Vec3* centre);
 
@@ -296,6 +298,7 @@ struct Vis {
   Matrix44* m_globeTileFrames[2];  // per world, one frame per tile; owned
   int32_t m_globeTileCounts[2];
   float m_globeInnerRadius[2];  // no surface vertex lies nearer the centre; 0 none
+  float m_globeOuterRadius[2];  // no surface vertex lies farther from the centre; 0 none
   VisGlobeDraw m_globeDraw[2];   // the surfaces as drawn (vis_draw_globe.cpp)
   uint32_t m_drawCalls;  // draw calls of the last frame, counted by the draw files' helpers
   VisLinks m_links;

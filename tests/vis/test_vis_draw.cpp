@@ -380,6 +380,38 @@ TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLine
   EXPECT_EQ(vis->m_globeDraw[1].model, -1);
 }
 
+// A camera at the origin looking down -z through the world's lens at 16:9, near 0.1, far 30:
+// the right edge of the view lies at x = 1.12 five units out.
+TEST(VisSphereInView, KeepsWhatReachesIntoTheViewAndDropsTheRest) {
+  Matrix44 viewProj = Matrix44::MakePerspective(0.25132743f, 16.0f / 9.0f, 0.1f, 30.0f);
+  const struct {
+    Vec3 centre;
+    float radius;
+    bool in;
+  } cases[] = {
+      {{0, 0, -5}, 0.1f, true},    {{0, 0, 5}, 1.0f, false},   {{0, 0, 0.5f}, 1.0f, true},
+      {{3, 0, -5}, 0.5f, false},   {{1.5f, 0, -5}, 0.5f, true}, {{-1.5f, 0, -5}, 0.5f, true},
+      {{0, 3, -5}, 0.5f, false},   {{0, -1, -5}, 0.5f, true},  {{0, 0, -40}, 1.0f, false},
+      {{0, 0, -40}, 15.0f, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.centre.x << " " << c.centre.y << " " << c.centre.z);
+    EXPECT_EQ(VisSphereInView(viewProj, c.centre, c.radius), c.in);
+  }
+}
+
+// A world behind the camera costs nothing: its passes are skipped, and the view is sky.
+TEST_F(VisDraw, AWorldOutsideTheViewIsNotDrawn) {
+  Start(nullptr);
+  Draw();
+  uint32_t facing = vis->m_drawCalls;
+  vis->m_camera.m_transform = Matrix44::MakeTranslation(Vec3{0, 0, 5}) *
+                              Matrix44::MakeRotation(Vec3{0, 1, 0}, float(M_PI));
+  Draw();
+  EXPECT_EQ(vis->m_drawCalls + 2, facing);  // neither the surface nor its outlines
+  EXPECT_TRUE(IsClear(Pixel(c_width / 2, c_height / 2)));
+}
+
 TEST_F(VisDraw, MouseDepthIsReadBackAFrameLaterOverTheGlobeAndIsFarOverTheSky) {
   Start(nullptr);
   EXPECT_EQ(vis->m_mouseDepth, 1.0f);
