@@ -121,13 +121,13 @@ TEST_F(OverlayChartTest, PictureOfTheTrainPanelAndTheChart) {
     depot = 0;
     o.m_routeSlot = 2;
     std::vector<uint8_t> rgba(size_t(width) * height * 4);
-    for (int frame = 0; frame < 3; frame++) {
+    for (int frame = 0; frame < 4; frame++) {
       content = {ss, nullptr, WORLD_PLANET, -1, &train, &station, &depot};
       o.Update(0.016f, &content);
       o.InputBegin();
       InputState state = {};
-      state.m_mouseX = 300;  // over the station panel's first line
-      state.m_mouseY = float(RowY(0));
+      state.m_mouseX = frame < 2 ? 300 : 1200;  // the station's first line, then the chart
+      state.m_mouseY = frame < 2 ? float(RowY(0)) : 150;
       o.HandleMouseMotion(state);
       o.InputEnd();
       glViewport(0, 0, width, height);
