@@ -1,6 +1,7 @@
 #include "vis/overlay_layout.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "engine/log.h"
 #include "vis/overlay.h"
@@ -20,15 +21,17 @@ bool OverlayPanelBegin(Overlay& o, const char* title, const char* id, float x, f
   ImGui::SetNextWindowPos(ImVec2(x, y), fixed ? ImGuiCond_Always : ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSize(ImVec2(w, h),
                            sizing == OVERLAY_SIZE_ALWAYS ? ImGuiCond_Always : ImGuiCond_Appearing);
-  // The title bar is the current font's height plus twice the frame padding: pad it out to
-  // the scale's title height, whatever font was loaded.
+  // Begin reads the paddings, the spacing and the smallest size. The title bar is the title
+  // font's height plus twice the frame padding: pad it out to the scale's title height,
+  // whatever font was loaded. Title-only panels may be smaller than the library's minimum.
   const float titlePad = std::fmax(0.0f, std::floor((m.h - ImGui::GetFontSize()) * 0.5f));
-  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4.0f * m.s, titlePad));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(4.0f * m.s, m.g));
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4.0f * m.s, m.g));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1.0f, 1.0f));
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4.0f * m.s, titlePad));
   const bool open = ImGui::Begin(name, nullptr, flags);
-  ImGui::PopStyleVar(1);  // the title's padding; the content keeps the spacing
+  ImGui::PopStyleVar(2);  // the title's padding and the smallest size
+  // Buttons fill their rows: little padding around their labels.
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(2.0f * m.s, 1.0f * m.s));
   o.SelectFont(contentFont);
   return open;
@@ -36,7 +39,7 @@ bool OverlayPanelBegin(Overlay& o, const char* title, const char* id, float x, f
 
 void OverlayPanelEnd() {
   ImGui::End();
-  ImGui::PopStyleVar(4);
+  ImGui::PopStyleVar(3);
 }
 
 static void OverlayRowStart(OverlayRow& row, float height, int cols) {

@@ -57,7 +57,7 @@ Vis::Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start)
     m_globeModels[g] = -1;
     m_globeTileFrames[g] = nullptr;
     m_globeTileCounts[g] = 0;
-    m_globeInnerRadius[g] = 0.0f;
+    m_globeInnerRadius[g] = m_globeOuterRadius[g] = 0.0f;
   }
   // Every model id starts as "not loaded" (all bits set is -1).
   memset(m_treeModels, 0xff, sizeof m_treeModels);
@@ -147,6 +147,7 @@ Vis::~Vis() {
   for (int g = 0; g < 2; g++) {
     delete[] m_globeTileFrames[g];
     m_globeTileFrames[g] = nullptr;
+    GlobeDrawDelete(g);
   }
   DeleteStars();
   ProgramsDelete();
@@ -217,16 +218,19 @@ static bool VisSurfaceFitsGlobe(const Globe& g, const ModelEntry& e) {
   return true;
 }
 
-// The radius of the largest sphere about the centre that no surface vertex lies within: the
-// closed surface encloses it, so whatever it hides from the camera the surface hides too.
-static float VisSurfaceInnerRadius(const ModelEntry& e) {
+// The radius of the largest sphere about the centre that no surface vertex lies within (the
+// closed surface encloses it, so whatever it hides from the camera the surface hides too),
+// and of the smallest that holds every vertex.
+static void VisSurfaceRadii(const ModelEntry& e, float* inner, float* outer) {
   const GeoVertex* v = reinterpret_cast<const GeoVertex*>(e.vertexData);
-  float inner2 = -1.0f;
+  float inner2 = -1.0f, outer2 = 0.0f;
   for (int64_t i = 0; i < 3 * int64_t(e.triangleCount); i++) {
     float r2 = v[i].x * v[i].x + v[i].y * v[i].y + v[i].z * v[i].z;
     if (inner2 < 0.0f || r2 < inner2) inner2 = r2;
+    if (r2 > outer2) outer2 = r2;
   }
-  return inner2 > 0.0f ? sqrtf(inner2) : 0.0f;
+  *inner = inner2 > 0.0f ? sqrtf(inner2) : 0.0f;
+  *outer = sqrtf(outer2);
 }
 
 int32_t Vis::LoadGlobeModel(int32_t globe, const char* file, const World* world) {
@@ -235,7 +239,8 @@ int32_t Vis::LoadGlobeModel(int32_t globe, const char* file, const World* world)
   delete[] m_globeTileFrames[globe];
   m_globeTileFrames[globe] = nullptr;
   m_globeTileCounts[globe] = 0;
-  m_globeInnerRadius[globe] = 0.0f;
+  m_globeInnerRadius[globe] = m_globeOuterRadius[globe] = 0.0f;
+  GlobeDrawDelete(globe);
 
   int32_t model = m_modelDB.Reload(file, false, 1);
   m_globeModels[globe] = model;
@@ -252,7 +257,8 @@ int32_t Vis::LoadGlobeModel(int32_t globe, const char* file, const World* world)
   }
   m_globeTileFrames[globe] = frames;
   m_globeTileCounts[globe] = g.m_sz;
-  m_globeInnerRadius[globe] = VisSurfaceInnerRadius(e);
+  VisSurfaceRadii(e, &m_globeInnerRadius[globe], &m_globeOuterRadius[globe]);
+  GlobeDrawBuild(globe, model);
   return 1;
 }
 

@@ -179,6 +179,8 @@ int32_t VisUIScale(int32_t desktopWidth, int32_t desktopHeight);
 float RandomGaussian(float mean, float deviation);
 // The sky cell of a direction (any length but zero), and a cell's cone: its centre direction
 // into *centre and the angle (radians) within which every direction of the cell lies.
+// Whether a sphere (centre and radius in the space viewProj takes) reaches into the view.
+bool VisSphereInView(const Matrix44& viewProj, Vec3 centre, float radius);
 int32_t VisStarCell(Vec3 direction);
 float VisStarCellCone(int32_t cell, Vec3* centre);
 
@@ -227,6 +229,14 @@ Vec3 VisUnproject(const Matrix44& mvp, int32_t mouseX, int32_t mouseY, float dep
 struct Globe;
 int32_t VisNearestTile(const Globe& globe, Vec3 point);
 int32_t VisNearestEdge(const Globe& globe, int32_t tile, Vec3 point);
+
+// A globe surface as drawn: the surface model's vertices without the primitives that cannot
+// show (see GlobeDrawBuild), in a buffer of the Vis's own; model -1 when there is none.
+struct VisGlobeDraw {
+  int32_t model = -1;  // the ModelDB surface it was made from
+  uint64_t vbuffer = 0, layout = 0;
+  int32_t triangles = 0, lines = 0;
+};
 
 // A headless Vis makes no GL object, loads no asset and writes no settings: the frame's
 // logic, the events and the camera run without a window (tests, tools).
@@ -288,6 +298,8 @@ struct Vis {
   Matrix44* m_globeTileFrames[2];  // per world, one frame per tile; owned
   int32_t m_globeTileCounts[2];
   float m_globeInnerRadius[2];  // no surface vertex lies nearer the centre; 0 none
+  float m_globeOuterRadius[2];  // no surface vertex lies farther from the centre; 0 none
+  VisGlobeDraw m_globeDraw[2];   // the surfaces as drawn (vis_draw_globe.cpp)
   uint32_t m_drawCalls;  // draw calls of the last frame, counted by the draw files' helpers
   VisLinks m_links;
   VisTextLinks m_textLinks = VisTextGameLinks(this);
@@ -343,6 +355,8 @@ struct Vis {
 
   // vis_draw_globe.cpp
   void DrawGlobeModel(World* world, int32_t model, int32_t pass);
+  void GlobeDrawBuild(int32_t globe, int32_t model);
+  void GlobeDrawDelete(int32_t globe);
   void CreateStars(float radius);
   void DeleteStars();
   void DrawStars();

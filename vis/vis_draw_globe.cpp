@@ -1,8 +1,11 @@
 // The globe surfaces (one static model per world) and the star field behind everything, with
 // the Vis's own random generator that lays the stars out the same way at every start.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "engine/geo.h"
 #include "engine/graphics.h"
 #include "engine/log.h"
 #include "engine/rng.h"
@@ -25,19 +28,113 @@ static const ModelEntry* VisModelEntry(const ModelDB& db, int32_t model) {
   return &e;
 }
 
-void Vis::DrawGlobeModel(World*, int32_t model, int32_t pass) {
+static bool VisSamePosition(const GeoVertex& a, const GeoVertex& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+static bool VisSameVertex(const GeoVertex& a, const GeoVertex& b) {
+  return VisSamePosition(a, b) && a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+// A line's two ends in a fixed order, so that a line and its reverse compare equal.
+static bool VisVertexLess(const GeoVertex& a, const GeoVertex& b) {
+  return memcmp(&a, &b, sizeof a) < 0;
+}
+
+// Which lines repeat an earlier opaque line exactly (drawn again over it, the copy changes no
+// pixel).
+static std::vector<uint8_t> VisRepeatedLines(const GeoVertex* lines, int32_t count) {
+  const size_t n = static_cast<size_t>(count);
+  std::vector<GeoVertex> ends(2 * n);  // each line's ends in the fixed order
+  for (size_t l = 0; l < n; l++) {
+    bool swap = VisVertexLess(lines[2 * l + 1], lines[2 * l]);
+    ends[2 * l] = lines[2 * l + (swap ? 1 : 0)];
+    ends[2 * l + 1] = lines[2 * l + (swap ? 0 : 1)];
+  }
+  std::vector<int32_t> order(n);
+  for (size_t l = 0; l < n; l++) order[l] = int32_t(l);
+  std::sort(order.begin(), order.end(), [&ends](int32_t a, int32_t b) {
+    int c = memcmp(&ends[2 * size_t(a)], &ends[2 * size_t(b)], 2 * sizeof(GeoVertex));
+    return c != 0 ? c < 0 : a < b;
+  });
+  std::vector<uint8_t> repeated(n, 0);
+  for (size_t i = 1; i < n; i++) {
+    const GeoVertex* a = &ends[2 * size_t(order[i - 1])];
+    const GeoVertex* b = &ends[2 * size_t(order[i])];
+    bool opaque = b[0].a == 255 && b[1].a == 255;
+    if (opaque && VisSameVertex(a[0], b[0]) && VisSameVertex(a[1], b[1]))
+      repeated[size_t(order[i])] = 1;
+  }
+  return repeated;
+}
+
+// The surface model drawn as it is but for what cannot show: triangles of no area and lines
+// of no length (the walls between tiles of one height), and the second outline of a side two
+// tiles of one height share. About half the primitives reach the rasteriser; the picture is
+// the same but where another outline of the same depth met the dropped copy (a corner sample
+// may keep the other's colour).
+void Vis::GlobeDrawBuild(int32_t globe, int32_t model) {
+  GlobeDrawDelete(globe);
+  const ModelEntry* e = VisModelEntry(m_modelDB, model);
+  if (!e) return;
+  const GeoVertex* v = reinterpret_cast<const GeoVertex*>(e->vertexData);
+  std::vector<GeoVertex> kept;
+  kept.reserve(3 * size_t(e->triangleCount) + 2 * size_t(e->lineCount));
+  for (int32_t t = 0; t < e->triangleCount; t++) {
+    const GeoVertex* c = v + 3 * size_t(t);
+    if (VisSamePosition(c[0], c[1]) || VisSamePosition(c[1], c[2]) || VisSamePosition(c[2], c[0]))
+      continue;
+    kept.insert(kept.end(), c, c + 3);
+  }
+  VisGlobeDraw& d = m_globeDraw[globe];
+  d.triangles = int32_t(kept.size() / 3);
+  const GeoVertex* lines = v + 3 * size_t(e->triangleCount);
+  std::vector<uint8_t> repeated = VisRepeatedLines(lines, e->lineCount);
+  for (int32_t l = 0; l < e->lineCount; l++) {
+    const GeoVertex* c = lines + 2 * size_t(l);
+    if (repeated[size_t(l)] || VisSamePosition(c[0], c[1])) continue;
+    kept.insert(kept.end(), c, c + 2);
+  }
+  d.lines = int32_t((kept.size() - 3 * size_t(d.triangles)) / 2);
+  if (kept.empty()) return;
+  d.vbuffer = VBufferCreate(kept.size() * sizeof(GeoVertex), kept.data(), false);
+  static const VLayoutAttrib attribs[2] = {VLAYOUT_FLOAT3, VLAYOUT_UBYTE4};
+  d.layout = d.vbuffer ? VLayoutCreate(d.vbuffer, sizeof(GeoVertex), 2, attribs, 0, 0, 0) : 0;
+  if (!d.layout) {
+    GlobeDrawDelete(globe);
+    return;
+  }
+  d.model = model;
+  LOGI("Surface %d draws %d of %d triangles and %d of %d lines.", globe, d.triangles,
+       e->triangleCount, d.lines, e->lineCount);
+}
+
+void Vis::GlobeDrawDelete(int32_t globe) {
+  VisGlobeDraw& d = m_globeDraw[globe];
+  VLayoutDelete(d.layout);
+  VBufferDelete(d.vbuffer);
+  d = VisGlobeDraw{};
+}
+
+void Vis::DrawGlobeModel(World* world, int32_t model, int32_t pass) {
   const ModelEntry* e = VisModelEntry(m_modelDB, model);
   if (!e) return;
   CBMeshPerInstVS inst = {};
   inst.transform.MakeIdentity();
   CBufferUpdate(m_cbuffers[VIS_CB_INST_VS], sizeof inst, &inst);
   CBufferBind(m_cbuffers[VIS_CB_INST_VS], VIS_BIND_INST_VS);
-  VLayoutBind(e->layout);
-  if (pass == 0 && e->triangleCount > 0) {
-    glDrawArrays(GL_TRIANGLES, 0, 3 * e->triangleCount);
+  // The surface's own drawing when it was made from this model, else the model as loaded.
+  int32_t g = world ? world->m_index : -1;
+  const VisGlobeDraw* d = (g == 0 || g == 1) && m_globeDraw[g].model == model ? &m_globeDraw[g]
+                                                                             : nullptr;
+  int32_t triangles = d ? d->triangles : e->triangleCount;
+  int32_t lines = d ? d->lines : e->lineCount;
+  VLayoutBind(d ? d->layout : e->layout);
+  if (pass == 0 && triangles > 0) {
+    glDrawArrays(GL_TRIANGLES, 0, 3 * triangles);
     DrawCallCount(1);
-  } else if (pass == 1 && e->lineCount > 0) {
-    glDrawArrays(GL_LINES, 3 * e->triangleCount, 2 * e->lineCount);
+  } else if (pass == 1 && lines > 0) {
+    glDrawArrays(GL_LINES, 3 * triangles, 2 * lines);
     DrawCallCount(1);
   }
 }

@@ -21,6 +21,7 @@
 #include "engine/files.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/packet.h"
 #include "planet/extrude.h"
 #include "sim/solarsys.h"
 #include "sim/wld.h"
@@ -265,6 +266,33 @@ TEST_F(OverlayInVis, QuitGameAsksToQuitAndLeavesTheWindowOpen) {
   EXPECT_EQ(Stack(*vis->m_overlay), std::vector<int32_t>{OVERLAY_OPTIONS});
 }
 
+// A panel button's command goes out once, with the shown globe; "Quit Game" ends the frames.
+TEST_F(OverlayInVis, GameFramePostsTheCommandOnceAndHonoursQuit) {
+  PacketQueueReset();
+  auto sent = [] {
+    std::vector<std::string> out;
+    Packet p;
+    while (PacketQueueReceive(PACKET_SIDE_SIM, &p)) {
+      char text[1024];
+      while (p.m_readPos < p.m_size) {
+        p.Read(text, sizeof text, 0);
+        out.push_back(text);
+      }
+    }
+    return out;
+  };
+  vis->m_shownGlobe = 1;
+  vis->m_overlay->m_command.Assign("routeclear train=2");
+  EXPECT_TRUE(vis->Update(0.016f, 4, 1.0f / 240, nullptr, nullptr));
+  EXPECT_EQ(sent(), std::vector<std::string>{"routeclear train=2 globe=1"});
+  EXPECT_EQ(vis->m_overlay->m_command.length, 0);
+  EXPECT_TRUE(vis->Update(0.016f, 4, 1.0f / 240, nullptr, nullptr));
+  EXPECT_TRUE(sent().empty());
+  vis->m_overlay->m_quitRequest = 1;
+  EXPECT_FALSE(vis->Update(0.016f, 4, 1.0f / 240, nullptr, nullptr));
+  PacketQueueReset();
+}
+
 TEST_F(OverlayInVis, VolumeArrowsStepByATenthAndSetTheListenerAtOnce) {
   ASSERT_TRUE(AudioInit(nullptr, 0.16f));
   Overlay& o = *vis->m_overlay;
@@ -296,6 +324,7 @@ TEST_F(OverlayInVis, ChangedOptionsAreWrittenWhenTheWindowCloses) {
   EXPECT_FALSE(FileExists("settings.dat", true));
   Frame(10, 10, {{c_escape, true}, {c_escape, false}});
   EXPECT_TRUE(Stack(*vis->m_overlay).empty());
+  EXPECT_EQ(vis->m_menuMode, VIS_MENU_GAME);  // the Escape closed the window, nothing more
   vis->SettingsKeep();
   ASSERT_TRUE(FileExists("settings.dat", true));
   Vis again(1920, 1080, VIS_START_HEADLESS);

@@ -112,6 +112,34 @@ TEST_F(OverlayPanels, TrainPanelFitsItsRowsAndIsATitleBarWithoutATrain) {
   EXPECT_LE(RowY(StopRow(4)) + 7, panel->Pos.y + panel->Size.y - 4);
 }
 
+// At every UI scale the title bar is the scale's height and the rows fill each panel down to
+// one spacing above its bottom, none of them cut off.
+TEST_F(OverlayPanels, EveryScaleFitsThePanelsToTheirRows) {
+  train = TrainWithStops(3);
+  station = 0;
+  depot = 0;
+  const struct {
+    int32_t scale;
+    float h, g;
+  } scales[] = {{0, 42, 4}, {1, 52, 5}, {2, 64, 5}};
+  for (const auto& sc : scales) {
+    SCOPED_TRACE(sc.scale);
+    overlay = std::make_unique<Overlay>(sc.scale, true);
+    overlay->SetStyle(false);
+    overlay->Draw(c_width, c_height);
+    Frame();
+    for (const char* id : {"trainpanel", "stationpanel", "depotpanel"}) {
+      SCOPED_TRACE(id);
+      ImGuiWindow* panel = Window(id);
+      ASSERT_NE(panel, nullptr);
+      EXPECT_NEAR(panel->InnerRect.Min.y - panel->Pos.y, sc.h, 1.0f);
+      const float bottom = panel->Pos.y + panel->Size.y - sc.g;
+      EXPECT_LE(panel->DC.CursorMaxPos.y, bottom + 0.5f);
+      EXPECT_GE(panel->DC.CursorMaxPos.y, bottom - 1.5f);
+    }
+  }
+}
+
 TEST_F(OverlayPanels, DepotPanelBuysTrainsAndShowsThem) {
   depot = 0;
   const std::string name = w->m_depots.m_name[0].text;

@@ -336,6 +336,82 @@ TEST_F(VisDraw, TheSkyDrawnByCellsEqualsTheWholeStarField) {
   glEnable(GL_DEPTH_TEST);
 }
 
+// The surface as drawn leaves out only what cannot show, and keeps the order of the rest.
+TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLines) {
+  Start(nullptr);
+  const GeoVertex a = {0, 0, 1, 10, 20, 30, 255}, b = {1, 0, 1, 10, 20, 30, 255},
+                  c = {0, 1, 1, 10, 20, 30, 255}, d = {1, 1, 1, 10, 20, 30, 255};
+  GeoVertex aOther = a, bClear = b, aClear = a;
+  aOther.r = 99;
+  aClear.a = bClear.a = 128;
+  std::vector<GeoVertex> v = {
+      a, b, c,       // kept
+      a, b, b,       // no area
+      b, d, c,       // kept
+      a, b,          // kept
+      b, a,          // the same line reversed
+      c, c,          // no length
+      aClear, bClear, bClear, aClear,  // translucent: drawn twice, both kept
+      aOther, b,     // another colour: kept
+      a, b,          // a third copy
+      c, d,          // kept
+  };
+  std::string path = FileGetUserFolder() + std::string("/moonx.geo");
+  ASSERT_TRUE(GeoWrite(path.c_str(), v.data(), 3, 8));
+  int32_t model = vis->m_modelDB.Load("moonx.geo", false, 1, 16);
+  ASSERT_GE(model, 0);
+  vis->GlobeDrawBuild(1, model);
+  const VisGlobeDraw& drawn = vis->m_globeDraw[1];
+  ASSERT_EQ(drawn.model, model);
+  EXPECT_EQ(drawn.triangles, 2);
+  ASSERT_EQ(drawn.lines, 5);
+  std::vector<GeoVertex> got(3 * 2 + 2 * 5);
+  glBindBuffer(GL_ARRAY_BUFFER, GLuint(drawn.vbuffer));
+  glGetBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(got.size() * sizeof(GeoVertex)), got.data());
+  const std::vector<std::pair<float, uint8_t>> expect = {  // (x, alpha) of each vertex in turn
+      {0, 255}, {1, 255}, {0, 255}, {1, 255}, {1, 255}, {0, 255}, {0, 255}, {1, 255},
+      {0, 128}, {1, 128}, {1, 128}, {0, 128}, {0, 255}, {1, 255}, {0, 255}, {1, 255}};
+  for (size_t i = 0; i < got.size(); i++) {
+    EXPECT_EQ(got[i].x, expect[i].first) << "vertex " << i;
+    EXPECT_EQ(got[i].a, expect[i].second) << "vertex " << i;
+  }
+  EXPECT_EQ(got[12].r, 99);  // the line of another colour
+  vis->GlobeDrawDelete(1);
+  EXPECT_EQ(vis->m_globeDraw[1].model, -1);
+}
+
+// A camera at the origin looking down -z through the world's lens at 16:9, near 0.1, far 30:
+// the right edge of the view lies at x = 1.12 five units out.
+TEST(VisSphereInView, KeepsWhatReachesIntoTheViewAndDropsTheRest) {
+  Matrix44 viewProj = Matrix44::MakePerspective(0.25132743f, 16.0f / 9.0f, 0.1f, 30.0f);
+  const struct {
+    Vec3 centre;
+    float radius;
+    bool in;
+  } cases[] = {
+      {{0, 0, -5}, 0.1f, true},    {{0, 0, 5}, 1.0f, false},   {{0, 0, 0.5f}, 1.0f, true},
+      {{3, 0, -5}, 0.5f, false},   {{1.5f, 0, -5}, 0.5f, true}, {{-1.5f, 0, -5}, 0.5f, true},
+      {{0, 3, -5}, 0.5f, false},   {{0, -1, -5}, 0.5f, true},  {{0, 0, -40}, 1.0f, false},
+      {{0, 0, -40}, 15.0f, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.centre.x << " " << c.centre.y << " " << c.centre.z);
+    EXPECT_EQ(VisSphereInView(viewProj, c.centre, c.radius), c.in);
+  }
+}
+
+// A world behind the camera costs nothing: its passes are skipped, and the view is sky.
+TEST_F(VisDraw, AWorldOutsideTheViewIsNotDrawn) {
+  Start(nullptr);
+  Draw();
+  uint32_t facing = vis->m_drawCalls;
+  vis->m_camera.m_transform = Matrix44::MakeTranslation(Vec3{0, 0, 5}) *
+                              Matrix44::MakeRotation(Vec3{0, 1, 0}, float(M_PI));
+  Draw();
+  EXPECT_EQ(vis->m_drawCalls + 2, facing);  // neither the surface nor its outlines
+  EXPECT_TRUE(IsClear(Pixel(c_width / 2, c_height / 2)));
+}
+
 TEST_F(VisDraw, MouseDepthIsReadBackAFrameLaterOverTheGlobeAndIsFarOverTheSky) {
   Start(nullptr);
   EXPECT_EQ(vis->m_mouseDepth, 1.0f);
