@@ -9,8 +9,8 @@
 // glFinish after each, milliseconds per frame as counters) on planet4 and planet7 at 1280 x 720
 // and 1920 x 1080. Needs an X display (Xvfb will do).
 #include <benchmark/benchmark.h>
+#include <time.h>
 
-#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -137,18 +137,31 @@ BENCHMARK(VisFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Milliseconds spent in each pass, summed over the frames measured; a glFinish closes each
+// Milliseconds spent in each pass, summed over the frames measured: the wall clock, and the
+// CPU time of the whole process ("cpu " ahead of the pass's name), which counts llvmpipe's
+// rasteriser threads too and so varies less with a busy machine. A glFinish closes each
 // pass, so the GPU's share lands in the pass that queued it.
 struct PassClock {
   std::map<std::string, double> ms;
-  std::chrono::steady_clock::time_point last;
+  double lastWall = 0, lastCpu = 0;
 
+  static double Ms(clockid_t clock) {
+    timespec t = {};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+  }
+  void Start() {
+    lastWall = Ms(CLOCK_MONOTONIC);
+    lastCpu = Ms(CLOCK_PROCESS_CPUTIME_ID);
+  }
   static void Done(void* owner, const char* pass) {
     PassClock& c = *static_cast<PassClock*>(owner);
     glFinish();
-    auto now = std::chrono::steady_clock::now();
-    c.ms[pass] += std::chrono::duration<double, std::milli>(now - c.last).count();
-    c.last = now;
+    double wall = Ms(CLOCK_MONOTONIC), cpu = Ms(CLOCK_PROCESS_CPUTIME_ID);
+    c.ms[pass] += wall - c.lastWall;
+    c.ms[std::string("cpu ") + pass] += cpu - c.lastCpu;
+    c.lastWall = wall;
+    c.lastCpu = cpu;
   }
 };
 
@@ -167,7 +180,7 @@ void VisFramePasses(benchmark::State& state) {
   s->vis->m_links.passDone = PassClock::Done;
   for (auto _ : state) {
     glFinish();
-    clock.last = std::chrono::steady_clock::now();
+    clock.Start();
     s->vis->Draw(s->full.get(), nullptr);
   }
   s->vis->m_links = saved;

@@ -5,6 +5,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/matrix44.h"
+#include "engine/shadersource.h"
 #include "engine/window.h"
 
 #include <SDL.h>
@@ -52,20 +53,7 @@ static bool GuiKeyTaken(uint32_t code) {
 }
 
 GraphicsId Gui::LoadShader(ShaderType type, const char* path) {
-  FileHandle f = FileOpenRead(path, false);
-  if (!f) {
-    LOGE("Cannot open shader file '%s'", path);
-    return 0;
-  }
-  static char source[16384];
-  const size_t size = FileSize(f);
-  const size_t got = size < sizeof source ? FileRead(f, source, size) : 0;
-  FileClose(f);
-  if (size == 0 || got != size) {
-    LOGE("Cannot read shader file '%s'", path);
-    return 0;
-  }
-  return ShaderCompile(type, source, int(got));
+  return ShaderLoad(type, path, nullptr);
 }
 
 static void GuiKeyMapSet(ImGuiIO& io) {
@@ -88,9 +76,9 @@ static void GuiKeyMapSet(ImGuiIO& io) {
   for (const auto& m : map) io.KeyMap[m.key] = m.scancode;
 }
 
-// Adds the three fonts; a file that is missing is logged and the library's own font stands in,
-// so every font index stays valid.
-static void GuiFontsAdd(ImGuiIO& io, int sizeIndex, ImFont* fonts[GUIFONT_COUNT]) {
+// Adds the three fonts; the library's own font stands in for a file that is missing, so every
+// font index stays valid. That is logged unless nothing will be drawn (a headless GUI).
+static void GuiFontsAdd(ImGuiIO& io, int sizeIndex, bool quiet, ImFont* fonts[GUIFONT_COUNT]) {
   for (int i = 0; i < GUIFONT_COUNT; i++) {
     FixedString path;
     path.Format("%s/%s", FileGetProgramFolder(), c_guiFontFiles[i]);
@@ -99,7 +87,7 @@ static void GuiFontsAdd(ImGuiIO& io, int sizeIndex, ImFont* fonts[GUIFONT_COUNT]
       fonts[i] = io.Fonts->AddFontFromFileTTF(path.text, c_guiFontSizes[sizeIndex][i]);
     }
     if (!fonts[i]) {
-      LOGE("Cannot open font file '%s'; using the built-in font.", c_guiFontFiles[i]);
+      if (!quiet) LOGE("Cannot open font file '%s'; using the built-in font.", c_guiFontFiles[i]);
       fonts[i] = io.Fonts->AddFontDefault();
     }
   }
@@ -120,7 +108,7 @@ Gui::Gui(int sizeIndex, bool headless) : m_headless(headless) {
   style.AntiAliasedLines = true;
   style.AntiAliasedFill = true;
 
-  GuiFontsAdd(io, sizeIndex, m_fonts);
+  GuiFontsAdd(io, sizeIndex, headless, m_fonts);
   unsigned char* pixels = nullptr;
   int width = 0, height = 0;
   io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);

@@ -197,6 +197,28 @@ const char* SimCmdAddRails(FixedString& out, int32_t globe, int32_t fr, int32_t 
   return out.Format("addrails globe=%d fr=%d md=%d to=%d", globe, fr, md, to);
 }
 
+const char* SimCmdSetRoute(FixedString& out, int32_t globe, int32_t train, int32_t routeslot,
+                           int32_t station) {
+  return out.Format("setroute globe=%d train=%d routeslot=%d station=%d", globe, train,
+                    routeslot, station);
+}
+
+const char* SimCmdBuyTrain(FixedString& out, const char* depotName) {
+  return out.Format("buytrain depotname=%s", depotName);
+}
+
+const char* SimCmdRouteClear(FixedString& out, const char* trainName) {
+  return out.Format("routeclear trainname=%s", trainName);
+}
+
+const char* SimCmdRouteRemove(FixedString& out, const char* trainName, int32_t index) {
+  return out.Format("routeremove trainname=%s index=%d", trainName, index);
+}
+
+const char* SimCmdTrainDepart(FixedString& out, const char* trainName) {
+  return out.Format("trainorder trainname=%s park=0 halt=0 depart=1", trainName);
+}
+
 bool SimHandleMessage(Packet* out, const char* message, SolarSystem* solarsystem) {
   int32_t g = MessageGetInt(message, "globe");
   if (!ASSERT(g >= 0, "event is missing a globe field: %s", message)) return false;

@@ -38,3 +38,10 @@ const char* SimCmdLeftClick(FixedString& out, int32_t globe, bool down, bool mov
 const char* SimCmdClearTile(FixedString& out, int32_t globe, int32_t tile);
 const char* SimCmdExtendRails(FixedString& out, int32_t globe, SimExtendKey key);
 const char* SimCmdAddRails(FixedString& out, int32_t globe, int32_t fr, int32_t md, int32_t to);
+const char* SimCmdSetRoute(FixedString& out, int32_t globe, int32_t train, int32_t routeslot,
+                           int32_t station);
+// The panels' buttons write these without a globe; the Vis appends it when it posts them.
+const char* SimCmdBuyTrain(FixedString& out, const char* depotName);
+const char* SimCmdRouteClear(FixedString& out, const char* trainName);
+const char* SimCmdRouteRemove(FixedString& out, const char* trainName, int32_t index);
+const char* SimCmdTrainDepart(FixedString& out, const char* trainName);

@@ -69,14 +69,12 @@ size_t SolarSystem::Serialize(FileHandle file, bool writing) {
   if (ok && !writing) {
     uint8_t extra;
     if (FileRead(file, &extra, 1) != 0) {
-      LOGE("Refused saved game: bytes follow its economy record.");
+      LOGE("Saved game goes on after its economy record.");
       ok = false;
     }
   }
-  if (!ok) {
-    if (!writing) LOGE("Refused saved game '%s'.", name.text);
-    return 0;
-  }
+  // The failing record has said why; the caller says what becomes of the file.
+  if (!ok) return 0;
   if (!writing) m_name = name;
   LOGI("Serialized solar system '%s' version %d %s disk as %zu bytes.", m_name.text, m_version,
        writing ? "to" : "from", total);

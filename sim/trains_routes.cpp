@@ -133,10 +133,11 @@ int32_t Trains::GetRouteLines(int32_t nr, const char* lines[MAXROUTELEN]) const 
   const Stations& stations = world->m_stations;
   for (int32_t i = 0; i < len && i < MAXROUTELEN; i++) {
     const TrainRouteSlot& slot = m_routes[nr][i];
-    if (slot.type == 1 && stations.IsStation(slot.station)) {
-      snprintf(text[i], sizeof text[i], i == m_routeidx[nr] ? "%s <" : "%s",
-               stations.m_name[slot.station].text);
-    }
+    // A gap, or a stop whose station was demolished off the table's end, names no station;
+    // it must not show what an earlier call left in the buffer.
+    const bool named = slot.type == 1 && stations.IsStation(slot.station);
+    snprintf(text[i], sizeof text[i], i == m_routeidx[nr] ? "%s <" : "%s",
+             named ? stations.m_name[slot.station].text : "(no station)");
     lines[i] = text[i];
   }
   return len;

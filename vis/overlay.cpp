@@ -167,6 +167,8 @@ static void OverlayStackRemoveAt(Overlay& o, int32_t at) {
   o.m_windowCount--;
 }
 
+bool Overlay::IsOpen(int32_t id) const { return OverlayStackFind(*this, id) >= 0; }
+
 void Overlay::ToggleWindow(int32_t id) {
   if (!ASSERT(id >= OVERLAY_CONSOLE && id <= OVERLAY_DEBUG)) return;
   const int32_t at = OverlayStackFind(*this, id);

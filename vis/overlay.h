@@ -6,7 +6,8 @@
 // File map: overlay.cpp (construction, the window stack, input, Render, the style),
 // overlay_console.cpp (the console and messages rings fed by the log), overlay_windows.cpp
 // (the console, options and debug windows), overlay_panels.cpp (the information panels),
-// overlay_chart.cpp (the economy chart).
+// overlay_train_panel.cpp (the train panel), overlay_chart.cpp (the economy chart),
+// overlay_layout.h/.cpp (panel windows and rows of cells the panels and chart share).
 //
 // The windows are built and drawn on the main thread only; the console ring is written by
 // whichever thread logs and is guarded by its own lock.
@@ -76,6 +77,14 @@ constexpr int32_t c_overlayMaxWindows = 3;
 constexpr int32_t c_overlayConsoleLines = 24;  // the ring; one line, the head, is never shown
 constexpr int32_t c_overlayConsoleShown = c_overlayConsoleLines - 1;
 constexpr int32_t c_overlayMessageLines = 9;
+constexpr int32_t c_overlayChartProducts = 10;  // the chart's products, Lumber .. Moon-Crystal
+
+// The economy chart's choices, kept for the program's life: Overlay::Reset keeps them.
+struct OverlayChart {
+  uint8_t shown[c_overlayChartProducts] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  int32_t zoom = 4;       // 2 to the power zoom history entries make one point
+  uint8_t firstTime = 1;  // the first showing of the run opens minimised
+};
 
 // The log hooks: each formats one line (at most 254 characters kept) into its ring. Safe to
 // call from any thread.
@@ -106,6 +115,7 @@ class Overlay : public Gui {
   void Reset();  // panels shown, chart shown, chart maximum forgotten
   void ToggleWindow(int32_t id);
   void CloseWindow(int32_t id);
+  bool IsOpen(int32_t id) const;  // the stack window of that id is open
   void SetStyle(bool alert);  // the colour table; sRGB as the framebuffer was chosen at start
   bool GetDebugFlag(int32_t n) const { return TestFlag(m_debug, n); }
   static bool TestFlag(uint32_t flags, int32_t n) { return n >= 0 && n < 32 && ((flags >> n) & 1u); }
@@ -150,4 +160,9 @@ class Overlay : public Gui {
   // Whether the frame buffer encodes sRGB, fixed at start: the option itself only takes effect
   // at the next start, so the style must not follow it before then. Set by the Vis.
   uint8_t m_sRGBFramebuffer = 0;
+  uint32_t m_optionsChanges = 0;  // counts changes made in the options and debug windows
+  OverlayChart m_chart;
+  // The depot and line count the depot panel was last sized for: it is sized again when
+  // either changes, and otherwise left as the player has it.
+  int32_t m_depotPanelShape[2] = {-1, -1};
 };

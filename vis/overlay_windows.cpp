@@ -78,15 +78,21 @@ void Overlay::DrawOptionsWindow() {
     const float c = ImGui::GetContentRegionAvail().x;
     const float rowWidth = float(int32_t(c - 8.0f * s));
     OverlayRowHeightPush(30.0f * s, 4.0f * s);
-    if (OverlayCheckbox("Video Vertical Sync", &m_vsync) && !m_headless)
-      WindowSetSwapInterval(m_vsync ? 1 : 0);
-    OverlayCheckbox("Video sRGB Color *", &m_sRGB);
-    OverlayCheckbox("Show News Ticker", &m_showTicker);
-    if (OverlayProperty(*this, "Master Volume", &m_masterVolume, rowWidth))
+    bool changed = false;
+    if (OverlayCheckbox("Video Vertical Sync", &m_vsync)) {
+      if (!m_headless) WindowSetSwapInterval(m_vsync ? 1 : 0);
+      changed = true;
+    }
+    changed |= OverlayCheckbox("Video sRGB Color *", &m_sRGB);
+    changed |= OverlayCheckbox("Show News Ticker", &m_showTicker);
+    if (OverlayProperty(*this, "Master Volume", &m_masterVolume, rowWidth)) {
       AudioSetListenerGain(m_masterVolume);
-    OverlayProperty(*this, "Music Volume", &m_musicVolume, rowWidth);
-    OverlayCheckbox("Music Fast Fwd", &m_musicFF);
-    OverlayCheckbox("Day/Night Cycle", &m_sunCycle);
+      changed = true;
+    }
+    changed |= OverlayProperty(*this, "Music Volume", &m_musicVolume, rowWidth);
+    changed |= OverlayCheckbox("Music Fast Fwd", &m_musicFF);
+    changed |= OverlayCheckbox("Day/Night Cycle", &m_sunCycle);
+    if (changed) m_optionsChanges++;
     ImGui::Dummy(ImVec2(rowWidth, 30.0f * s));
     const char* note = "* Requires restart";
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 0.5f * (rowWidth - ImGui::CalcTextSize(note).x));
@@ -119,7 +125,8 @@ void Overlay::DrawDebugWindow() {
                          GUIFONT_SANS, GUIFONT_MONO, &open)) {
     OverlayRowHeightPush(14.0f * s, 4.0f * s);
     static const char* const names[3] = {"Frames per second", "Tile info", "Messages"};
-    for (uint32_t bit = 0; bit < 3; bit++) ImGui::CheckboxFlags(names[bit], &m_debug, 1u << bit);
+    for (uint32_t bit = 0; bit < 3; bit++)
+      if (ImGui::CheckboxFlags(names[bit], &m_debug, 1u << bit)) m_optionsChanges++;
     ImGui::PopStyleVar();
   }
   WindowEnd();

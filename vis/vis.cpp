@@ -2,6 +2,7 @@
 // operations that set a world up for drawing.
 #include "vis/vis.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,8 +43,8 @@ Vis::Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start)
       m_mouseDepth(1.0f), m_menuMode(VIS_MENU_MAIN), m_showHelp(0), m_startPending(0),
       m_musicVolume(0.0f), m_warp(1.0f), m_winWidth(0), m_winHeight(0), m_pixelScale(1.0f),
       m_starsVBuffer(0), m_starsVLayout(0), m_starsMatV(-1), m_starsMatP(-1),
-      m_starsPointSize(-1), m_trajVBuffer(0), m_trajVLayout(0), m_billowModel(-1),
-      m_drawCalls(0), m_headless(start == VIS_START_HEADLESS) {
+      m_starsPointSize(-1), m_starCellFirst(), m_trajVBuffer(0), m_trajVLayout(0),
+      m_billowModel(-1), m_drawCalls(0), m_headless(start == VIS_START_HEADLESS) {
   m_view.MakeIdentity();
   m_proj.MakeIdentity();
   m_mvp.MakeIdentity();
@@ -56,6 +57,7 @@ Vis::Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start)
     m_globeModels[g] = -1;
     m_globeTileFrames[g] = nullptr;
     m_globeTileCounts[g] = 0;
+    m_globeInnerRadius[g] = m_globeOuterRadius[g] = 0.0f;
   }
   // Every model id starts as "not loaded" (all bits set is -1).
   memset(m_treeModels, 0xff, sizeof m_treeModels);
@@ -145,6 +147,7 @@ Vis::~Vis() {
   for (int g = 0; g < 2; g++) {
     delete[] m_globeTileFrames[g];
     m_globeTileFrames[g] = nullptr;
+    GlobeDrawDelete(g);
   }
   DeleteStars();
   ProgramsDelete();
@@ -173,6 +176,7 @@ void Vis::SettingsRead() {
 
 void Vis::SettingsWrite() {
   const Overlay& o = *m_overlay;
+  m_optionsChangesSaved = o.m_optionsChanges;
   m_settings.SetInt("Debug", int(o.m_debug));
   m_settings.SetInt("VidVsync", o.m_vsync ? 1 : 0);
   m_settings.SetInt("VidSRGB", o.m_sRGB ? 1 : 0);
@@ -188,6 +192,14 @@ void Vis::SettingsWrite() {
   FixedString failure;
   if (!FileWriteAtomic(c_settingsFile, true, text, strlen(text) + 1, &failure))
     LOGW("Could not write the settings file %s: %s", c_settingsFile, failure.text);
+}
+
+// Changes are kept as soon as the player is done with them, not only at a clean exit.
+void Vis::SettingsKeep() {
+  const Overlay& o = *m_overlay;
+  if (o.m_optionsChanges == m_optionsChangesSaved) return;
+  if (o.IsOpen(OVERLAY_OPTIONS) || o.IsOpen(OVERLAY_DEBUG)) return;
+  SettingsWrite();
 }
 
 // Each tile's first surface vertex must be one of that tile's corners: a surface written for
@@ -206,12 +218,29 @@ static bool VisSurfaceFitsGlobe(const Globe& g, const ModelEntry& e) {
   return true;
 }
 
+// The radius of the largest sphere about the centre that no surface vertex lies within (the
+// closed surface encloses it, so whatever it hides from the camera the surface hides too),
+// and of the smallest that holds every vertex.
+static void VisSurfaceRadii(const ModelEntry& e, float* inner, float* outer) {
+  const GeoVertex* v = reinterpret_cast<const GeoVertex*>(e.vertexData);
+  float inner2 = -1.0f, outer2 = 0.0f;
+  for (int64_t i = 0; i < 3 * int64_t(e.triangleCount); i++) {
+    float r2 = v[i].x * v[i].x + v[i].y * v[i].y + v[i].z * v[i].z;
+    if (inner2 < 0.0f || r2 < inner2) inner2 = r2;
+    if (r2 > outer2) outer2 = r2;
+  }
+  *inner = inner2 > 0.0f ? sqrtf(inner2) : 0.0f;
+  *outer = sqrtf(outer2);
+}
+
 int32_t Vis::LoadGlobeModel(int32_t globe, const char* file, const World* world) {
   if (!ASSERT(globe == 0 || globe == 1) || !world) return -1;
   const Globe& g = world->m_globe;
   delete[] m_globeTileFrames[globe];
   m_globeTileFrames[globe] = nullptr;
   m_globeTileCounts[globe] = 0;
+  m_globeInnerRadius[globe] = m_globeOuterRadius[globe] = 0.0f;
+  GlobeDrawDelete(globe);
 
   int32_t model = m_modelDB.Reload(file, false, 1);
   m_globeModels[globe] = model;
@@ -228,6 +257,8 @@ int32_t Vis::LoadGlobeModel(int32_t globe, const char* file, const World* world)
   }
   m_globeTileFrames[globe] = frames;
   m_globeTileCounts[globe] = g.m_sz;
+  VisSurfaceRadii(e, &m_globeInnerRadius[globe], &m_globeOuterRadius[globe]);
+  GlobeDrawBuild(globe, model);
   return 1;
 }
 
@@ -237,15 +268,25 @@ void Vis::Reset() {
   m_camera.Reset();
   m_follow = 0;
   m_shownGlobe = 0;
-  m_selectedTrain = -1;
-  m_selectedStation = -1;
+  // Selections of the last game name nothing in the next (its globe may be smaller).
+  m_selectedTile = m_dragEdge = -1;
+  m_selectedTrain = m_selectedStation = m_selectedDepot = -1;
 }
+
+// How much smaller than the surface's inner sphere the hiding sphere is: a margin that
+// keeps the clipping well behind the horizon, for primitives that straddle it.
+constexpr float c_occluderShrink = 0.98f;
 
 void Vis::SetWorldTransform(const World* world) {
   m_mvp = m_proj * m_view * world->m_trf;
   CBMeshPerFrameVS cb = {};
   cb.mvp = m_mvp;
-  cb.camPos = m_camera.m_transform.GetTranslation();
+  // The camera and the sphere that hides, both in the world's own space; a camera inside the
+  // sphere (or a world without a surface) hides nothing.
+  cb.camPos = world->m_trf.Inverse().TransformPoint(m_camera.m_transform.GetTranslation());
+  int32_t g = world->m_index;
+  float inner = g == 0 || g == 1 ? m_globeInnerRadius[g] * c_occluderShrink : 0.0f;
+  cb.occluderRadius = cb.camPos.Length() > inner ? inner : 0.0f;
   if (m_cbuffers[VIS_CB_FRAME_VS]) CBufferUpdate(m_cbuffers[VIS_CB_FRAME_VS], sizeof cb, &cb);
 }
 
@@ -257,24 +298,4 @@ void Vis::UpdateWindowSize() {
   m_winHeight = h;
   float scale = WindowGetPixelScale();
   m_pixelScale = scale > 0.0f ? scale : 1.0f;
-}
-
-uint64_t Vis::LoadShader(int32_t kind, const char* file) {
-  FileHandle f = FileOpenRead(file, false);
-  if (!f) {
-    LOGE("Cannot open shader file '%s'", file);
-    return 0;
-  }
-  size_t size = FileSize(f);
-  char* text = static_cast<char*>(malloc(size + 1));
-  size_t got = text ? FileRead(f, text, size) : 0;
-  FileClose(f);
-  GraphicsId shader = 0;
-  if (text && got == size) {
-    text[size] = 0;
-    shader = ShaderCompile(ShaderType(kind), text, int(size));
-  }
-  free(text);
-  if (!shader) LOGE("Failed to create shader for '%s'", file);
-  return shader;
 }

@@ -7,7 +7,7 @@
 //
 // File map (a field is written only by the file that owns it):
 //   vis.cpp              construction and destruction, the settings file, LoadGlobeModel,
-//                        Reset, SetWorldTransform, UpdateWindowSize, LoadShader
+//                        Reset, SetWorldTransform, UpdateWindowSize
 //   vis_assets.cpp       the asset lists as tables (shaders, programs, models, sounds) and
 //                        their loading at construction
 //   vis_frame.cpp        Update: the visualisation's half of a game frame
@@ -31,7 +31,9 @@
 //   overlay.h/.cpp       the Overlay: its window stack, input, frame order and style
 //   overlay_console.cpp  the Overlay's console and messages rings, fed by the log
 //   overlay_windows.cpp  the Overlay's console, options and debug windows
-//   overlay_panels.cpp   the Overlay's information panels (train, station, depot, tile)
+//   overlay_panels.cpp   the Overlay's information panels (frame time, station, depot, tile)
+//   overlay_train_panel.cpp  the train panel and its route editing
+//   overlay_layout.h/.cpp    panel windows and rows of cells shared by the panels and chart
 //   overlay_chart.cpp    the Overlay's economy chart
 //   newsticker.h/.cpp    the news ticker
 //   vis_uniforms.h       the uniform blocks the shaders share, with their binding points
@@ -62,23 +64,25 @@ enum VisMenuPage : int32_t {
   VIS_MENU_CREDITS = 3,
 };
 
-// Shader files, in the order of the asset table (vis_assets.cpp).
+// Shaders, in the order of the asset table (vis_assets.cpp): a file, or a file compiled as
+// an outline (_LINE).
 enum VisShader : int32_t {
-  VIS_SH_COMMON_MODEL_GS,
-  VIS_SH_COMMON_LINE_GS,
-  VIS_SH_COMMON_LINE_PS,
-  VIS_SH_COMMON_MODEL_PS,
+  VIS_SH_MODEL_PS,
+  VIS_SH_MODEL_LINE_PS,
+  VIS_SH_LINE_PS,
+  VIS_SH_EMISSIVE_PS,
   VIS_SH_STATIC_MODEL_VS,
+  VIS_SH_STATIC_LINE_VS,
   VIS_SH_STATIC_INST_VS,
+  VIS_SH_STATIC_INST_LINE_VS,
   VIS_SH_BILLOW_INST_VS,
-  VIS_SH_EMISSIVE_MODEL_PS,
+  VIS_SH_WARPED_INST_VS,
+  VIS_SH_WARPED_LINE_VS,
   VIS_SH_TEXT_VS,
   VIS_SH_TEXT_PS,
   VIS_SH_STARS_VS,
   VIS_SH_STARS_GS,
   VIS_SH_STARS_PS,
-  VIS_SH_EMISSIVE_MODEL_VS,
-  VIS_SH_WARPED_INST_VS,
   VIS_SHADER_COUNT
 };
 
@@ -154,9 +158,16 @@ struct VisProgramDef {
   VisCBuffer blocks[3];
 };
 extern const VisProgramDef visPrograms[VIS_PROGRAM_COUNT];
-extern const char* const visShaderFiles[VIS_SHADER_COUNT];
+// One shader of the shader table: its file and the defines it is compiled with.
+struct VisShaderDef {
+  const char* file;
+  int32_t kind;  // ShaderType
+  const char* defines;
+};
+extern const VisShaderDef visShaders[VIS_SHADER_COUNT];
 
 constexpr int VIS_STAR_COUNT = 80000;
+constexpr int VIS_STAR_CELLS = 384;  // the sky's cells, 8 x 8 on each face of a cube
 constexpr float VIS_STAR_RADIUS = 100.0f;
 constexpr int VIS_TRAJ_BUFFER_BYTES = 65536;
 constexpr int VIS_MESSAGE_BYTES = 1024;  // longest event message read from the mailbox
@@ -166,6 +177,12 @@ constexpr int VIS_MESSAGE_BYTES = 1024;  // longest event message read from the 
 int32_t VisUIScale(int32_t desktopWidth, int32_t desktopHeight);
 // A normally distributed number from the Vis's own random generator.
 float RandomGaussian(float mean, float deviation);
+// The sky cell of a direction (any length but zero), and a cell's cone: its centre direction
+// into *centre and the angle (radians) within which every direction of the cell lies.
+// Whether a sphere (centre and radius in the space viewProj takes) reaches into the view.
+bool VisSphereInView(const Matrix44& viewProj, Vec3 centre, float radius);
+int32_t VisStarCell(Vec3 direction);
+float VisStarCellCone(int32_t cell, Vec3* centre);
 
 // What the Vis hands on to services bound from outside: the store's statistics,
 // achievements and leaderboards (a null hook drops the request), and, when set, the sound
@@ -213,6 +230,14 @@ struct Globe;
 int32_t VisNearestTile(const Globe& globe, Vec3 point);
 int32_t VisNearestEdge(const Globe& globe, int32_t tile, Vec3 point);
 
+// A globe surface as drawn: the surface model's vertices without the primitives that cannot
+// show (see GlobeDrawBuild), in a buffer of the Vis's own; model -1 when there is none.
+struct VisGlobeDraw {
+  int32_t model = -1;  // the ModelDB surface it was made from
+  uint64_t vbuffer = 0, layout = 0;
+  int32_t triangles = 0, lines = 0;
+};
+
 // A headless Vis makes no GL object, loads no asset and writes no settings: the frame's
 // logic, the events and the camera run without a window (tests, tools).
 enum VisStart : int32_t { VIS_START_FULL, VIS_START_HEADLESS };
@@ -255,6 +280,7 @@ struct Vis {
   uint64_t m_cbuffers[VIS_CBUFFER_COUNT];
   uint64_t m_starsVBuffer, m_starsVLayout;
   int32_t m_starsMatV, m_starsMatP, m_starsPointSize;  // uniforms of the stars program
+  int32_t m_starCellFirst[VIS_STAR_CELLS + 1];  // the stars of cell c: [first[c], first[c + 1])
   uint64_t m_trajVBuffer, m_trajVLayout;
   int32_t m_globeModels[2];  // ModelDB ids of the planet's and moon's surfaces; -1 none
   int32_t m_treeModels[VIS_TREE_MODELS];
@@ -271,12 +297,16 @@ struct Vis {
   int32_t m_signalModels[VIS_SIGNAL_MODELS];
   Matrix44* m_globeTileFrames[2];  // per world, one frame per tile; owned
   int32_t m_globeTileCounts[2];
+  float m_globeInnerRadius[2];  // no surface vertex lies nearer the centre; 0 none
+  float m_globeOuterRadius[2];  // no surface vertex lies farther from the centre; 0 none
+  VisGlobeDraw m_globeDraw[2];   // the surfaces as drawn (vis_draw_globe.cpp)
   uint32_t m_drawCalls;  // draw calls of the last frame, counted by the draw files' helpers
   VisLinks m_links;
   VisTextLinks m_textLinks = VisTextGameLinks(this);
   uint8_t m_headless;
   VisMenuState m_menu;
   Gui* m_gui = nullptr;  // the GUI that sees input before the game (the Overlay's); null none
+  uint32_t m_optionsChangesSaved = 0;  // the Overlay's count of option changes last written
 
   Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start = VIS_START_FULL);
   ~Vis();
@@ -290,9 +320,10 @@ struct Vis {
   void Reset();
   void SetWorldTransform(const World* world);
   void UpdateWindowSize();
-  uint64_t LoadShader(int32_t kind, const char* file);  // the shader id, or 0
   void SettingsRead();
   void SettingsWrite();
+  // Writes the settings file once the windows that changed options have closed.
+  void SettingsKeep();
 
   // vis_assets.cpp
   void ProgramsCreate();
@@ -324,6 +355,8 @@ struct Vis {
 
   // vis_draw_globe.cpp
   void DrawGlobeModel(World* world, int32_t model, int32_t pass);
+  void GlobeDrawBuild(int32_t globe, int32_t model);
+  void GlobeDrawDelete(int32_t globe);
   void CreateStars(float radius);
   void DeleteStars();
   void DrawStars();

@@ -7,49 +7,52 @@
 #include "engine/audio.h"
 #include "engine/graphics.h"
 #include "engine/log.h"
+#include "engine/shadersource.h"
 #include "vis/vis.h"
 #include "vis/vis_uniforms.h"
 
 static_assert(VIS_BIND_LIMIT == c_cbufferSlotLimit, "the blocks' binding points must stay tracked");
 
-const char* const visShaderFiles[VIS_SHADER_COUNT] = {
-    "data/shaders/common_model_gs.glsl",   "data/shaders/common_line_gs.glsl",
-    "data/shaders/common_line_ps.glsl",    "data/shaders/common_model_ps.glsl",
-    "data/shaders/static_model_vs.glsl",   "data/shaders/static_inst_vs.glsl",
-    "data/shaders/billow_inst_vs.glsl",    "data/shaders/emissive_model_ps.glsl",
-    "data/shaders/text_vs.glsl",           "data/shaders/text_ps.glsl",
-    "data/shaders/stars_vs.glsl",          "data/shaders/stars_gs.glsl",
-    "data/shaders/stars_ps.glsl",          "data/shaders/emissive_model_vs.glsl",
-    "data/shaders/warped_inst_vs.glsl",
+constexpr const char* c_outline = "#define OUTLINE\n";
+
+const VisShaderDef visShaders[VIS_SHADER_COUNT] = {
+    {"data/shaders/common_model_ps.glsl", SHADER_FRAGMENT, nullptr},
+    {"data/shaders/common_model_ps.glsl", SHADER_FRAGMENT, c_outline},
+    {"data/shaders/common_line_ps.glsl", SHADER_FRAGMENT, nullptr},
+    {"data/shaders/emissive_model_ps.glsl", SHADER_FRAGMENT, nullptr},
+    {"data/shaders/static_model_vs.glsl", SHADER_VERTEX, nullptr},
+    {"data/shaders/static_model_vs.glsl", SHADER_VERTEX, c_outline},
+    {"data/shaders/static_inst_vs.glsl", SHADER_VERTEX, nullptr},
+    {"data/shaders/static_inst_vs.glsl", SHADER_VERTEX, c_outline},
+    {"data/shaders/billow_inst_vs.glsl", SHADER_VERTEX, nullptr},
+    {"data/shaders/warped_inst_vs.glsl", SHADER_VERTEX, nullptr},
+    {"data/shaders/warped_inst_vs.glsl", SHADER_VERTEX, c_outline},
+    {"data/shaders/text_vs.glsl", SHADER_VERTEX, nullptr},
+    {"data/shaders/text_ps.glsl", SHADER_FRAGMENT, nullptr},
+    {"data/shaders/stars_vs.glsl", SHADER_VERTEX, nullptr},
+    {"data/shaders/stars_gs.glsl", SHADER_GEOMETRY, nullptr},
+    {"data/shaders/stars_ps.glsl", SHADER_FRAGMENT, nullptr},
 };
 
-static const ShaderType visShaderKinds[VIS_SHADER_COUNT] = {
-    SHADER_GEOMETRY, SHADER_GEOMETRY, SHADER_FRAGMENT, SHADER_FRAGMENT, SHADER_VERTEX,
-    SHADER_VERTEX,   SHADER_VERTEX,   SHADER_FRAGMENT, SHADER_VERTEX,   SHADER_FRAGMENT,
-    SHADER_VERTEX,   SHADER_GEOMETRY, SHADER_FRAGMENT, SHADER_VERTEX,   SHADER_VERTEX,
-};
-
+// Flat faces take their normals from screen-space derivatives in the fragment stage: no
+// geometry stage, which software GL runs slowly and on the submitting thread.
 const VisProgramDef visPrograms[VIS_PROGRAM_COUNT] = {
-    {"static model", 3, {VIS_SH_STATIC_MODEL_VS, VIS_SH_COMMON_MODEL_PS, VIS_SH_COMMON_MODEL_GS},
-     3, {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS, VIS_CB_INST_VS}},
-    {"static line", 3, {VIS_SH_STATIC_MODEL_VS, VIS_SH_COMMON_MODEL_PS, VIS_SH_COMMON_LINE_GS},
-     3, {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS, VIS_CB_INST_VS}},
-    {"instanced model", 3, {VIS_SH_STATIC_INST_VS, VIS_SH_COMMON_MODEL_PS, VIS_SH_COMMON_MODEL_GS},
-     2, {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS}},
-    {"instanced line", 3, {VIS_SH_STATIC_INST_VS, VIS_SH_COMMON_LINE_PS, VIS_SH_COMMON_LINE_GS},
-     2, {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS}},
-    {"billow", 3, {VIS_SH_BILLOW_INST_VS, VIS_SH_COMMON_MODEL_PS, VIS_SH_COMMON_MODEL_GS},
-     2, {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS}},
-    {"instanced emissive", 3,
-     {VIS_SH_STATIC_INST_VS, VIS_SH_EMISSIVE_MODEL_PS, VIS_SH_COMMON_MODEL_GS}, 1,
-     {VIS_CB_FRAME_VS}},
+    {"static model", 2, {VIS_SH_STATIC_MODEL_VS, VIS_SH_MODEL_PS}, 3,
+     {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS, VIS_CB_INST_VS}},
+    {"static line", 2, {VIS_SH_STATIC_LINE_VS, VIS_SH_MODEL_LINE_PS}, 3,
+     {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS, VIS_CB_INST_VS}},
+    {"instanced model", 2, {VIS_SH_STATIC_INST_VS, VIS_SH_MODEL_PS}, 2,
+     {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS}},
+    {"instanced line", 2, {VIS_SH_STATIC_INST_LINE_VS, VIS_SH_LINE_PS}, 2,
+     {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS}},
+    {"billow", 2, {VIS_SH_BILLOW_INST_VS, VIS_SH_MODEL_PS}, 2, {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS}},
+    {"instanced emissive", 2, {VIS_SH_STATIC_INST_VS, VIS_SH_EMISSIVE_PS}, 1, {VIS_CB_FRAME_VS}},
     {"text", 2, {VIS_SH_TEXT_VS, VIS_SH_TEXT_PS}, 1, {VIS_CB_TEXT}},
     {"stars", 3, {VIS_SH_STARS_VS, VIS_SH_STARS_GS, VIS_SH_STARS_PS}, 0, {}},
-    {"emissive model", 2, {VIS_SH_EMISSIVE_MODEL_VS, VIS_SH_EMISSIVE_MODEL_PS}, 2,
+    {"emissive model", 2, {VIS_SH_STATIC_MODEL_VS, VIS_SH_EMISSIVE_PS}, 2,
      {VIS_CB_FRAME_VS, VIS_CB_INST_VS}},
-    {"warped", 3, {VIS_SH_WARPED_INST_VS, VIS_SH_COMMON_MODEL_PS, VIS_SH_COMMON_MODEL_GS}, 2,
-     {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS}},
-    {"warped line", 3, {VIS_SH_WARPED_INST_VS, VIS_SH_COMMON_LINE_PS, VIS_SH_COMMON_LINE_GS}, 2,
+    {"warped", 2, {VIS_SH_WARPED_INST_VS, VIS_SH_MODEL_PS}, 2, {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS}},
+    {"warped line", 2, {VIS_SH_WARPED_LINE_VS, VIS_SH_LINE_PS}, 2,
      {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS}},
 };
 
@@ -114,7 +117,8 @@ const char* const visSoundNames[VIS_SOUND_COUNT] = {
 
 void Vis::ProgramsCreate() {
   for (int i = 0; i < VIS_SHADER_COUNT; i++)
-    m_shaders[i] = LoadShader(visShaderKinds[i], visShaderFiles[i]);
+    m_shaders[i] = ShaderLoad(ShaderType(visShaders[i].kind), visShaders[i].file,
+                              visShaders[i].defines);
   for (int p = 0; p < VIS_PROGRAM_COUNT; p++) {
     const VisProgramDef& def = visPrograms[p];
     GraphicsId shaders[3] = {};

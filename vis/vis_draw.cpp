@@ -25,6 +25,31 @@ constexpr uint32_t c_signalRed = 0x800, c_signalGreen = 0x1800;
 
 void Vis::ProgramSelect(VisProgram program) { ProgramUse(m_programs[program]); }
 
+bool VisSphereInView(const Matrix44& viewProj, Vec3 centre, float radius) {
+  const float* m = viewProj.m;  // columns; row i is (m[i], m[4 + i], m[8 + i], m[12 + i])
+  for (int plane = 0; plane < 6; plane++) {
+    int row = plane / 2;
+    float s = (plane & 1) ? -1.0f : 1.0f;  // clip w + s * clip[row] >= 0 inside
+    float a = m[3] + s * m[row], b = m[7] + s * m[4 + row], c = m[11] + s * m[8 + row];
+    float d = m[15] + s * m[12 + row];
+    float length = sqrtf(a * a + b * b + c * c);
+    if (length > 0.0f && a * centre.x + b * centre.y + c * centre.z + d < -radius * length)
+      return false;
+  }
+  return true;
+}
+
+// A world whose globe, with whatever stands on it, lies wholly outside the view is not drawn.
+// Nothing on a surface reaches out by a third of its radius.
+static bool VisWorldInView(const Vis& vis, const World* world) {
+  int32_t g = world->m_index;
+  float outer = g == 0 || g == 1 ? vis.m_globeOuterRadius[g] : 0.0f;
+  if (outer <= 0.0f) return true;
+  float scale = world->m_trf.GetXAxis().Length();
+  return VisSphereInView(vis.m_proj * vis.m_view, world->m_trf.GetTranslation(),
+                         1.33f * outer * scale);
+}
+
 static void VisPassDone(const Vis& vis, const char* pass) {
   if (vis.m_links.passDone) vis.m_links.passDone(vis.m_links.owner, pass);
 }
@@ -73,6 +98,7 @@ void Vis::DrawWorld(World* world, int32_t globeModel) {
   glDepthMask(GL_TRUE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.005f, 0.0f);
+  glEnable(GL_CLIP_DISTANCE0);  // what the globe hides behind itself is never rasterised
 
   ProgramSelect(VIS_PR_STATIC_MODEL);
   DrawGlobeModel(world, globeModel, 0);
@@ -125,6 +151,7 @@ void Vis::DrawWorld(World* world, int32_t globeModel) {
   DrawTrains(world, m_trainModels[0], 1);
   glDisable(GL_BLEND);
   glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisable(GL_CLIP_DISTANCE0);
   VisPassDone(*this, "track lines");
 }
 
@@ -205,8 +232,8 @@ void Vis::Draw(SolarSystem* ss, Tutor* tutor) {
   glEnable(GL_DEPTH_TEST);
   VisPassDone(*this, "stars");
 
-  if (moon) DrawWorld(moon, m_globeModels[WORLD_MOON]);
-  if (planet) DrawWorld(planet, m_globeModels[WORLD_PLANET]);
+  if (moon && VisWorldInView(*this, moon)) DrawWorld(moon, m_globeModels[WORLD_MOON]);
+  if (planet && VisWorldInView(*this, planet)) DrawWorld(planet, m_globeModels[WORLD_PLANET]);
 
   if (planet) SetWorldTransform(planet);  // rockets and trails live in solar-system space
   ProgramSelect(VIS_PR_INST_MODEL);

@@ -7,6 +7,7 @@
 #include "engine/frametimes.h"
 #include "engine/log.h"
 #include "engine/window.h"
+#include "sim/sim.h"
 #include "sim/solarsys.h"
 #include "vis/newsticker.h"
 #include "vis/overlay.h"
@@ -53,10 +54,8 @@ static void VisClickTile(Vis& vis, SolarSystem* ss) {
     ASSERT(s != -1);
     Overlay& o = *vis.m_overlay;
     if (o.m_routeSlot >= 0) {
-      char command[128];
-      snprintf(command, sizeof command, "setroute globe=%d train=%d routeslot=%d station=%d",
-               vis.m_shownGlobe, vis.m_selectedTrain, o.m_routeSlot, s);
-      vis.Send(command);
+      FixedString command;
+      vis.Send(SimCmdSetRoute(command, vis.m_shownGlobe, vis.m_selectedTrain, o.m_routeSlot, s));
       o.m_routeSlot = -1;
     } else {
       vis.m_showStation = s;
@@ -128,10 +127,13 @@ bool Vis::Update(float dt, int32_t steps, float stepSeconds, SolarSystem* ss, Tu
   ReceiveSimEvents(ss);
   PostSendPacket();
 
-  if (!m_headless) Draw(ss, tutor);
+  // The frame that quits is never shown: drawing it would only hold up the exit by a frame.
+  const bool quitting = m_quit || m_overlay->m_quitRequest;
+  if (!m_headless && !quitting) Draw(ss, tutor);
   if (m_menuMode == VIS_MENU_GAME) SoundEngines(ss);
   if (!m_headless) GuiDraw();
+  if (!m_headless) SettingsKeep();
   if (m_overlay->m_confirm == 1) SoundPlay("confirm", 0.12f, Vec3{0, 0, 0});
-  if (!m_headless) WindowSwap();
-  return !(m_quit || m_overlay->m_quitRequest);
+  if (!m_headless && !quitting) WindowSwap();
+  return !quitting;
 }

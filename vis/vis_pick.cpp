@@ -143,6 +143,16 @@ static Vec3 VisEdgePoint(const Globe& g, int32_t tile, int32_t edge, Vec3 lift) 
   return g.GetEdgeMidpoint(tile, edge) + lift;
 }
 
+// A marker sphere of that size (the model is a unit sphere) at a point of the world.
+static void VisMarkerSphere(Vis& vis, Vec3 position, float scale, bool red) {
+  Matrix44 m = Matrix44::MakeScale(Vec3{scale, scale, scale});
+  m.SetTranslation(position);
+  vis.DrawAnnotation(m, red);
+}
+
+// The signs by DrawAnnotationScaled's index.
+constexpr int32_t c_signDoNotEnter = 0, c_signWrongWay = 1;
+
 void Vis::DrawTileMarkers(World* world) {
   // Markers show only for a pick on the shown globe: its tile numbers mean nothing here.
   if (!world || m_pickedEdge < 0 || m_pickedGlobe != m_shownGlobe) return;
@@ -152,16 +162,15 @@ void Vis::DrawTileMarkers(World* world) {
   const float w = g.m_hexw;
   auto normal = [&g](int32_t t) { return g.m_trfs[t].GetZAxis(); };
   if (m_shiftDown)
-    DrawAnnotationScaled(VisEdgePoint(g, m_pickedTile, m_pickedEdge, 0.0042f * normal(m_pickedTile)),
-                         0.14f * w, VIS_ANN_SPHEREYEL);
+    VisMarkerSphere(*this, VisEdgePoint(g, m_pickedTile, m_pickedEdge, 0.0042f * normal(m_pickedTile)),
+                    0.14f * w, false);
   if (m_dragEdge < 0) return;
   if (!ASSERT(m_selectedTile >= 0) || !g.IsTile(m_selectedTile) ||
       m_dragEdge >= g.m_nodes[m_selectedTile].cardinality)
     return;
   const float s = 0.32f * w;
   const Vec3 nSel = normal(m_selectedTile);
-  DrawAnnotationScaled(VisEdgePoint(g, m_selectedTile, m_dragEdge, 0.0042f * nSel), s,
-                       VIS_ANN_SPHEREYEL);
+  VisMarkerSphere(*this, VisEdgePoint(g, m_selectedTile, m_dragEdge, 0.0042f * nSel), s, false);
   const int32_t a1 = g.m_nodes[m_selectedTile].neighbours[m_dragEdge];
   const int32_t b1 = g.m_nodes[m_pickedTile].neighbours[m_pickedEdge];
   int32_t fr = -1, md = -1, to = -1;
@@ -171,12 +180,11 @@ void Vis::DrawTileMarkers(World* world) {
   const Vec3 lift = nSel * (0.62f * s + 0.0042f);
   const Rails& rails = world->m_rails;
   if (rails.HasOneWayTo(to, md)) {
-    DrawAnnotationScaled(VisEdgePoint(g, m_pickedTile, m_pickedEdge, lift), s, VIS_ANN_DONOTENTER);
+    DrawAnnotationScaled(VisEdgePoint(g, m_pickedTile, m_pickedEdge, lift), s, c_signDoNotEnter);
   } else if (rails.HasOneWayFrom(fr, md)) {
-    DrawAnnotationScaled(VisEdgePoint(g, m_selectedTile, m_dragEdge, lift), s, VIS_ANN_WRONGWAY);
+    DrawAnnotationScaled(VisEdgePoint(g, m_selectedTile, m_dragEdge, lift), s, c_signWrongWay);
   } else {
     bool red = g.FindEdge(fr, to) >= 0 || rails.Find(fr, md, to) >= 0;
-    DrawAnnotationScaled(VisEdgePoint(g, m_pickedTile, m_pickedEdge, 0.0042f * nSel), s,
-                         red ? VIS_ANN_SPHERERED : VIS_ANN_SPHEREYEL);
+    VisMarkerSphere(*this, VisEdgePoint(g, m_pickedTile, m_pickedEdge, 0.0042f * nSel), s, red);
   }
 }

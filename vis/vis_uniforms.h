@@ -26,15 +26,17 @@ struct CBMeshPerFramePS {
 static_assert(sizeof(CBMeshPerFramePS) == 32);
 static_assert(offsetof(CBMeshPerFramePS, radius) == 12 && offsetof(CBMeshPerFramePS, clock) == 16);
 
-// "CBMeshPerFrameVS": projection x view x world transform, and the camera in solar-system
-// coordinates.
+// "CBMeshPerFrameVS": projection x view x world transform, the camera in the world's own
+// space, and the radius of the sphere about the world's centre that its surface encloses
+// (what that sphere hides from the camera is clipped; 0 clips nothing).
 struct CBMeshPerFrameVS {
   Matrix44 mvp;
   Vec3 camPos;
-  float pad0;
+  float occluderRadius;
 };
 static_assert(sizeof(CBMeshPerFrameVS) == 80);
 static_assert(offsetof(CBMeshPerFrameVS, camPos) == 64);
+static_assert(offsetof(CBMeshPerFrameVS, occluderRadius) == 76);
 
 // "CBMeshPerInstVS": the transform of one separately drawn model (world space).
 struct CBMeshPerInstVS {

@@ -1,23 +1,10 @@
 #version 330 core
 // Sunlight on flat faces: a soft wrap-around diffuse term over a cool ambient, so the night
 // side keeps its shapes, and a faint rim towards the world's edge.
-layout(std140) uniform CBMeshPerFramePS {
-  vec3 lightDir;
-  float radius;
-  float clock;
-  float framePad0;
-  float framePad1;
-  float framePad2;
-};
-
-in vec3 fNormal;
-in vec4 fColour;
-in vec3 fPos;
-
-out vec4 outColour;
+#include "mesh_ps_head.glsl"
 
 void main() {
-  vec3 n = normalize(fNormal);
+  vec3 n = MeshNormal();
   float d = dot(n, normalize(lightDir));
   float diffuse = clamp(d * 0.8 + 0.2, 0.0, 1.0);
   vec3 ambient = vec3(0.22, 0.24, 0.32);

@@ -2,8 +2,8 @@
 // Track and train models bent along their pieces. x runs along the track in pieces, y across
 // and z up in tile widths. The instance holds three frames (orientation quaternion, then
 // position) and (t, 0, 0, tile width): s = t + x lies on A..B below 0, on B..C from 0.
-layout(location = 0) in vec3 inPos;
-layout(location = 1) in vec4 inColour;
+#include "mesh_vs_head.glsl"
+
 layout(location = 2) in vec4 inQA;
 layout(location = 3) in vec4 inPA;
 layout(location = 4) in vec4 inQB;
@@ -11,15 +11,6 @@ layout(location = 5) in vec4 inPB;
 layout(location = 6) in vec4 inQC;
 layout(location = 7) in vec4 inPC;
 layout(location = 8) in vec4 inParam;
-
-layout(std140) uniform CBMeshPerFrameVS {
-  mat4 mvp;
-  vec3 camPos;
-  float framePad;
-};
-
-out vec3 vPos;
-out vec4 vColour;
 
 vec3 QuatRotate(vec4 q, vec3 v) {
   vec3 t = 2.0 * cross(q.xyz, v);
@@ -61,7 +52,7 @@ void main() {
   float w = inParam.w;
   vec3 p = curve + QuatRotate(q, vec3(0.0, 1.0, 0.0)) * (inPos.y * w) +
            QuatRotate(q, vec3(0.0, 0.0, 1.0)) * (inPos.z * w);
-  vPos = p;
-  vColour = inColour;
-  gl_Position = mvp * vec4(p, 1.0);
+  fPos = p;
+  fColour = inColour;
+  gl_Position = MeshClip(p);
 }

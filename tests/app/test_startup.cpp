@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +66,10 @@ int RunGameWithDataHome(const std::string& dataHome, const std::string& scratch,
   if (child == 0) {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
+    // Root writes into read-only folders all the same; without these it meets them as a
+    // player does (for anyone else the calls fail and change nothing).
+    prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+    prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
     setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
     setenv("HOME", dataHome.c_str(), 1);
     if (!freopen(errPath.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout)) _exit(120);
@@ -79,6 +85,7 @@ int RunGameWithDataHome(const std::string& dataHome, const std::string& scratch,
 
 TEST_F(Startup, WithoutAUsableUserFolderTheGameSaysWhyAndExitsWith101) {
   std::ofstream(root + "/file") << "a file, not a folder";
+  ASSERT_EQ(mkdir((root + "/readonly").c_str(), 0555), 0);
   struct Case {
     const char* name;
     std::string dataHome;
@@ -86,6 +93,8 @@ TEST_F(Startup, WithoutAUsableUserFolderTheGameSaysWhyAndExitsWith101) {
   };
   const Case cases[] = {
       {"under a file", root + "/file/data", "The folder cannot be created (Not a directory): "},
+      {"in a read-only folder", root + "/readonly",
+       "The folder cannot be created (Permission denied): "},
       // Fits by itself, but not with the game's file names in it.
       {"too deep", root + "/" + std::string(220 - root.size(), 'd'),
        "The folder is too deep for the game's files"},

@@ -120,12 +120,13 @@ press() { # key name as xdotool spells it
 
 # --- one run of the program -----------------------------------------------------------------
 run=0
-launch() {
+# Starts the game; a command given (env, setpriv) runs it in the same process.
+launch() { # [command prefix...]
   run=$((run + 1))
   step="launch $run"
   game_window=""
   t_launch=$(date +%s%N)
-  (cd "$(dirname "$game")" && exec "$game") >"$out/console-$run.txt" 2>&1 &
+  (cd "$(dirname "$game")" && exec "$@" "$game") >"$out/console-$run.txt" 2>&1 &
   game_pid=$!
   find_window() {
     game_window=$("$xprobe" windows | awk -F'\t' '$2 ~ /^Quellmoor v/ {print $1; exit}')
@@ -170,9 +171,22 @@ quit_by_close_button() {
   await_exit "the close button"
 }
 
+# The saved game a quit leaves: our magic and format version.
+check_save() {
+  save=$userdir/autosave.dat
+  [ -s "$save" ] || fail "no autosave.dat in $userdir after quitting"
+  [ "$(head -c 4 "$save")" = "#Vyx" ] || fail "autosave.dat does not start with #Vyx"
+  local version
+  version=$(od -An -t d4 -j 4 -N 4 "$save" | tr -d ' ')
+  [ "$version" = 104 ] || fail "autosave.dat has version $version, not 104"
+  say "autosave.dat: $(stat -c %s "$save") bytes, version $version"
+}
+
 started_line() { grep -m1 "Started game '" "$log"; }
 
-# The menu's rows are tenths of the window's height: NEW GAME is the fifth, RESUME the third.
+# The menu's rows are tenths of the window's height: TUTORIAL is the second, RESUME the
+# third, NEW GAME the fifth.
+menu_y_tutorial=$((screen_h * 15 / 100))
 menu_y_new_game=$((screen_h * 45 / 100))
 menu_y_resume=$((screen_h * 25 / 100))
 

@@ -42,12 +42,7 @@ rails_new=$(rails_count to)
 [ -n "$rails_new" ] || fail "the save at exit did not log its track"
 
 step="saved game"
-save=$userdir/autosave.dat
-[ -s "$save" ] || fail "no autosave.dat in $userdir after quitting"
-[ "$(head -c 4 "$save")" = "#Vyx" ] || fail "autosave.dat does not start with #Vyx"
-version=$(od -An -t d4 -j 4 -N 4 "$save" | tr -d ' ')
-[ "$version" = 104 ] || fail "autosave.dat has version $version, not 104"
-say "autosave.dat: $(stat -c %s "$save") bytes, version $version"
+check_save
 
 # Where a loop of track can run from a depot through a producer and its consumer and back,
 # read from the saved game with the game's own loader.

@@ -208,7 +208,7 @@ TEST_F(SavedGame, RefusesDamagedFiles) {
       {"trail head 2048", poke32(ring, 2048), "m_head >= 0 && m_head < MAXTRAJECT"},
       {"economy head 2048", poke32(economy, 2048), "the history head is outside 0..2047"},
       {"one trailing byte", [](std::vector<uint8_t>& b) { b.push_back(0); },
-       "bytes follow its economy record"},
+       "goes on after its economy record"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -69,6 +69,21 @@ TEST_F(RoutesTest, SettingStopsExtendsTheRouteAndFillsGaps) {
   EXPECT_STREQ(lines[1], "Warehouse-02");
 }
 
+TEST_F(RoutesTest, RouteLinesOfStopsWithoutAStationSaySo) {
+  tr.SetRouteSlot(train, 0, 0);
+  tr.SetRouteSlot(train, 1, 2);
+  tr.SetRouteSlot(train, 3, 1);  // slot 2 is a gap
+  const char* lines[MAXROUTELEN];
+  ASSERT_EQ(tr.GetRouteLines(train, lines), 4);
+  EXPECT_STREQ(lines[1], "Warehouse-02");
+  // Slot 1's station demolished as the table's last: its number now lies past the table.
+  tr.m_routes[train][1].station = int16_t(st.m_cnt);
+  ASSERT_EQ(tr.GetRouteLines(train, lines), 4);
+  EXPECT_STREQ(lines[1], "(no station)");
+  EXPECT_STREQ(lines[2], "(no station)");
+  EXPECT_STREQ(lines[3], "Smelter-01");
+}
+
 TEST_F(RoutesTest, NumbersOutsideTheTablesChangeNothing) {
   tr.SetRouteSlot(train, 0, 0);
   tr.SetRouteSlot(train, 1, 1);

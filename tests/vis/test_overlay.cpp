@@ -1,6 +1,7 @@
 // The Overlay on a headless GUI (no GL): its window stack, the console fed by the log, the
 // options window driven by clicks through the Vis's input, the options kept in the settings
 // file, and the style table.
+#include <AL/al.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -16,9 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "engine/audio.h"
 #include "engine/files.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/packet.h"
 #include "planet/extrude.h"
 #include "sim/solarsys.h"
 #include "sim/wld.h"
@@ -211,15 +214,24 @@ struct OverlayInVis : testing::Test {
       for (auto [code, down] : events) vis->InputEvent(nullptr, code, 0, nullptr, down, false);
     });
   }
-  // The centre of a button of the Options window: its last row holds "Quit Game" and
-  // "Continue" side by side, as the window is laid out at UI scale 0.
+  // Points of the Options window as it is laid out at UI scale 0: x from the left of its rows
+  // (304 points wide), the middle of row n (0 the first check box, 9 the buttons' row).
+  static float OptionsX(float x) { return float((c_width - 320) / 2) + 4.0f + x; }
+  static float OptionsRowY(int row) {
+    return float((c_height - 404) / 2) + 42.0f + 4.0f + float(row) * 34.0f +
+           (row == 9 ? 20.0f : 15.0f);
+  }
+  // The centre of "Quit Game" or "Continue", side by side in the last row.
   static void ButtonCentre(bool continueButton, float* x, float* y) {
-    const float left = float((c_width - 320) / 2), top = float((c_height - 404) / 2);
-    const float content = 320.0f - 2 * 4.0f;
-    const float width = float(int((content - 8.0f) / 2.0f - 4.0f));
-    const float rows = 42.0f + 4.0f + 9 * (30.0f + 4.0f);
-    *x = left + 4.0f + (continueButton ? width + 8.0f : 0.0f) + width / 2;
-    *y = top + rows + 20.0f;
+    const float width = float(int((312.0f - 8.0f) / 2.0f - 4.0f));
+    *x = OptionsX((continueButton ? width + 8.0f : 0.0f) + width / 2);
+    *y = OptionsRowY(9);
+  }
+  void Click(float x, float y) {
+    Frame(x, y);
+    Frame(x, y);
+    Frame(x, y, {{c_left, true}, {c_left, false}});
+    Frame(x, y);
   }
 };
 
@@ -249,12 +261,74 @@ TEST_F(OverlayInVis, QuitGameAsksToQuitAndLeavesTheWindowOpen) {
   vis->m_overlay->ToggleWindow(OVERLAY_OPTIONS);
   float x, y;
   ButtonCentre(false, &x, &y);
-  Frame(x, y);
-  Frame(x, y);
-  Frame(x, y, {{c_left, true}, {c_left, false}});
-  Frame(x, y);
+  Click(x, y);
   EXPECT_EQ(vis->m_overlay->m_quitRequest, 1);
   EXPECT_EQ(Stack(*vis->m_overlay), std::vector<int32_t>{OVERLAY_OPTIONS});
+}
+
+// A panel button's command goes out once, with the shown globe; "Quit Game" ends the frames.
+TEST_F(OverlayInVis, GameFramePostsTheCommandOnceAndHonoursQuit) {
+  PacketQueueReset();
+  auto sent = [] {
+    std::vector<std::string> out;
+    Packet p;
+    while (PacketQueueReceive(PACKET_SIDE_SIM, &p)) {
+      char text[1024];
+      while (p.m_readPos < p.m_size) {
+        p.Read(text, sizeof text, 0);
+        out.push_back(text);
+      }
+    }
+    return out;
+  };
+  vis->m_shownGlobe = 1;
+  vis->m_overlay->m_command.Assign("routeclear train=2");
+  EXPECT_TRUE(vis->Update(0.016f, 4, 1.0f / 240, nullptr, nullptr));
+  EXPECT_EQ(sent(), std::vector<std::string>{"routeclear train=2 globe=1"});
+  EXPECT_EQ(vis->m_overlay->m_command.length, 0);
+  EXPECT_TRUE(vis->Update(0.016f, 4, 1.0f / 240, nullptr, nullptr));
+  EXPECT_TRUE(sent().empty());
+  vis->m_overlay->m_quitRequest = 1;
+  EXPECT_FALSE(vis->Update(0.016f, 4, 1.0f / 240, nullptr, nullptr));
+  PacketQueueReset();
+}
+
+TEST_F(OverlayInVis, VolumeArrowsStepByATenthAndSetTheListenerAtOnce) {
+  ASSERT_TRUE(AudioInit(nullptr, 0.16f));
+  Overlay& o = *vis->m_overlay;
+  o.m_masterVolume = 0.5f;
+  AudioSetListenerGain(o.m_masterVolume);
+  o.ToggleWindow(OVERLAY_OPTIONS);
+  const uint32_t changes = o.m_optionsChanges;
+  Click(OptionsX(304 - 15), OptionsRowY(3));  // the right arrow of "Master Volume"
+  EXPECT_FLOAT_EQ(o.m_masterVolume, 0.6f);
+  float gain = 0;
+  alGetListenerf(AL_GAIN, &gain);
+  EXPECT_NEAR(gain, 0.6f * 0.6f * 0.6f, 1e-5);
+  EXPECT_GT(o.m_optionsChanges, changes);
+
+  o.m_musicVolume = 0.05f;
+  Click(OptionsX(15), OptionsRowY(4));  // the left arrow of "Music Volume": never below 0
+  EXPECT_FLOAT_EQ(o.m_musicVolume, 0.0f);
+  Click(OptionsX(15), OptionsRowY(4));
+  EXPECT_FLOAT_EQ(o.m_musicVolume, 0.0f);
+  AudioExit();
+}
+
+TEST_F(OverlayInVis, ChangedOptionsAreWrittenWhenTheWindowCloses) {
+  vis->m_overlay->ToggleWindow(OVERLAY_OPTIONS);
+  ASSERT_EQ(vis->m_overlay->m_sunCycle, 0);
+  Click(OptionsX(15), OptionsRowY(6));  // "Day/Night Cycle"
+  EXPECT_EQ(vis->m_overlay->m_sunCycle, 1);
+  vis->SettingsKeep();  // still open: the player may change more
+  EXPECT_FALSE(FileExists("settings.dat", true));
+  Frame(10, 10, {{c_escape, true}, {c_escape, false}});
+  EXPECT_TRUE(Stack(*vis->m_overlay).empty());
+  EXPECT_EQ(vis->m_menuMode, VIS_MENU_GAME);  // the Escape closed the window, nothing more
+  vis->SettingsKeep();
+  ASSERT_TRUE(FileExists("settings.dat", true));
+  Vis again(1920, 1080, VIS_START_HEADLESS);
+  EXPECT_EQ(again.m_overlay->m_sunCycle, 1);
 }
 
 TEST_F(OverlayInVis, OptionsSurviveARestartThroughTheSettingsFile) {

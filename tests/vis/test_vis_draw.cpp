@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -268,6 +270,146 @@ TEST_F(VisDraw, CounterClockwiseFacesShowAndClockwiseFacesAreCulled) {
       EXPECT_TRUE(IsClear(p)) << "the clockwise face was drawn";
     }
   }
+}
+
+// The sky is drawn by cells: a star outside its cell's cone could be left out of a view that
+// shows it. Axes, cube edges and corners, cell borders and scattered directions.
+TEST(VisStarCells, EveryDirectionLiesWithinTheConeOfItsCell) {
+  std::vector<Vec3> dirs = {{1, 0, 0},      {-1, 0, 0},        {0, 1, 0},    {0, -1, 0},
+                            {0, 0, 1},      {0, 0, -1},        {1, 1, 0},    {-1, 0, 1},
+                            {0, -1, -1},    {1, 1, 1},         {-1, -1, -1}, {1, -1, 1},
+                            {1, 0.25f, 0},  {1, -0.75f, 0.5f}, {0.5f, 1, -0.999f}};
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1u << 24) * 2.0f - 1.0f;
+  };
+  for (int i = 0; i < 20000; i++) dirs.push_back({next(), next(), next()});
+  int used[VIS_STAR_CELLS] = {};
+  for (Vec3 d : dirs) {
+    if (d.Length() < 1e-3f) continue;
+    int32_t cell = VisStarCell(d);
+    ASSERT_GE(cell, 0);
+    ASSERT_LT(cell, VIS_STAR_CELLS);
+    used[cell]++;
+    Vec3 centre;
+    float cone = VisStarCellCone(cell, &centre);
+    float off = acosf(fminf(1.0f, Dot(Normalize(d), centre)));
+    EXPECT_LE(off, cone + 1e-4f) << d.x << " " << d.y << " " << d.z << " in cell " << cell;
+  }
+  for (int c = 0; c < VIS_STAR_CELLS; c++) EXPECT_GT(used[c], 0) << "cell " << c;
+}
+
+// The stars of the cells in view must be every star the view shows: the frame's sky equals
+// the whole star field drawn with the same camera, seen along the axes and between them.
+TEST_F(VisDraw, TheSkyDrawnByCellsEqualsTheWholeStarField) {
+  Start(nullptr);
+  auto read = [] {
+    std::vector<unsigned char> rgb(size_t(c_width) * c_height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, c_width, c_height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+  };
+  const Vec3 axes[] = {{0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {0.3f, 1, 0.7f}};
+  for (int k = 0; k < 4; k++) {
+    SCOPED_TRACE(k);
+    vis->m_camera.m_transform = Matrix44::MakeRotation(Normalize(axes[k]), 0.7f + float(k));
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    vis->ProgramSelect(VIS_PR_STARS);
+    GraphicsClear(0, 0, 0, 1, 1, 0, false);
+    vis->DrawStars();
+    std::vector<unsigned char> cells = read();
+    GraphicsClear(0, 0, 0, 1, 1, 0, false);
+    glDrawArrays(GL_POINTS, 0, VIS_STAR_COUNT);  // the same program, uniforms and layout
+    std::vector<unsigned char> whole = read();
+    int lit = 0, worst = 0;
+    for (size_t i = 0; i < whole.size(); i++) {
+      lit += whole[i] > 40;
+      worst = std::max(worst, abs(int(whole[i]) - int(cells[i])));
+    }
+    EXPECT_GT(lit, 50);
+    EXPECT_LE(worst, 2);  // the order of the additions may round differently
+  }
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+}
+
+// The surface as drawn leaves out only what cannot show, and keeps the order of the rest.
+TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLines) {
+  Start(nullptr);
+  const GeoVertex a = {0, 0, 1, 10, 20, 30, 255}, b = {1, 0, 1, 10, 20, 30, 255},
+                  c = {0, 1, 1, 10, 20, 30, 255}, d = {1, 1, 1, 10, 20, 30, 255};
+  GeoVertex aOther = a, bClear = b, aClear = a;
+  aOther.r = 99;
+  aClear.a = bClear.a = 128;
+  std::vector<GeoVertex> v = {
+      a, b, c,       // kept
+      a, b, b,       // no area
+      b, d, c,       // kept
+      a, b,          // kept
+      b, a,          // the same line reversed
+      c, c,          // no length
+      aClear, bClear, bClear, aClear,  // translucent: drawn twice, both kept
+      aOther, b,     // another colour: kept
+      a, b,          // a third copy
+      c, d,          // kept
+  };
+  std::string path = FileGetUserFolder() + std::string("/moonx.geo");
+  ASSERT_TRUE(GeoWrite(path.c_str(), v.data(), 3, 8));
+  int32_t model = vis->m_modelDB.Load("moonx.geo", false, 1, 16);
+  ASSERT_GE(model, 0);
+  vis->GlobeDrawBuild(1, model);
+  const VisGlobeDraw& drawn = vis->m_globeDraw[1];
+  ASSERT_EQ(drawn.model, model);
+  EXPECT_EQ(drawn.triangles, 2);
+  ASSERT_EQ(drawn.lines, 5);
+  std::vector<GeoVertex> got(3 * 2 + 2 * 5);
+  glBindBuffer(GL_ARRAY_BUFFER, GLuint(drawn.vbuffer));
+  glGetBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(got.size() * sizeof(GeoVertex)), got.data());
+  const std::vector<std::pair<float, uint8_t>> expect = {  // (x, alpha) of each vertex in turn
+      {0, 255}, {1, 255}, {0, 255}, {1, 255}, {1, 255}, {0, 255}, {0, 255}, {1, 255},
+      {0, 128}, {1, 128}, {1, 128}, {0, 128}, {0, 255}, {1, 255}, {0, 255}, {1, 255}};
+  for (size_t i = 0; i < got.size(); i++) {
+    EXPECT_EQ(got[i].x, expect[i].first) << "vertex " << i;
+    EXPECT_EQ(got[i].a, expect[i].second) << "vertex " << i;
+  }
+  EXPECT_EQ(got[12].r, 99);  // the line of another colour
+  vis->GlobeDrawDelete(1);
+  EXPECT_EQ(vis->m_globeDraw[1].model, -1);
+}
+
+// A camera at the origin looking down -z through the world's lens at 16:9, near 0.1, far 30:
+// the right edge of the view lies at x = 1.12 five units out.
+TEST(VisSphereInView, KeepsWhatReachesIntoTheViewAndDropsTheRest) {
+  Matrix44 viewProj = Matrix44::MakePerspective(0.25132743f, 16.0f / 9.0f, 0.1f, 30.0f);
+  const struct {
+    Vec3 centre;
+    float radius;
+    bool in;
+  } cases[] = {
+      {{0, 0, -5}, 0.1f, true},    {{0, 0, 5}, 1.0f, false},   {{0, 0, 0.5f}, 1.0f, true},
+      {{3, 0, -5}, 0.5f, false},   {{1.5f, 0, -5}, 0.5f, true}, {{-1.5f, 0, -5}, 0.5f, true},
+      {{0, 3, -5}, 0.5f, false},   {{0, -1, -5}, 0.5f, true},  {{0, 0, -40}, 1.0f, false},
+      {{0, 0, -40}, 15.0f, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.centre.x << " " << c.centre.y << " " << c.centre.z);
+    EXPECT_EQ(VisSphereInView(viewProj, c.centre, c.radius), c.in);
+  }
+}
+
+// A world behind the camera costs nothing: its passes are skipped, and the view is sky.
+TEST_F(VisDraw, AWorldOutsideTheViewIsNotDrawn) {
+  Start(nullptr);
+  Draw();
+  uint32_t facing = vis->m_drawCalls;
+  vis->m_camera.m_transform = Matrix44::MakeTranslation(Vec3{0, 0, 5}) *
+                              Matrix44::MakeRotation(Vec3{0, 1, 0}, float(M_PI));
+  Draw();
+  EXPECT_EQ(vis->m_drawCalls + 2, facing);  // neither the surface nor its outlines
+  EXPECT_TRUE(IsClear(Pixel(c_width / 2, c_height / 2)));
 }
 
 TEST_F(VisDraw, MouseDepthIsReadBackAFrameLaterOverTheGlobeAndIsFarOverTheSky) {

@@ -308,8 +308,9 @@ TEST_F(VisInput, AOneFrameShiftClickLaysNoStrayPiece) {
   EXPECT_EQ(vis->m_selectedTile, a);
 }
 
-// The GUI sees input first: over an open window the click, X and Shift are its own, and a drag
-// whose ending release it took is cancelled, never laid by a later release.
+// The GUI sees input first: over an open window the click, X and Shift are its own, a drag
+// whose ending release it took is cancelled, never laid by a later release, and Escape closes
+// the window before it would leave the game.
 TEST_F(VisInput, InputOverAnOverlayWindowNeverReachesTheGlobe) {
   const Globe& g = Planet().m_globe;
   Straight s = StraightFrom(g, 300);
@@ -342,6 +343,13 @@ TEST_F(VisInput, InputOverAnOverlayWindowNeverReachesTheGlobe) {
   Pick(WORLD_PLANET, s.b, s.eb);
   GuiFrame(outX, outY, {{LEFT, SHIFT, false}});
   EXPECT_EQ(SentOf("addrails").size(), 1u);
+
+  // Escape closes the open window and stays in the game; with none open it leaves for the menu.
+  GuiFrame(outX, outY, {{41, 0, true}, {41, 0, false}});
+  EXPECT_EQ(vis->m_overlay->m_windowCount, 0);
+  EXPECT_EQ(vis->m_menuMode, VIS_MENU_GAME);
+  GuiFrame(outX, outY, {{41, 0, true}});
+  EXPECT_EQ(vis->m_menuMode, VIS_MENU_MAIN);
 }
 
 TEST_F(VisInput, DepotsStationsAndTrainsCycleThroughEverySlot) {

@@ -1,15 +1,20 @@
 // What lies under the mouse, read through the drawn frame's depth in a real window under
-// Xvfb with a fixed camera; the mouse's camera control and the unprojection without GL.
+// Xvfb with a fixed camera, the globe dragged under it and the markers of a rail drag (their
+// screenshots go to test-output/); the mouse's camera control and the unprojection without GL.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/files.h"
 #include "engine/input.h"
 #include "sim/solarsys.h"
 #include "tests/engine/gl_context.h"
+#include "tests/engine/log_capture.h"
+#include "tests/support/png_write.h"
 #include "tests/sim/world_build.h"
 #include "vis/overlay.h"
 #include "vis/vis.h"
@@ -157,6 +162,7 @@ class VisPick : public ::testing::Test {
       vis->m_mouseY = y;
       InputState still = {};
       vis->PickUnderCursor(ss.get(), still);
+      vis->m_camera.Update(0, 1.0f / 240.0f, ss->GetWorld(vis->m_shownGlobe)->m_globe.m_radius);
       vis->Draw(ss.get(), nullptr);
     }
   }
@@ -166,6 +172,20 @@ class VisPick : public ::testing::Test {
     Vec3 ndc = mvp.TransformPoint(p);
     x = int32_t((ndc.x + 1.0f) * 0.5f * float(c_width));
     y = int32_t((ndc.y + 1.0f) * 0.5f * float(c_height));
+  }
+
+  static GLPixel PixelAt(Vec3 p, const Matrix44& mvp) {
+    Vec3 ndc = mvp.TransformPoint(p);
+    return GLPixelRead(int((ndc.x + 1.0f) * 0.5f * float(c_width)),
+                       int((ndc.y + 1.0f) * 0.5f * float(c_height)));
+  }
+  static void ScreenshotSave(const char* name) {
+    std::vector<uint8_t> rgba(size_t(c_width) * c_height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, c_width, c_height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::filesystem::path dir = std::filesystem::path(QM_TEST_DATA_DIR).parent_path() / "test-output";
+    std::filesystem::create_directories(dir);
+    PngWriteBottomUp((dir / name).string(), c_width, c_height, rgba);
   }
 
   static GLContext* gl;
@@ -237,6 +257,81 @@ TEST_F(VisPick, TheMoonIsGlobeOne) {
   Vec3 towards = Normalize(vis->m_camera.GetOffset());
   EXPECT_GT(Dot(Normalize(g.m_trfs[vis->m_pickedTile].GetTranslation()), towards), 0.99f);
   EXPECT_NEAR(vis->m_pickedPoint.Length(), 1.0f, 0.05f) << "in moon radii";
+}
+
+// Dragging the globe with the left button turns it under the mouse: once the mouse rests, the
+// point it grabbed lies under it again. At far zoom only: near the surface the tilt bends the
+// drag's axis away from the orbit's.
+TEST_F(VisPick, TheGrabbedPointFollowsTheCursorAtFarZoom) {
+  Look(WORLD_PLANET, 8.0f);
+  const int32_t x0 = c_width / 2 - 20, y0 = c_height / 2 + 10, dx = 40, dy = -20;
+  Frame(x0, y0, 3);
+  ASSERT_GE(vis->m_pickedTile, 0);
+  const Vec3 grabbed = vis->m_pickedPoint;
+  vis->m_follow = 1;
+  vis->m_camera.m_dragging = 1;
+  for (int i = 1; i <= 10; i++) Frame(x0 + dx * i / 10, y0 + dy * i / 10);
+  Frame(x0 + dx, y0 + dy, 3);
+  vis->m_camera.m_dragging = 0;
+  Frame(x0 + dx, y0 + dy, 3);
+  EXPECT_FALSE(vis->m_follow) << "a drag ends following a train";
+  const float pixel = 9.0f * 0.25132743f / float(c_height);
+  EXPECT_LT((vis->m_pickedPoint - grabbed).Length(), 3.0f * pixel);
+  Frame(x0, y0, 3);
+  EXPECT_GT((vis->m_pickedPoint - grabbed).Length(), 20.0f * pixel) << "the globe turned";
+}
+
+// The markers of a Shift drag from edge ea of tile a to edge eb of tile b, seen from close
+// above: a yellow sphere at the start, and at the end a yellow sphere where the piece can be
+// laid, a red one where it exists already, and the no-entry sign where a one-way piece on b's
+// side leaves towards the middle tile.
+TEST_F(VisPick, DragMarkersShowWhetherThePieceCanBeLaid) {
+  World& planet = *ss->m_wlds[WORLD_PLANET];
+  const Globe& g = planet.m_globe;
+  Look(WORLD_PLANET, 1.2f);
+  const int32_t a = VisNearestTile(g, Vec3{0, 0, 1});  // under the camera
+  const int32_t md = g.m_nodes[a].neighbours[0], b = g.GetOppositeNeighbour(a, md);
+  ASSERT_TRUE(g.IsTile(b));
+  vis->m_shiftDown = 1;
+  vis->m_selectedTile = a;
+  vis->m_dragEdge = 0;
+  vis->m_pickedGlobe = WORLD_PLANET;
+  vis->m_pickedTile = b;
+  vis->m_pickedEdge = g.FindEdge(b, md);
+  const Vec3 lift = 0.0042f * g.m_trfs[a].GetZAxis();
+  const Vec3 start = g.GetEdgeMidpoint(a, 0) + lift, end = g.GetEdgeMidpoint(b, vis->m_pickedEdge) + lift;
+  auto yellow = [](GLPixel p) { return p.r > 200 && p.g > 150 && p.b < p.r / 2; };
+  auto red = [](GLPixel p) { return p.r > 150 && p.g < p.r / 2 && p.b < p.r / 2; };
+  LogCapture log;
+
+  vis->Draw(ss.get(), nullptr);
+  ScreenshotSave("pick_markers_new.png");
+  GLPixel s = PixelAt(start, vis->m_mvp), e = PixelAt(end, vis->m_mvp);
+  EXPECT_TRUE(yellow(s)) << int(s.r) << " " << int(s.g) << " " << int(s.b);
+  EXPECT_TRUE(yellow(e)) << int(e.r) << " " << int(e.g) << " " << int(e.b);
+
+  const int32_t piece = planet.m_rails.AddPiece(a, md, b);
+  ASSERT_GE(piece, 0);
+  vis->Draw(ss.get(), nullptr);
+  ScreenshotSave("pick_markers_exists.png");
+  s = PixelAt(start, vis->m_mvp), e = PixelAt(end, vis->m_mvp);
+  EXPECT_TRUE(yellow(s)) << int(s.r) << " " << int(s.g) << " " << int(s.b);
+  EXPECT_TRUE(red(e)) << int(e.r) << " " << int(e.g) << " " << int(e.b);
+  planet.m_rails.Remove(piece);
+
+  // One way from beyond b into md: laying a -> md -> b would run against it.
+  const int32_t beyond = g.GetOppositeNeighbour(md, b);
+  ASSERT_TRUE(g.IsTile(beyond));
+  ASSERT_GE(planet.m_rails.AddPiece(beyond, b, md), 0);
+  ASSERT_TRUE(planet.m_rails.HasOneWayTo(b, md));
+  vis->Draw(ss.get(), nullptr);
+  ScreenshotSave("pick_markers_oneway.png");
+  // The sign stands above the end, facing the camera: its white bar at the middle.
+  const float size = 0.32f * g.m_hexw;
+  const Vec3 sign = end - lift + g.m_trfs[a].GetZAxis() * (0.62f * size + 0.0042f);
+  e = PixelAt(sign, vis->m_mvp);
+  EXPECT_TRUE(e.r > 200 && e.g > 200 && e.b > 200) << int(e.r) << " " << int(e.g) << " " << int(e.b);
+  EXPECT_TRUE(log.asserts.empty()) << log.asserts[0];
 }
 
 }  // namespace

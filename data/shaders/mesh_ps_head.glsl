@@ -1,0 +1,31 @@
+// What the lit mesh fragment stages share: the light, the position in the world's space and
+// the colour, and the normal to light them by. Compiled with OUTLINE for the outline programs.
+layout(std140) uniform CBMeshPerFramePS {
+  vec3 lightDir;
+  float radius;
+  float clock;
+  float framePad0;
+  float framePad1;
+  float framePad2;
+};
+
+in vec3 fPos;
+in vec4 fColour;
+
+out vec4 outColour;
+
+// Outlines are lit as the surface they lie on, whose normal points away from the world's
+// centre. Faces are shaded flat: the normal of the triangle's own plane, from how the
+// position changes across the screen, turned to point out of the side that winds
+// counter-clockwise.
+vec3 MeshNormal() {
+  vec3 radial = normalize(fPos + vec3(0.0, 0.0, 1e-6));
+#ifdef OUTLINE
+  return radial;
+#else
+  vec3 n = cross(dFdx(fPos), dFdy(fPos));
+  float len = length(n);
+  if (!(len > 0.0)) return radial;
+  return (gl_FrontFacing ? n : -n) / len;
+#endif
+}
