@@ -232,26 +232,3 @@ void Overlay::SetStyle(bool alert) {
   colours[ImGuiCol_BorderShadow] = ImVec4(0, 0, 0, 0);
   ImGui::SetCurrentContext(previous ? previous : m_context);
 }
-
-bool Overlay::OverlayWindowBegin(const char* title, const char* id, float x, float y, float w,
-                                 float h, int flags, int titleFont, int contentFont, bool* open) {
-  ImGui::SetCurrentContext(m_context);
-  SelectFont(titleFont);
-  // The title bar is the title font's height and twice the frame padding: pad it to the
-  // scale's title height, so the heights the windows are laid out with hold.
-  const float fontSize = m_fonts[titleFont >= 0 && titleFont < GUIFONT_COUNT ? titleFont : 0]
-                             ->FontSize;
-  const float padY = TitleHeight() > fontSize ? 0.5f * (TitleHeight() - fontSize) : 0.0f;
-  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4.0f * Scale(), padY));
-  // Windows stay where and as large as they are placed: set back every frame.
-  ImGui::SetNextWindowPos(ImVec2(x, y), ImGuiCond_Always);
-  ImGui::SetNextWindowSize(ImVec2(w, h), ImGuiCond_Always);
-  char name[160];
-  snprintf(name, sizeof name, "%s###%s", title ? title : "", id && *id ? id : "window");
-  const int fixed = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
-  const bool shown = ImGui::Begin(name, open, flags | fixed);
-  ImGui::PopStyleVar();
-  SelectFont(contentFont);
-  return shown;
-}

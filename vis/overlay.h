@@ -120,10 +120,6 @@ class Overlay : public Gui {
   bool GetDebugFlag(int32_t n) const { return TestFlag(m_debug, n); }
   static bool TestFlag(uint32_t flags, int32_t n) { return n >= 0 && n < 32 && ((flags >> n) & 1u); }
 
-  // Begins a window with the title bar of this UI scale: the title in titleFont, the content
-  // in contentFont. Needs Gui::WindowEnd whatever it returns.
-  bool OverlayWindowBegin(const char* title, const char* id, float x, float y, float w, float h,
-                          int flags, int titleFont, int contentFont, bool* open = nullptr);
   float Scale() const { return 1.0f + 0.5f * float(m_uiScale); }  // s: 1, 1.5 or 2
   float TitleHeight() const;  // h: 42, 52 or 64 points
   float RowGap() const;       // g: 4, 5 or 5 points

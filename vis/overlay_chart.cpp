@@ -1,6 +1,8 @@
 // The economy chart: each product's history as one coloured line, with a legend that shows or
 // hides a product and a zoom that folds several history entries into one point. The scale
 // only grows (every product's history raises it, shown or not) until Overlay::Reset.
+#include <cstdio>
+
 #include "engine/log.h"
 #include "sim/economy.h"
 #include "sim/solarsys.h"
@@ -22,9 +24,39 @@ static ImU32 ChartColour(int slot) {
   return IM_COL32((c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff, 255);
 }
 
+// The point of the chart under the mouse, or -1.
+static int ChartHoveredPoint(const ImRect& box, float dx) {
+  if (!ImGui::IsWindowHovered() || !ImGui::IsMouseHoveringRect(box.Min, box.Max)) return -1;
+  const int i = int((ImGui::GetIO().MousePos.x - box.Min.x) / dx + 0.5f);
+  return i < 0 ? 0 : i >= c_chartPoints ? c_chartPoints - 1 : i;
+}
+
+// Each shown product's value at the point under the mouse beside a swatch of its colour, on
+// an opaque ground so that the lines behind never show through.
+static void ChartTooltip(const Overlay& o, const float values[][c_chartPoints], int point) {
+  ImGui::PushStyleColor(ImGuiCol_PopupBg, IM_COL32(32, 32, 40, 245));
+  ImGui::BeginTooltip();
+  const float side = ImGui::GetTextLineHeight();
+  for (int slot = 0; slot < c_overlayChartProducts; slot++) {
+    if (!o.m_chart.shown[slot]) continue;
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(at.x, at.y + 2),
+                                              ImVec2(at.x + side - 4, at.y + side - 2),
+                                              ChartColour(slot));
+    ImGui::Dummy(ImVec2(side, side));
+    ImGui::SameLine();
+    char line[48];
+    snprintf(line, sizeof line, "%-13s%8.1f", productNames[slot + PR_LUMBER], values[slot][point]);
+    ImGui::TextUnformatted(line);
+  }
+  ImGui::EndTooltip();
+  ImGui::PopStyleColor();
+}
+
 // The lines of every shown product over the rectangle; the chart maximum grows with every
 // product's history. Values run from -0.2 at the bottom to the maximum known before this
-// frame plus 1 at the top.
+// frame plus 1 at the top. The point under the mouse is marked on each line and its values
+// shown beside it.
 static void ChartLines(Overlay& o, const Economy& economy, const ImRect& box) {
   ImDrawList* draw = ImGui::GetWindowDrawList();
   uint8_t bg[4];
@@ -33,22 +65,32 @@ static void ChartLines(Overlay& o, const Economy& economy, const ImRect& box) {
   const float lo = -0.2f, hi = o.m_chartMax + 1.0f;
   const float dx = box.GetWidth() / float(c_chartPoints - 1);
   const float dy = box.GetHeight() / (hi - lo);
+  const int hovered = ChartHoveredPoint(box, dx);
   draw->PushClipRect(box.Min, box.Max, true);
   const float zeroY = box.Max.y + lo * dy;
   draw->AddLine(ImVec2(box.Min.x, zeroY), ImVec2(box.Max.x, zeroY), IM_COL32(255, 255, 255, 48));
+  if (hovered >= 0) {
+    const float x = box.Min.x + float(hovered) * dx;
+    draw->AddLine(ImVec2(x, box.Min.y), ImVec2(x, box.Max.y), IM_COL32(255, 255, 255, 64));
+  }
+  float values[c_overlayChartProducts][c_chartPoints];
   for (int slot = 0; slot < c_overlayChartProducts; slot++) {
-    float values[c_chartPoints];
     const float largest =
-        economy.GetHistory(c_chartPoints, 1 << o.m_chart.zoom, values, slot + PR_LUMBER);
+        economy.GetHistory(c_chartPoints, 1 << o.m_chart.zoom, values[slot], slot + PR_LUMBER);
     if (largest > o.m_chartMax) o.m_chartMax = largest;
     if (!o.m_chart.shown[slot]) continue;
     ImVec2 points[c_chartPoints];
     for (int i = 0; i < c_chartPoints; i++) {
-      points[i] = ImVec2(box.Min.x + float(i) * dx, box.Max.y - (values[i] - lo) * dy);
+      points[i] = ImVec2(box.Min.x + float(i) * dx, box.Max.y - (values[slot][i] - lo) * dy);
     }
     draw->AddPolyline(points, c_chartPoints, ChartColour(slot), 0, 1.5f);
+    if (hovered >= 0) {
+      draw->AddCircleFilled(points[hovered], 3.5f, IM_COL32_BLACK);
+      draw->AddCircle(points[hovered], 3.5f, ChartColour(slot));
+    }
   }
   draw->PopClipRect();
+  if (hovered >= 0) ChartTooltip(o, values, hovered);
 }
 
 // A legend box per product in its colour, and the zoom choice in the cell after them.

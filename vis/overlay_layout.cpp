@@ -12,7 +12,7 @@ OverlayMetrics OverlayMetricsOf(const Overlay& o) {
 
 bool OverlayPanelBegin(Overlay& o, const char* title, const char* id, float x, float y, float w,
                        float h, OverlaySizing sizing, int titleFont, int contentFont,
-                       ImGuiWindowFlags flags) {
+                       ImGuiWindowFlags flags, bool* open) {
   const OverlayMetrics m = OverlayMetricsOf(o);
   o.SelectFont(titleFont);
   char name[128];
@@ -29,12 +29,12 @@ bool OverlayPanelBegin(Overlay& o, const char* title, const char* id, float x, f
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4.0f * m.s, m.g));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1.0f, 1.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4.0f * m.s, titlePad));
-  const bool open = ImGui::Begin(name, nullptr, flags);
+  const bool shown = ImGui::Begin(name, open, flags);
   ImGui::PopStyleVar(2);  // the title's padding and the smallest size
   // Buttons fill their rows: little padding around their labels.
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(2.0f * m.s, 1.0f * m.s));
   o.SelectFont(contentFont);
-  return open;
+  return shown;
 }
 
 void OverlayPanelEnd() {

@@ -29,10 +29,11 @@ enum OverlaySizing : int32_t { OVERLAY_SIZE_ONCE, OVERLAY_SIZE_ALWAYS };
 // Begins the window "title###id" at (x, y) of size (w, h) as a panel: the title bar in font
 // titleFont is h high, content rows in contentFont are spaced g apart with g above the first
 // and below the last. A movable panel keeps the player's position after its first frame.
-// True while open (not minimised); OverlayPanelEnd follows either way.
+// True while open (not minimised); OverlayPanelEnd follows either way. With `open`, the title
+// bar has a close button that clears *open.
 bool OverlayPanelBegin(Overlay& o, const char* title, const char* id, float x, float y, float w,
                        float h, OverlaySizing sizing, int titleFont, int contentFont,
-                       ImGuiWindowFlags flags = c_overlayPanelFlags);
+                       ImGuiWindowFlags flags = c_overlayPanelFlags, bool* open = nullptr);
 void OverlayPanelEnd();
 
 // The largest number of cells in a row.

@@ -9,6 +9,13 @@
 #include "engine/audio.h"
 #include "engine/window.h"
 #include "vis/overlay.h"
+#include "vis/overlay_layout.h"
+
+// The stack windows stay where and as large as they are placed.
+constexpr ImGuiWindowFlags c_overlayStackFlags = ImGuiWindowFlags_NoMove |
+                                                 ImGuiWindowFlags_NoResize |
+                                                 ImGuiWindowFlags_NoCollapse |
+                                                 ImGuiWindowFlags_NoSavedSettings;
 
 static ImVec4 OverlayImColour(const Overlay& o, OverlayColour colour) {
   uint8_t c[4];
@@ -57,15 +64,16 @@ static bool OverlayCheckbox(const char* label, uint8_t* option) {
 void Overlay::DrawConsoleWindow() {
   const float s = Scale();
   bool open = true;
-  if (OverlayWindowBegin("Console", "console", 0.0f, 0.0f, 500.0f * s, 390.0f * s, 0,
-                         GUIFONT_MONO, GUIFONT_MONO, &open)) {
+  if (OverlayPanelBegin(*this, "Console", "console", 0.0f, 0.0f, 500.0f * s, 390.0f * s,
+                        OVERLAY_SIZE_ALWAYS, GUIFONT_MONO, GUIFONT_MONO, c_overlayStackFlags,
+                        &open)) {
     FixedString lines[c_overlayConsoleShown];
     OverlayConsoleCopy(lines);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4.0f * s, 2.0f * s));
     for (const FixedString& l : lines) ImGui::TextUnformatted(l.text, l.text + l.length);
     ImGui::PopStyleVar();
   }
-  WindowEnd();
+  OverlayPanelEnd();
   if (!open) CloseWindow(OVERLAY_CONSOLE);
 }
 
@@ -73,8 +81,9 @@ void Overlay::DrawOptionsWindow() {
   const float s = Scale();
   const int32_t w = int32_t(320.0f * s), h = int32_t(404.0f * s);
   const float x = float((m_frameWidth - w) / 2), y = float((m_frameHeight - h) / 2);
-  if (OverlayWindowBegin("Options", "options", x, y, float(w), float(h),
-                         ImGuiWindowFlags_NoScrollbar, GUIFONT_SANS, GUIFONT_SANS)) {
+  if (OverlayPanelBegin(*this, "Options", "options", x, y, float(w), float(h),
+                        OVERLAY_SIZE_ALWAYS, GUIFONT_SANS, GUIFONT_SANS,
+                        c_overlayStackFlags | ImGuiWindowFlags_NoScrollbar)) {
     const float c = ImGui::GetContentRegionAvail().x;
     const float rowWidth = float(int32_t(c - 8.0f * s));
     OverlayRowHeightPush(30.0f * s, 4.0f * s);
@@ -111,7 +120,7 @@ void Overlay::DrawOptionsWindow() {
       CloseWindow(OVERLAY_OPTIONS);
     }
   }
-  WindowEnd();
+  OverlayPanelEnd();
 }
 
 void Overlay::DrawDebugWindow() {
@@ -121,14 +130,15 @@ void Overlay::DrawDebugWindow() {
   const float x = float(int32_t(float(m_frameWidth - w) - 8.0f * s));
   const float y = float(int32_t(float(m_frameHeight) - d - 8.0f * s));
   bool open = true;
-  if (OverlayWindowBegin("Debug", "debug", x, y, float(w), d, ImGuiWindowFlags_NoScrollbar,
-                         GUIFONT_SANS, GUIFONT_MONO, &open)) {
+  if (OverlayPanelBegin(*this, "Debug", "debug", x, y, float(w), d, OVERLAY_SIZE_ALWAYS,
+                        GUIFONT_SANS, GUIFONT_MONO, c_overlayStackFlags | ImGuiWindowFlags_NoScrollbar,
+                        &open)) {
     OverlayRowHeightPush(14.0f * s, 4.0f * s);
     static const char* const names[3] = {"Frames per second", "Tile info", "Messages"};
     for (uint32_t bit = 0; bit < 3; bit++)
       if (ImGui::CheckboxFlags(names[bit], &m_debug, 1u << bit)) m_optionsChanges++;
     ImGui::PopStyleVar();
   }
-  WindowEnd();
+  OverlayPanelEnd();
   if (!open) CloseWindow(OVERLAY_DEBUG);
 }

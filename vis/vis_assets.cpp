@@ -9,6 +9,7 @@
 #include "engine/log.h"
 #include "engine/shadersource.h"
 #include "vis/vis.h"
+#include "vis/vis_instances.h"
 #include "vis/vis_uniforms.h"
 
 static_assert(VIS_BIND_LIMIT == c_cbufferSlotLimit, "the blocks' binding points must stay tracked");
@@ -172,27 +173,28 @@ void Vis::ModelsLoad() {
     LOGI("Loaded animated character '%s':", visCharacterFiles[i]);
   }
   // Stumps outnumber the standing trees: every felled tree leaves one.
-  VisModelListLoad(m_modelDB, visTreeFiles, 1, m_treeModels, 6144, 16, "m_treeModels[i]");
-  VisModelListLoad(m_modelDB, visTreeFiles + 1, VIS_TREE_MODELS - 1, m_treeModels + 1, 2048, 16,
-                   "m_treeModels[i]");
-  VisModelListLoad(m_modelDB, visRockFiles, VIS_ROCK_MODELS, m_rockModels, 512, 16,
+  ModelDB& db = m_modelDB;
+  VisModelListLoad(db, visTreeFiles, 1, m_treeModels, VIS_CAP_STUMPS, 16, "m_treeModels[i]");
+  VisModelListLoad(db, visTreeFiles + 1, VIS_TREE_MODELS - 1, m_treeModels + 1, VIS_CAP_TREES,
+                   16, "m_treeModels[i]");
+  VisModelListLoad(db, visRockFiles, VIS_ROCK_MODELS, m_rockModels, VIS_CAP_ROCKS, 16,
                    "m_rockModels[i]");
-  VisModelListLoad(m_modelDB, visMineralFiles, VIS_MINERAL_MODELS, m_mineralModels, 1024, 16,
-                   "m_mineralModels[i]");
-  VisModelListLoad(m_modelDB, visItemFiles, VIS_ITEM_MODELS, m_itemModels, 90, 16,
+  VisModelListLoad(db, visMineralFiles, VIS_MINERAL_MODELS, m_mineralModels, VIS_CAP_MINERALS,
+                   16, "m_mineralModels[i]");
+  VisModelListLoad(db, visItemFiles, VIS_ITEM_MODELS, m_itemModels, VIS_CAP_ITEMS, 16,
                    "m_itemModels[i]");
-  VisModelListLoad(m_modelDB, visAnnotationFiles, VIS_ANNOTATION_MODELS, m_annotationModels,
-                   256, 16, "m_annotationModels[i]");
-  VisModelListLoad(m_modelDB, visBuildingFiles, VIS_BUILDING_MODELS, m_buildingModels, 1000, 16,
-                   "m_buildingModels[i]");
-  VisModelListLoad(m_modelDB, visTrackFiles, VIS_TRACK_MODELS, m_trackModels, 3000, 28,
+  VisModelListLoad(db, visAnnotationFiles, VIS_ANNOTATION_MODELS, m_annotationModels, 256, 16,
+                   "m_annotationModels[i]");
+  VisModelListLoad(db, visBuildingFiles, VIS_BUILDING_MODELS, m_buildingModels,
+                   VIS_CAP_BUILDINGS, 16, "m_buildingModels[i]");
+  VisModelListLoad(db, visTrackFiles, VIS_TRACK_MODELS, m_trackModels, VIS_CAP_TRACK, 28,
                    "m_trackModels[i]");
-  VisModelListLoad(m_modelDB, visTrainFiles, VIS_TRAIN_MODELS, m_trainModels, 40, 28,
+  VisModelListLoad(db, visTrainFiles, VIS_TRAIN_MODELS, m_trainModels, VIS_CAP_TRAINS, 28,
                    "m_trainModels[i]");
-  VisModelListLoad(m_modelDB, visRocketFiles, VIS_ROCKET_MODELS, m_rocketModels, 2, 16,
+  VisModelListLoad(db, visRocketFiles, VIS_ROCKET_MODELS, m_rocketModels, VIS_CAP_ROCKETS, 16,
                    "m_rocketModels[i]");
-  VisModelListLoad(m_modelDB, &visBillowFile, 1, &m_billowModel, 2048, 16, "m_billowModel");
-  VisModelListLoad(m_modelDB, visSignalFiles, VIS_SIGNAL_MODELS, m_signalModels, 3000, 16,
+  VisModelListLoad(db, &visBillowFile, 1, &m_billowModel, VIS_CAP_BILLOWS, 16, "m_billowModel");
+  VisModelListLoad(db, visSignalFiles, VIS_SIGNAL_MODELS, m_signalModels, VIS_CAP_SIGNALS, 16,
                    "m_signalModels[i]");
   LOGI("Loaded %d models. ModelDB is %d%% full.", m_modelDB.m_modelCount,
        m_modelDB.m_modelCount * 100 / c_modelDBCapacity);

@@ -83,6 +83,25 @@ static void VisClear(const Vis& vis) {
   VisViewportFull(vis);
 }
 
+// Trees, rocks, deposits, items and buildings: their faces (pass 0) or outlines (pass 1).
+static void VisDrawProps(Vis& vis, World* world, int32_t pass) {
+  for (int i = 0; i < VIS_TREE_MODELS; i++) vis.DrawTrees(world, i, vis.m_treeModels[i], pass);
+  for (int i = 0; i < VIS_ROCK_MODELS; i++) vis.DrawRocks(world, i, vis.m_rockModels[i], pass);
+  for (int i = 0; i < VIS_MINERAL_MODELS; i++)
+    vis.DrawMinerals(world, i, vis.m_mineralModels[i], pass);
+  for (int i = 0; i < VIS_ITEM_MODELS; i++)
+    vis.DrawItems(world, vis.m_itemModels[i], visItemFiles[i], pass);
+  for (int i = 0; i < VIS_BUILDING_MODELS; i++)
+    vis.DrawBuildings(world, vis.m_buildingModels[i], visBuildingFiles[i], pass);
+}
+
+// Track of every kind and the trains on it: faces (pass 0) or outlines (pass 1).
+static void VisDrawTrack(Vis& vis, World* world, uint32_t trackMask, int32_t pass) {
+  for (int i = 0; i < VIS_TRACK_MODELS; i++)
+    vis.DrawRails(world, vis.m_trackModels[i], trackMask, visTrackValues[i], pass);
+  vis.DrawTrains(world, vis.m_trainModels[0], pass);
+}
+
 void Vis::DrawWorld(World* world, int32_t globeModel) {
   SetWorldTransform(world);
   CBMeshPerFramePS ps = {};
@@ -110,12 +129,7 @@ void Vis::DrawWorld(World* world, int32_t globeModel) {
   VisPassDone(*this, "surface lines");
 
   ProgramSelect(VIS_PR_INST_MODEL);
-  for (int i = 0; i < VIS_TREE_MODELS; i++) DrawTrees(world, i, m_treeModels[i], 0);
-  for (int i = 0; i < VIS_ROCK_MODELS; i++) DrawRocks(world, i, m_rockModels[i], 0);
-  for (int i = 0; i < VIS_MINERAL_MODELS; i++) DrawMinerals(world, i, m_mineralModels[i], 0);
-  for (int i = 0; i < VIS_ITEM_MODELS; i++) DrawItems(world, m_itemModels[i], visItemFiles[i], 0);
-  for (int i = 0; i < VIS_BUILDING_MODELS; i++)
-    DrawBuildings(world, m_buildingModels[i], visBuildingFiles[i], 0);
+  VisDrawProps(*this, world, 0);
   VisPassDone(*this, "models");
 
   ProgramSelect(VIS_PR_INST_EMISSIVE);
@@ -126,9 +140,7 @@ void Vis::DrawWorld(World* world, int32_t globeModel) {
   double age = world->m_age;
   uint32_t trackMask = (age - floor(age)) > 0.7 ? c_trackMaskBlink : c_trackMask;
   ProgramSelect(VIS_PR_WARPED);
-  for (int i = 0; i < VIS_TRACK_MODELS; i++)
-    DrawRails(world, m_trackModels[i], trackMask, visTrackValues[i], 0);
-  DrawTrains(world, m_trainModels[0], 0);
+  VisDrawTrack(*this, world, trackMask, 0);
   VisPassDone(*this, "track");
 
   ProgramSelect(VIS_PR_BILLOW);
@@ -137,18 +149,11 @@ void Vis::DrawWorld(World* world, int32_t globeModel) {
 
   ProgramSelect(VIS_PR_INST_LINE);
   glEnable(GL_BLEND);
-  for (int i = 0; i < VIS_TREE_MODELS; i++) DrawTrees(world, i, m_treeModels[i], 1);
-  for (int i = 0; i < VIS_ROCK_MODELS; i++) DrawRocks(world, i, m_rockModels[i], 1);
-  for (int i = 0; i < VIS_MINERAL_MODELS; i++) DrawMinerals(world, i, m_mineralModels[i], 1);
-  for (int i = 0; i < VIS_ITEM_MODELS; i++) DrawItems(world, m_itemModels[i], visItemFiles[i], 1);
-  for (int i = 0; i < VIS_BUILDING_MODELS; i++)
-    DrawBuildings(world, m_buildingModels[i], visBuildingFiles[i], 1);
+  VisDrawProps(*this, world, 1);
   VisPassDone(*this, "model lines");
 
   ProgramSelect(VIS_PR_WARPED_LINE);
-  for (int i = 0; i < VIS_TRACK_MODELS; i++)
-    DrawRails(world, m_trackModels[i], trackMask, visTrackValues[i], 1);
-  DrawTrains(world, m_trainModels[0], 1);
+  VisDrawTrack(*this, world, trackMask, 1);
   glDisable(GL_BLEND);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDisable(GL_CLIP_DISTANCE0);

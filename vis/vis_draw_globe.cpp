@@ -200,7 +200,8 @@ float VisStarCellCone(int32_t cell, Vec3* centre) {
   *centre = Normalize(VisCubePoint(face, u0 + 0.5f * step, v0 + 0.5f * step));
   float cosMin = 1.0f;
   for (int k = 0; k < 4; k++) {
-    Vec3 corner = Normalize(VisCubePoint(face, u0 + float(k & 1) * step, v0 + float(k >> 1) * step));
+    float u = u0 + float(k & 1) * step, v = v0 + float(k >> 1) * step;
+    Vec3 corner = Normalize(VisCubePoint(face, u, v));
     cosMin = fminf(cosMin, Dot(*centre, corner));
   }
   return acosf(fmaxf(-1.0f, fminf(1.0f, cosMin)));
@@ -224,7 +225,7 @@ void Vis::CreateStars(float radius) {
     float rgb[3];
     VisHSV(h, s, rgb);
     float a = fmaxf(0.2f, RandomGaussian(0.2f, 0.23f));
-    stars[i] = StarVertex{d.x * radius, d.y * radius, d.z * radius, 1.0f, rgb[0], rgb[1], rgb[2], a};
+    stars[i] = {d.x * radius, d.y * radius, d.z * radius, 1.0f, rgb[0], rgb[1], rgb[2], a};
     cells[i] = VisStarCell(d);
     m_starCellFirst[cells[i] + 1]++;
   }

@@ -53,21 +53,6 @@ void VisInstancedDraw(Vis& vis, int32_t model, int32_t pass) {
   }
 }
 
-// Pass 0 of a kind whose records are plain matrices: map room for `count` (clamped to the
-// capacity), let fill write them, unmap and keep the number written. Then the draw.
-template <typename Fill>
-static void VisMatrixPass(Vis& vis, int32_t model, int32_t pass, int32_t count, int32_t cap,
-                          Fill fill) {
-  if (model < 0 || model >= c_modelDBCapacity || (pass != 0 && pass != 1)) return;
-  if (pass == 0) {
-    int32_t n = count < cap ? count : cap;
-    auto* out = static_cast<Matrix44*>(VisInstancesMap(vis, model, n, sizeof(Matrix44)));
-    if (!out) return;
-    VisInstancesUnmap(vis, model, fill(out, n));
-  }
-  VisInstancedDraw(vis, model, pass);
-}
-
 // ---------------------------------------------------------------------------------------------
 // The builders
 
@@ -184,7 +169,7 @@ void Vis::DrawTrees(World* world, int32_t type, int32_t model, int32_t pass) {
   int32_t count = world->m_trees.m_count[type];
   if (count < 0) count = 0;
   if (pass == 0 && count > cap) LOGE("Cannot draw %d trees(tp%d), max=%d", count, type, cap);
-  VisMatrixPass(*this, model, pass, count, cap, [&](Matrix44* out, int32_t n) {
+  VisInstancedPass<Matrix44>(*this, model, pass, count, cap, [&](Matrix44* out, int32_t n) {
     return VisTreeInstances(*world, type, out, n);
   });
 }
@@ -199,8 +184,9 @@ static int32_t VisCopyTransforms(Matrix44* out, const Matrix44* src, int32_t n) 
 void Vis::DrawRocks(World* world, int32_t type, int32_t model, int32_t pass) {
   if (!world || type < 0 || type >= NUMROCKTYPES) return;
   const Rocks& r = world->m_rocks;
-  VisMatrixPass(*this, model, pass, r.m_counts[type], VIS_CAP_ROCKS,
-                [&](Matrix44* out, int32_t n) { return VisCopyTransforms(out, r.m_trfs[type], n); });
+  VisInstancedPass<Matrix44>(
+      *this, model, pass, r.m_counts[type], VIS_CAP_ROCKS,
+      [&](Matrix44* out, int32_t n) { return VisCopyTransforms(out, r.m_trfs[type], n); });
 }
 
 void Vis::DrawMinerals(World* world, int32_t kind, int32_t model, int32_t pass) {
@@ -211,8 +197,9 @@ void Vis::DrawMinerals(World* world, int32_t kind, int32_t model, int32_t pass) 
     LogAssertFailedDetail("n < MAXDEPOSITS", LOG_FILE_NAME, __LINE__,
                           "Number of minerals(%d) of type %d exceeds maximum(%d)", count, kind,
                           MAXDEPOSITS);
-  VisMatrixPass(*this, model, pass, count, VIS_CAP_MINERALS,
-                [&](Matrix44* out, int32_t n) { return VisCopyTransforms(out, m.m_trfs[kind], n); });
+  VisInstancedPass<Matrix44>(
+      *this, model, pass, count, VIS_CAP_MINERALS,
+      [&](Matrix44* out, int32_t n) { return VisCopyTransforms(out, m.m_trfs[kind], n); });
 }
 
 void Vis::DrawItems(World* world, int32_t model, const char* file, int32_t pass) {
@@ -222,8 +209,9 @@ void Vis::DrawItems(World* world, int32_t model, const char* file, int32_t pass)
   // Items are few: count the matches first so the mapping takes exactly their bytes.
   Matrix44 local[VIS_CAP_ITEMS];
   int32_t count = pass == 0 ? VisItemInstances(*world, stem.text, local, VIS_CAP_ITEMS) : 0;
-  VisMatrixPass(*this, model, pass, count, VIS_CAP_ITEMS,
-                [&](Matrix44* out, int32_t n) { return VisCopyTransforms(out, local, n); });
+  VisInstancedPass<Matrix44>(
+      *this, model, pass, count, VIS_CAP_ITEMS,
+      [&](Matrix44* out, int32_t n) { return VisCopyTransforms(out, local, n); });
 }
 
 void Vis::DrawBuildings(World* world, int32_t model, const char* file, int32_t pass) {
@@ -231,9 +219,9 @@ void Vis::DrawBuildings(World* world, int32_t model, const char* file, int32_t p
   FixedString stem;
   stem.AssignStem(file);
   int32_t count = pass == 0 && stem.text[0] ? world->m_buildings.CountWithPrefix(stem.text) : 0;
-  VisMatrixPass(*this, model, pass, count, VIS_CAP_BUILDINGS, [&](Matrix44* out, int32_t n) {
-    return VisBuildingInstances(*world, stem.text, out, n);
-  });
+  VisInstancedPass<Matrix44>(
+      *this, model, pass, count, VIS_CAP_BUILDINGS,
+      [&](Matrix44* out, int32_t n) { return VisBuildingInstances(*world, stem.text, out, n); });
 }
 
 void Vis::DrawBillows(World* world, int32_t model, int32_t pass) {
@@ -246,10 +234,11 @@ void Vis::DrawBillows(World* world, int32_t model, int32_t pass) {
     count = 0;
   }
   // The ring's transforms carry each puff's age in their last element (column 3's w).
-  VisMatrixPass(*this, model, pass, count, VIS_CAP_BILLOWS, [&](Matrix44* out, int32_t n) {
-    if (n < count) return 0;  // GetTransforms writes every live puff
-    return b.GetTransforms(out);
-  });
+  VisInstancedPass<Matrix44>(*this, model, pass, count, VIS_CAP_BILLOWS,
+                             [&](Matrix44* out, int32_t n) {
+                               if (n < count) return 0;  // GetTransforms writes every live puff
+                               return b.GetTransforms(out);
+                             });
 }
 
 // A single model with its own transform in the per-instance block.

@@ -105,22 +105,6 @@ int32_t VisSignalInstances(const World& w, uint32_t mask, uint32_t value, Matrix
 // ---------------------------------------------------------------------------------------------
 // The draws
 
-// Pass 0 of a warped kind: map room for count records (clamped to cap), fill, unmap, keep the
-// number written. Then the draw.
-template <typename Fill>
-static void VisWarpedPass(Vis& vis, int32_t model, int32_t pass, int32_t count, int32_t cap,
-                          Fill fill) {
-  if (model < 0 || model >= c_modelDBCapacity || (pass != 0 && pass != 1)) return;
-  if (pass == 0) {
-    int32_t n = count < cap ? count : cap;
-    auto* out =
-        static_cast<WarpedInstance*>(VisInstancesMap(vis, model, n, sizeof(WarpedInstance)));
-    if (!out) return;
-    VisInstancesUnmap(vis, model, fill(out, n));
-  }
-  VisInstancedDraw(vis, model, pass);
-}
-
 void Vis::DrawRails(World* world, int32_t model, uint32_t mask, uint32_t value, int32_t pass) {
   if (!ASSERT(world)) return;
   int32_t count = 0;
@@ -133,14 +117,16 @@ void Vis::DrawRails(World* world, int32_t model, uint32_t mask, uint32_t value, 
     }
     count = VisRailInstanceCount(*world, mask, value);
   }
-  VisWarpedPass(*this, model, pass, count, VIS_CAP_TRACK, [&](WarpedInstance* out, int32_t n) {
-    return VisRailInstances(*world, mask, value, out, n);
-  });
+  VisInstancedPass<WarpedInstance>(
+      *this, model, pass, count, VIS_CAP_TRACK,
+      [&](WarpedInstance* out, int32_t n) {
+        return VisRailInstances(*world, mask, value, out, n);
+      });
 }
 
 void Vis::DrawTrains(World* world, int32_t model, int32_t pass) {
   if (!ASSERT(world)) return;
-  VisWarpedPass(*this, model, pass, world->m_trains.m_cnt, VIS_CAP_TRAINS,
+  VisInstancedPass<WarpedInstance>(*this, model, pass, world->m_trains.m_cnt, VIS_CAP_TRAINS,
                 [&](WarpedInstance* out, int32_t n) { return VisTrainInstances(*world, out, n); });
 }
 

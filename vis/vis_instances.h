@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/matrix44.h"
+#include "engine/modeldb.h"
 #include "sim/rails.h"
 
 struct SolarSystem;
@@ -64,3 +65,18 @@ const ModelEntry* VisInstancedModel(const Vis& vis, int32_t model);
 void* VisInstancesMap(Vis& vis, int32_t model, int32_t count, int32_t recordBytes);
 void VisInstancesUnmap(Vis& vis, int32_t model, int32_t written);
 void VisInstancedDraw(Vis& vis, int32_t model, int32_t pass);
+
+// Pass 0 of an instanced kind: map room for count records (clamped to cap), let fill write
+// them, unmap and keep the number written; then, in either pass, the draw.
+template <typename Record, typename Fill>
+void VisInstancedPass(Vis& vis, int32_t model, int32_t pass, int32_t count, int32_t cap,
+                      Fill fill) {
+  if (model < 0 || model >= c_modelDBCapacity || (pass != 0 && pass != 1)) return;
+  if (pass == 0) {
+    int32_t n = count < cap ? count : cap;
+    auto* out = static_cast<Record*>(VisInstancesMap(vis, model, n, int32_t(sizeof(Record))));
+    if (!out) return;
+    VisInstancesUnmap(vis, model, fill(out, n));
+  }
+  VisInstancedDraw(vis, model, pass);
+}

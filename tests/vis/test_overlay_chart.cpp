@@ -103,9 +103,10 @@ TEST_F(OverlayChartTest, TheFirstShowingOfARunIsMinimisedAndHiddenPanelsShowNoCh
 }
 
 // The real GUI over a dark frame: a train with three stops, one waiting for its station, a
-// station, a depot and the chart with a history. Kept in test-output/ of the build tree.
+// station, a depot, the chart with a history, the frame times, tile information and the
+// messages. Kept in test-output/ of the build tree.
 TEST_F(OverlayChartTest, PictureOfTheTrainPanelAndTheChart) {
-  constexpr int width = 1440, height = 400;
+  constexpr int width = 1920, height = 600;
   GLContext gl;
   ASSERT_TRUE(GLContextCreate(&gl, width, height));
   {
@@ -120,14 +121,17 @@ TEST_F(OverlayChartTest, PictureOfTheTrainPanelAndTheChart) {
     station = 0;
     depot = 0;
     o.m_routeSlot = 2;
+    o.m_debug = 7;
+    tile = 0;
+    OverlayLogToMessages("Messages appear here, oldest first");
     std::vector<uint8_t> rgba(size_t(width) * height * 4);
-    for (int frame = 0; frame < 3; frame++) {
-      content = {ss, nullptr, WORLD_PLANET, -1, &train, &station, &depot};
+    for (int frame = 0; frame < 4; frame++) {
+      content = {ss, nullptr, WORLD_PLANET, tile, &train, &station, &depot};
       o.Update(0.016f, &content);
       o.InputBegin();
       InputState state = {};
-      state.m_mouseX = 300;  // over the station panel's first line
-      state.m_mouseY = float(RowY(0));
+      state.m_mouseX = frame < 2 ? 300 : 1200;  // the station's first line, then the chart
+      state.m_mouseY = frame < 2 ? float(RowY(0)) : 150;
       o.HandleMouseMotion(state);
       o.InputEnd();
       glViewport(0, 0, width, height);
