@@ -1,5 +1,7 @@
 #include "sim/tutor.h"
 
+#include <cstring>
+
 #include "engine/fixedstring.h"
 #include "engine/log.h"
 #include "sim/wld.h"
@@ -104,6 +106,9 @@ void Tutor::SetStep(World* w, int32_t s) {
     w->SendEvent("achievement name=a_tutorial");
     return;
   }
+  // The prompt's first line tells a reader of the log where the player is.
+  LOGI("Tutorial step %d of %d: %.*s", s + 1, TUTOR_STEPS,
+       int(strcspn(tutorPrompts[s], "\n")), tutorPrompts[s]);
   w->SendEvent("soundeffect globe=0 name=ting tile=-1");
   switch (s) {
     case 0:

@@ -15,11 +15,12 @@
 
 static const ImU32 c_hoverYellow = IM_COL32(255, 255, 80, 255);
 
+// The frame times in the bottom right corner: a plain box, no title bar, not movable.
 static void FrameTimeWindow(Overlay& o, float W, float H) {
   const OverlayMetrics m = OverlayMetricsOf(o);
   const float w = float(int(180 * m.s)), h = float(int(60 * m.s));
   const ImGuiWindowFlags fixed = c_overlayPanelFlags | ImGuiWindowFlags_NoMove |
-                                 ImGuiWindowFlags_NoCollapse;
+                                 ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoTitleBar;
   if (OverlayPanelBegin(o, "FPS", "fps", float(int(W - w - 8 * m.s)),
                         float(int(H - h - 8 * m.s)), w, h, OVERLAY_SIZE_ALWAYS, GUIFONT_MONO,
                         GUIFONT_MONO, fixed)) {
@@ -49,14 +50,17 @@ static void StationPanel(Overlay& o, const World& w) {
       ImGui::PushID(i);
       OverlayRow row;
       OverlayRowBegin(row, 14 * m.s, 2, ratios);
-      const ImRect left = OverlayRowCell(row), right = OverlayRowCell(row);
+      ImRect left = OverlayRowCell(row);
+      const ImRect right = OverlayRowCell(row);
       if (lines[i][0] == '-') {
-        // "- produces Coal: 12": the product part left, its amount right.
+        // "- produces Coal: 12": the product part left, its amount right. The product part
+        // may reach over the amount's cell as far as the amount leaves room.
         char head[96];
         snprintf(head, sizeof head, "%s", lines[i]);
         const char* colon = strchr(lines[i], ':');
         const char* tail = colon ? colon + 1 : "";
         if (colon && size_t(colon - lines[i] + 1) < sizeof head) head[colon - lines[i] + 1] = 0;
+        left.Max.x = right.Max.x - ImGui::CalcTextSize(tail).x - row.spacing;
         const bool hovered =
             ImGui::IsWindowHovered() && ImGui::IsMouseHoveringRect(left.Min, left.Max);
         if (hovered) o.m_hoveredLine = i;
@@ -141,10 +145,12 @@ static void TileInfoWindow(Overlay& o, const World& w, int32_t tile, float W) {
   OverlayPanelEnd();
 }
 
-// The messages ring, oldest first.
+// The messages ring, oldest first. The window is as tall as its nine rows need (236 s points
+// would cut off the two newest lines).
 static void MessagesWindow(Overlay& o, float H) {
   const OverlayMetrics m = OverlayMetricsOf(o);
-  const float h = float(int(236 * m.s));
+  const int rows = c_overlayMessageLines;
+  const float h = float(int(20 * m.s * rows + float(int((rows + 1) * m.g)) + m.h));
   if (OverlayPanelBegin(o, "messages", "messages", float(int(8 * m.s)), float(int(H - h - 8 * m.s)),
                         float(int(512 * m.s)), h, OVERLAY_SIZE_ONCE, GUIFONT_SANS,
                         GUIFONT_SANS)) {

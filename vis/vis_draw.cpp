@@ -7,6 +7,7 @@
 #include "engine/graphics.h"
 #include "engine/log.h"
 #include "sim/solarsys.h"
+#include "sim/tutor.h"
 #include "vis/newsticker.h"
 #include "vis/overlay.h"
 #include "vis/vis.h"
@@ -201,14 +202,19 @@ void Vis::DrawLabels(World* world) {
   }
 }
 
-// The tutorial's letters A, B and C on the planet, lifted off the surface.
-static void VisDrawTutorMarks(Vis& vis, World* planet, int32_t step) {
+// The tutorial's letters A, B and C on the edges its first two drags join, lifted off the
+// surface.
+static void VisDrawTutorMarks(Vis& vis, World* planet, const Tutor* tutor) {
+  const int32_t step = vis.TutorStep(tutor);
   if (step != 0 && step != 1) return;
-  if (!planet->IsTile(370)) return;
+  const TutorLayout& layout = tutor->m_layout;
+  for (const TutorEdge* mark : {&layout.markA, &layout.markB, &layout.markC}) {
+    if (!planet->IsTile(mark->tile)) return;
+  }
   const Globe& g = planet->m_globe;
-  Vec3 a = g.GetEdgeMidpoint(370, 3) * 1.05f;
-  Vec3 b = g.GetEdgeMidpoint(369, 4) * 1.05f;
-  Vec3 c = g.GetEdgeMidpoint(368, 4) * 1.05f;
+  Vec3 a = g.GetEdgeMidpoint(layout.markA.tile, layout.markA.edge) * 1.05f;
+  Vec3 b = g.GetEdgeMidpoint(layout.markB.tile, layout.markB.edge) * 1.05f;
+  Vec3 c = g.GetEdgeMidpoint(layout.markC.tile, layout.markC.edge) * 1.05f;
   Vec3 colour = {0.9f, 0.7f, 0.2f};
   vis.SetWorldTransform(planet);
   if (step == 0) vis.DrawWorldText(planet, vis.m_mvp, a, "A", colour, 0.15f, 0.3f);
@@ -287,8 +293,7 @@ void Vis::Draw(SolarSystem* ss, Tutor* tutor) {
     DrawTileLabels(picked, m_mvp);
   }
 
-  int32_t step = TutorStep(tutor);
-  if (planet) VisDrawTutorMarks(*this, planet, step);
+  if (planet) VisDrawTutorMarks(*this, planet, tutor);
 
   if (planet) SetWorldTransform(planet);  // the picking of later frames works in its space
   DepthReadRequest(int(float(m_mouseX) * m_pixelScale), int(float(m_mouseY) * m_pixelScale),
@@ -321,7 +326,7 @@ void Vis::Draw(SolarSystem* ss, Tutor* tutor) {
     FrameTimeDraw();
     glDisable(GL_BLEND);
   }
-  if (tutor && step >= 0) {
+  if (TutorStep(tutor) >= 0) {
     int32_t w = 2 * m_winWidth / 5, h = w / 4;
     glViewport(int(float(m_winWidth - w) * m_pixelScale),
                int(float(m_winHeight - h) * m_pixelScale), int(float(w) * m_pixelScale),

@@ -103,9 +103,10 @@ TEST_F(OverlayChartTest, TheFirstShowingOfARunIsMinimisedAndHiddenPanelsShowNoCh
 }
 
 // The real GUI over a dark frame: a train with three stops, one waiting for its station, a
-// station, a depot and the chart with a history. Kept in test-output/ of the build tree.
+// station, a depot, the chart with a history, the frame times, tile information and the
+// messages. Kept in test-output/ of the build tree.
 TEST_F(OverlayChartTest, PictureOfTheTrainPanelAndTheChart) {
-  constexpr int width = 1440, height = 400;
+  constexpr int width = 1920, height = 600;
   GLContext gl;
   ASSERT_TRUE(GLContextCreate(&gl, width, height));
   {
@@ -117,12 +118,17 @@ TEST_F(OverlayChartTest, PictureOfTheTrainPanelAndTheChart) {
     });
     train = TrainWithStops(3);
     w->m_trains.m_routeidx[train] = 1;
-    station = 0;
+    // The spaceport's lines are the longest a station shows.
+    for (int32_t st = 0; st < w->m_stations.m_cnt; st++)
+      if (SA_TEST(w->m_stations.m_attrib[st], 1u << SK_SPACEPORT)) station = st;
     depot = 0;
     o.m_routeSlot = 2;
+    o.m_debug = 7;
+    tile = 0;
+    OverlayLogToMessages("Messages appear here, oldest first");
     std::vector<uint8_t> rgba(size_t(width) * height * 4);
     for (int frame = 0; frame < 4; frame++) {
-      content = {ss, nullptr, WORLD_PLANET, -1, &train, &station, &depot};
+      content = {ss, nullptr, WORLD_PLANET, tile, &train, &station, &depot};
       o.Update(0.016f, &content);
       o.InputBegin();
       InputState state = {};

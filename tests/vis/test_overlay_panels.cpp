@@ -226,8 +226,10 @@ TEST_F(OverlayPanels, HiddenPanelsLeaveOnlyTheFrameTimeWindow) {
   tile = 0;
   overlay->m_hidden = 1;
   Frame();
-  ASSERT_NE(Window("fps"), nullptr);
-  EXPECT_TRUE(Window("fps")->Active);
+  ImGuiWindow* fps = Window("fps");
+  ASSERT_NE(fps, nullptr);
+  EXPECT_EQ(fps->Pos.x, c_width - 180 - 8);  // the bottom right corner, 180 x 60
+  EXPECT_EQ(fps->Pos.y + fps->Size.y, c_height - 8);
   EXPECT_EQ(Window("tileinfo"), nullptr);
   EXPECT_EQ(Window("trainpanel"), nullptr);
   EXPECT_EQ(Window("economy"), nullptr);

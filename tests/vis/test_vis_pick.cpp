@@ -1,6 +1,7 @@
 // What lies under the mouse, read through the drawn frame's depth in a real window under
 // Xvfb with a fixed camera, the globe dragged under it and the markers of a rail drag (their
 // screenshots go to test-output/); the mouse's camera control and the unprojection without GL.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 
 #include "engine/files.h"
 #include "engine/input.h"
+#include "engine/packet.h"
 #include "sim/solarsys.h"
 #include "tests/engine/gl_context.h"
 #include "tests/engine/log_capture.h"
@@ -332,6 +334,94 @@ TEST_F(VisPick, DragMarkersShowWhetherThePieceCanBeLaid) {
   e = PixelAt(sign, vis->m_mvp);
   EXPECT_TRUE(e.r > 200 && e.g > 200 && e.b > 200) << int(e.r) << " " << int(e.g) << " " << int(e.b);
   EXPECT_TRUE(log.asserts.empty()) << log.asserts[0];
+}
+
+// SDL events through the game's own input pump, as the window delivers them (relative mouse
+// mode is unreliable under Xvfb, so the motion is pushed): the mouse position counted from the
+// bottom, the right button orbiting by its motion, the wheel zooming, and a left click on the
+// globe sending what is under the mouse two frames after the mouse came there.
+TEST_F(VisPick, PumpedEventsMoveTheMouseOrbitZoomAndClick) {
+  ASSERT_TRUE(InputInit());
+  // What the X server has to say about the new window (the pointer entering it) comes first.
+  for (int i = 0; i < 5; i++) {
+    SDL_Delay(20);
+    SDL_PumpEvents();
+  }
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  auto push = [](SDL_Event ev) { ASSERT_EQ(SDL_PushEvent(&ev), 1); };
+  auto motion = [&](int x, int y, int xrel) {
+    SDL_Event ev = {};
+    ev.type = SDL_MOUSEMOTION;
+    ev.motion.x = x, ev.motion.y = y, ev.motion.xrel = xrel;
+    push(ev);
+  };
+  auto button = [&](int b, bool down) {
+    SDL_Event ev = {};
+    ev.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    ev.button.button = uint8_t(b);
+    ev.button.x = c_width / 2, ev.button.y = c_height / 2;
+    push(ev);
+  };
+  auto frame = [&] {
+    vis->HandleInput(ss.get());
+    vis->ApplySelections(ss.get());
+    vis->m_camera.Update(0, 1.0f / 240.0f, 1.0f);
+    vis->Draw(ss.get(), nullptr);
+  };
+  PacketQueueReset();
+
+  motion(c_width / 2, 100, 0);  // y from the top
+  frame();
+  EXPECT_EQ(vis->m_mouseX, c_width / 2);
+  EXPECT_EQ(vis->m_mouseY, c_height - 1 - 100);
+  motion(c_width / 2, c_height / 2, 0);
+  for (int i = 0; i < 3; i++) frame();  // the move's frame and two more
+  ASSERT_EQ(vis->m_pickedGlobe, WORLD_PLANET);
+  const int32_t tile = vis->m_pickedTile, edge = vis->m_pickedEdge;
+  ASSERT_GE(tile, 0);
+  button(SDL_BUTTON_LEFT, true);
+  button(SDL_BUTTON_LEFT, false);
+  frame();
+  EXPECT_EQ(vis->m_selectedTile, tile);
+  vis->PostSendPacket();
+  Packet sent;
+  ASSERT_TRUE(PacketQueueReceive(PACKET_SIDE_SIM, &sent));
+  char text[VIS_MESSAGE_BYTES];
+  sent.Read(text, sizeof text, 0);
+  char expected[VIS_MESSAGE_BYTES];
+  snprintf(expected, sizeof expected,
+           "leftclick down=1 moved=0 tile=%d edge=%d modalt=0 modctl=0 modshf=0 globe=0", tile,
+           edge);
+  EXPECT_STREQ(text, expected);
+
+  // Orbit: 100 points to the right turn the orbit by 0.28 radians.
+  vis->m_follow = 1;
+  button(SDL_BUTTON_RIGHT, true);
+  frame();
+  EXPECT_TRUE(vis->m_camera.m_rightDown);
+  const Matrix44 before = vis->m_camera.m_orientation;
+  motion(c_width / 2, c_height / 2, 100);
+  frame();
+  const Matrix44 turn = vis->m_camera.m_orientation * before.Inverse();
+  const float cosine = 0.5f * (turn.GetXAxis().x + turn.GetYAxis().y + turn.GetZAxis().z - 1.0f);
+  EXPECT_NEAR(acosf(fminf(1.0f, cosine)), 0.28f, 0.01f);
+  EXPECT_FALSE(vis->m_follow);
+  EXPECT_EQ(vis->m_pickedTile, -1) << "nothing is picked while the right button is held";
+  button(SDL_BUTTON_RIGHT, false);
+  frame();
+  EXPECT_FALSE(vis->m_camera.m_rightDown);
+
+  // Three wheel notches in.
+  vis->m_camera.m_targetDistance = 4.0f;
+  SDL_Event wheel = {};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = 3;
+  push(wheel);
+  frame();
+  EXPECT_NEAR(vis->m_camera.m_targetDistance, 4.0f * 0.729f, 1e-5f);
+  InputGrabMouse(false);
+  InputExit();
+  PacketQueueReset();
 }
 
 }  // namespace
