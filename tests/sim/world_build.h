@@ -15,17 +15,6 @@
 #include "sim/wld.h"
 #include "tests/support/temp_dir.h"
 
-// The whole file at `path` appended to *text; false when it cannot be opened.
-inline bool WorldBuildTextRead(const std::string& path, std::string* text) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return false;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
-  fclose(f);
-  return true;
-}
-
 // Builds a world's surface as a new game does, from planet<planet>.dump of the build's data
 // folder with the builder's land and sea for `variant` (always the planet palette, as the
 // fixtures have used it), its files going to the process's temporary folder; false with a log
