@@ -3,14 +3,14 @@
 // the largest one: its image made in memory, the whole save with its flush to disk, and the
 // load with every check.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/new_game.h"
+#include "bench/quiet_stdout.h"
 #include "engine/memory.h"
 #include "sim/solarsys.h"
 #include "tests/sim/world_build.h"
@@ -21,29 +21,10 @@ namespace {
 // not the state an earlier benchmark left the allocator in.
 [[maybe_unused]] const bool c_memoryKept = (MemoryKeepLargeBlocks(), true);
 
-// Generation logs a few hundred lines per game; they go to /dev/null while the clock runs.
-struct QuietStdout {
-  int saved;
-  QuietStdout() {
-    fflush(stdout);
-    saved = dup(STDOUT_FILENO);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    close(null);
-  }
-  ~QuietStdout() {
-    fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-  }
-};
-
 void BM_NewGame(benchmark::State& state) {
   TempDir user("qmbench");
-  FileFoldersScope folders(user.path(), std::string(QM_TEST_DATA_DIR) + "/..");
-  NewGameSettings s;
-  s.size = (int32_t)state.range(0);
-  s.variant = 5;
+  FileFoldersScope folders(user.path(), BenchProgramFolder());
+  const NewGameSettings s = BenchNewGameSettings(int32_t(state.range(0)));
   QuietStdout quiet;
   for (auto _ : state) {
     std::unique_ptr<SolarSystem> ss(SolarSystemGenerate(s));
@@ -60,12 +41,9 @@ struct Size5 {
   TempDir user{"qmbench"};
   std::unique_ptr<SolarSystem> ss;
   Size5() {
-    FileFoldersScope folders(user.path(), std::string(QM_TEST_DATA_DIR) + "/..");
+    FileFoldersScope folders(user.path(), BenchProgramFolder());
     QuietStdout quiet;
-    NewGameSettings s;
-    s.size = 5;
-    s.variant = 5;
-    ss.reset(SolarSystemGenerate(s));
+    ss.reset(SolarSystemGenerate(BenchNewGameSettings(5)));
   }
 };
 
@@ -89,7 +67,7 @@ BENCHMARK(BM_SaveImageSize5)->Unit(benchmark::kMillisecond);
 void BM_SaveWholeSize5(benchmark::State& state) {
   Size5& g = Size5Get();
   if (!g.ss) return state.SkipWithError("no game");
-  FileFoldersScope folders(g.user.path(), std::string(QM_TEST_DATA_DIR) + "/..");
+  FileFoldersScope folders(g.user.path(), BenchProgramFolder());
   QuietStdout quiet;
   for (auto _ : state) {
     if (!SolarSystemSave(*g.ss, "autosave.dat")) state.SkipWithError("save failed");
@@ -100,7 +78,7 @@ BENCHMARK(BM_SaveWholeSize5)->Unit(benchmark::kMillisecond);
 void BM_LoadSize5(benchmark::State& state) {
   Size5& g = Size5Get();
   if (!g.ss) return state.SkipWithError("no game");
-  FileFoldersScope folders(g.user.path(), std::string(QM_TEST_DATA_DIR) + "/..");
+  FileFoldersScope folders(g.user.path(), BenchProgramFolder());
   QuietStdout quiet;
   if (!SolarSystemSave(*g.ss, "autosave.dat")) return state.SkipWithError("save failed");
   for (auto _ : state) {
