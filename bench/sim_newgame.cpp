@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/new_game.h"
 #include "bench/quiet_stdout.h"
 #include "engine/memory.h"
 #include "sim/solarsys.h"
@@ -21,10 +20,13 @@ namespace {
 // not the state an earlier benchmark left the allocator in.
 [[maybe_unused]] const bool c_memoryKept = (MemoryKeepLargeBlocks(), true);
 
+// Every game of a size has the same land and sea, so runs measure the same planets.
+constexpr int32_t c_variant = 5;
+
 void BM_NewGame(benchmark::State& state) {
   TempDir user("qmbench");
-  FileFoldersScope folders(user.path(), BenchProgramFolder());
-  const NewGameSettings s = BenchNewGameSettings(int32_t(state.range(0)));
+  FileFoldersScope folders(user.path(), TestProgramFolder());
+  const NewGameSettings s = WorldBuildSettings(int32_t(state.range(0)), c_variant);
   QuietStdout quiet;
   for (auto _ : state) {
     std::unique_ptr<SolarSystem> ss(SolarSystemGenerate(s));
@@ -41,9 +43,9 @@ struct Size5 {
   TempDir user{"qmbench"};
   std::unique_ptr<SolarSystem> ss;
   Size5() {
-    FileFoldersScope folders(user.path(), BenchProgramFolder());
+    FileFoldersScope folders(user.path(), TestProgramFolder());
     QuietStdout quiet;
-    ss.reset(SolarSystemGenerate(BenchNewGameSettings(5)));
+    ss.reset(SolarSystemGenerate(WorldBuildSettings(5, c_variant)));
   }
 };
 
@@ -67,7 +69,7 @@ BENCHMARK(BM_SaveImageSize5)->Unit(benchmark::kMillisecond);
 void BM_SaveWholeSize5(benchmark::State& state) {
   Size5& g = Size5Get();
   if (!g.ss) return state.SkipWithError("no game");
-  FileFoldersScope folders(g.user.path(), BenchProgramFolder());
+  FileFoldersScope folders(g.user.path(), TestProgramFolder());
   QuietStdout quiet;
   for (auto _ : state) {
     if (!SolarSystemSave(*g.ss, "autosave.dat")) state.SkipWithError("save failed");
@@ -78,7 +80,7 @@ BENCHMARK(BM_SaveWholeSize5)->Unit(benchmark::kMillisecond);
 void BM_LoadSize5(benchmark::State& state) {
   Size5& g = Size5Get();
   if (!g.ss) return state.SkipWithError("no game");
-  FileFoldersScope folders(g.user.path(), BenchProgramFolder());
+  FileFoldersScope folders(g.user.path(), TestProgramFolder());
   QuietStdout quiet;
   if (!SolarSystemSave(*g.ss, "autosave.dat")) return state.SkipWithError("save failed");
   for (auto _ : state) {

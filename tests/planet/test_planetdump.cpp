@@ -12,7 +12,8 @@ namespace {
 
 // planet2.dump from the build: 642 tiles, small enough to break in many ways.
 const std::string& SmallDumpText() {
-  static const std::string text = FileText(std::string(QM_TEST_DATA_DIR) + "/planets/planet2.dump");
+  static const std::string text =
+      FileText(std::string(QM_TEST_DATA_DIR) + "/planets/planet2.dump");
   return text;
 }
 

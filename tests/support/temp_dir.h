@@ -54,6 +54,9 @@ inline const TempDir& TempDirShared() {
   return dir;
 }
 
+// The build's program folder: the one holding data/ as the build's tools made it.
+inline std::string TestProgramFolder() { return std::string(QM_TEST_DATA_DIR) + "/.."; }
+
 // Sets the game's user and program folders while it lives, then puts the previous ones back.
 class FileFoldersScope {
  public:
