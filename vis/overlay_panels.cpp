@@ -50,14 +50,17 @@ static void StationPanel(Overlay& o, const World& w) {
       ImGui::PushID(i);
       OverlayRow row;
       OverlayRowBegin(row, 14 * m.s, 2, ratios);
-      const ImRect left = OverlayRowCell(row), right = OverlayRowCell(row);
+      ImRect left = OverlayRowCell(row);
+      const ImRect right = OverlayRowCell(row);
       if (lines[i][0] == '-') {
-        // "- produces Coal: 12": the product part left, its amount right.
+        // "- produces Coal: 12": the product part left, its amount right. The product part
+        // may reach over the amount's cell as far as the amount leaves room.
         char head[96];
         snprintf(head, sizeof head, "%s", lines[i]);
         const char* colon = strchr(lines[i], ':');
         const char* tail = colon ? colon + 1 : "";
         if (colon && size_t(colon - lines[i] + 1) < sizeof head) head[colon - lines[i] + 1] = 0;
+        left.Max.x = right.Max.x - ImGui::CalcTextSize(tail).x - row.spacing;
         const bool hovered =
             ImGui::IsWindowHovered() && ImGui::IsMouseHoveringRect(left.Min, left.Max);
         if (hovered) o.m_hoveredLine = i;

@@ -9,6 +9,8 @@
 //   e2eplan aim USERDIR A B F X Y T [X Y T]...
 //                             the screen point of the spot F of the way from tile A's centre to
 //                             tile B's, from samples: mouse at X,Y showed tile T
+//   e2eplan missing USERDIR TILE...  the pieces along the tiles that the track lacks
+//   e2eplan where USERDIR TILE...  the centre and neighbours of each tile
 //   e2eplan describe USERDIR  one line per train: name, route (station names) and stage, then
 //                             the number of track pieces
 //
@@ -179,34 +181,43 @@ static bool Feeds(const Stations& s, int32_t p, int32_t c) {
 static int PlanLoop(const World& w) {
   const Stations& s = w.m_stations;
   const Globe& g = w.m_globe;
-  // No loop is shorter than the triangle of its three places counted in tile steps, so the
-  // candidates go from the smallest triangle up and stop where no shorter loop can come.
+  // A loop costs its tiles, and the turn of the camera from where a resumed game looks (the
+  // +z pole) to the depot, which takes a frame per 1/24 radian: about as long as twelve tiles
+  // per radian take to lay and to drive. No loop is shorter than the triangle of its three
+  // places counted in tile steps, so the candidates go from the smallest bound up and stop
+  // where no cheaper loop can come.
   struct Candidate {
     float bound;
+    float turn;
     int32_t d, p, c;
   };
   std::vector<Candidate> candidates;
   for (int32_t d = 0; d < w.m_depots.m_cnt; d++) {
     const Vec3 dp = g.GetTilePos(w.m_depots.m_md[d]);
+    const float turn = 12.0f * acosf(fminf(1.0f, fmaxf(-1.0f, Normalize(dp).z)));
     const float step = (g.GetTilePos(g.m_nodes[w.m_depots.m_md[d]].neighbours[0]) - dp).Length();
     for (int32_t p = 0; p < s.m_cnt; p++) {
       for (int32_t c = 0; c < s.m_cnt; c++) {
         if (!Feeds(s, p, c)) continue;
         const Vec3 pp = g.GetTilePos(s.m_loc[p]), cp = g.GetTilePos(s.m_loc[c]);
         const float around = (pp - dp).Length() + (cp - pp).Length() + (dp - cp).Length();
-        candidates.push_back({around / step, d, p, c});
+        candidates.push_back({around / step + turn, turn, d, p, c});
       }
     }
   }
   std::sort(candidates.begin(), candidates.end(),
             [](const Candidate& x, const Candidate& y) { return x.bound < y.bound; });
   Loop best;
+  float bestCost = 0.0f;
   for (const Candidate& k : candidates) {
-    if (!best.tiles.empty() && k.bound >= float(best.tiles.size())) break;
+    if (!best.tiles.empty() && k.bound >= bestCost) break;
     for (int dir = 0; dir < 4; dir++) {
       Loop loop = LoopThrough(w, k.d, k.p, k.c, dir & 1, dir >> 1);
-      if (!loop.tiles.empty() && (best.tiles.empty() || loop.tiles.size() < best.tiles.size()))
+      const float cost = float(loop.tiles.size()) + k.turn;
+      if (!loop.tiles.empty() && (best.tiles.empty() || cost < bestCost)) {
         best = loop;
+        bestCost = cost;
+      }
     }
   }
   if (best.tiles.empty()) {
@@ -230,6 +241,9 @@ static int PlanLoop(const World& w) {
   fprintf(answer, "plan_consumer=%d\nplan_consumer_name=%s\nplan_consumer_tile=%d\n",
           best.consumer, s.m_name[best.consumer].text, s.m_loc[best.consumer]);
   fprintf(answer, "plan_stations=%d\n", s.m_cnt);
+  // The camera turns to a chosen depot by 1/24 radian a frame.
+  const Vec3 dp = Normalize(g.GetTilePos(w.m_depots.m_md[best.depot]));
+  fprintf(answer, "plan_turn_frames=%d\n", int(ceilf(24.0f * acosf(fminf(1.0f, fmaxf(-1.0f, dp.z))))));
   fprintf(answer, "plan_drag='%d %d %d'\nplan_keys='%s'\nplan_tiles='%s'\n", t[0], t[1], t[2],
           keys.c_str(), tiles.c_str());
   return 0;
@@ -237,9 +251,35 @@ static int PlanLoop(const World& w) {
 
 // --- the screen ------------------------------------------------------------------------------
 
-// Fits screen = a + b u + c v over the samples, with (u, v) the tile centres in the plane
-// that touches the globe under them, and maps the aimed point through it. Near the middle of
-// the screen the perspective bends this little.
+// Solves the 4 x 4 system a x = b in place by elimination with pivoting; false when singular.
+static bool Solve4(double a[4][4], double b[4], double x[4]) {
+  for (int c = 0; c < 4; c++) {
+    int pivot = c;
+    for (int r = c + 1; r < 4; r++)
+      if (fabs(a[r][c]) > fabs(a[pivot][c])) pivot = r;
+    if (fabs(a[pivot][c]) < 1e-12) return false;
+    std::swap(a[c], a[pivot]);
+    std::swap(b[c], b[pivot]);
+    for (int r = c + 1; r < 4; r++) {
+      const double k = a[r][c] / a[c][c];
+      for (int k2 = c; k2 < 4; k2++) a[r][k2] -= k * a[c][k2];
+      b[r] -= k * b[c];
+    }
+  }
+  for (int r = 3; r >= 0; r--) {
+    double v = b[r];
+    for (int c = r + 1; c < 4; c++) v -= a[r][c] * x[c];
+    x[r] = v / a[r][r];
+  }
+  return true;
+}
+
+// Fits each screen axis as a + b u + c v + d h over the samples, with (u, v) the tile centres
+// along the globe's surface at the aimed point and h their height over it: the camera looks at
+// the ground at a slant, so a raised tile shows higher up the screen than its place on the
+// ground. The constant term is the aimed point's own screen position. Near samples weigh
+// more, since the perspective bends the map over a wider view; a little damping keeps the
+// height term small when the samples barely differ in height.
 static int Aim(const World& w, int argc, char** argv) {
   const Globe& g = w.m_globe;
   const int32_t ta = atoi(argv[0]), tb = atoi(argv[1]);
@@ -249,40 +289,61 @@ static int Aim(const World& w, int argc, char** argv) {
   const Vec3 n = Normalize(target);
   const Vec3 e1 = Normalize(Cross(fabsf(n.z) < 0.9f ? Vec3{0, 0, 1} : Vec3{1, 0, 0}, n));
   const Vec3 e2 = Cross(n, e1);
-  // Normal equations of the least squares fit, both screen axes at once.
-  double m[3][3] = {}, rx[3] = {}, ry[3] = {};
+  const double step = double(g.m_hexw);
+  double m[4][4] = {}, rx[4] = {}, ry[4] = {};
   int samples = 0;
   for (int i = 3; i + 2 < argc; i += 3) {
     const int32_t tile = atoi(argv[i + 2]);
     if (!g.IsTile(tile)) continue;
     const Vec3 d = g.GetTilePos(tile) - target;
-    const double row[3] = {1.0, Dot(d, e1), Dot(d, e2)};
-    for (int r = 0; r < 3; r++) {
-      for (int c = 0; c < 3; c++) m[r][c] += row[r] * row[c];
-      rx[r] += row[r] * atof(argv[i]);
-      ry[r] += row[r] * atof(argv[i + 1]);
+    const double row[4] = {1.0, Dot(d, e1) / step, Dot(d, e2) / step, Dot(d, n) / step};
+    const double reach = (row[1] * row[1] + row[2] * row[2]) / 16.0;
+    const double weight = 1.0 / (1.0 + reach * reach);
+    for (int r = 0; r < 4; r++) {
+      for (int c = 0; c < 4; c++) m[r][c] += weight * row[r] * row[c];
+      rx[r] += weight * row[r] * atof(argv[i]);
+      ry[r] += weight * row[r] * atof(argv[i + 1]);
     }
     samples++;
   }
-  // Cramer's rule for the constant term, which is the target's own screen point.
-  auto det = [](double a[3][3]) {
-    return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-           a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-  };
-  const double dm = det(m);
-  if (samples < 3 || fabs(dm) < 1e-18) {
+  m[3][3] += 0.05;
+  double mx[4][4], my[4][4], x[4], y[4];
+  memcpy(mx, m, sizeof m);
+  memcpy(my, m, sizeof m);
+  if (samples < 3 || !Solve4(mx, rx, x) || !Solve4(my, ry, y)) {
     fprintf(stderr, "e2eplan: %d samples do not span the screen\n", samples);
     return 1;
   }
-  double xs[3][3], ys[3][3];
-  memcpy(xs, m, sizeof m);
-  memcpy(ys, m, sizeof m);
-  for (int r = 0; r < 3; r++) {
-    xs[r][0] = rx[r];
-    ys[r][0] = ry[r];
+  fprintf(answer, "%d %d\n", int(lround(x[0])), int(lround(y[0])));
+  return 0;
+}
+
+// The centres and neighbours of tiles, for a failure report: "tile x y z neighbours n...".
+static int Where(const World& w, int argc, char** argv) {
+  for (int i = 0; i < argc; i++) {
+    const int32_t tile = atoi(argv[i]);
+    if (!w.m_globe.IsTile(tile)) return 2;
+    const Vec3 p = w.m_globe.GetTilePos(tile);
+    const TileNode& node = w.m_globe.m_nodes[tile];
+    fprintf(answer, "%d %f %f %f neighbours", tile, double(p.x), double(p.y), double(p.z));
+    for (int e = 0; e < node.cardinality; e++) fprintf(answer, " %d", node.neighbours[e]);
+    fprintf(answer, "\n");
   }
-  fprintf(answer, "%d %d\n", int(lround(det(xs) / dm)), int(lround(det(ys) / dm)));
+  return 0;
+}
+
+// The pieces of a run of tiles that the track lacks: "fr md to" for each, none when whole.
+static int Missing(const World& w, int argc, char** argv) {
+  const Rails& r = w.m_rails;
+  for (int i = 1; i + 1 < argc; i++) {
+    const int32_t fr = atoi(argv[i - 1]), md = atoi(argv[i]), to = atoi(argv[i + 1]);
+    bool found = false;
+    for (int32_t k = 0; k < r.m_cnt && !found; k++) {
+      found = !RA_TEST(r.m_attrib[k], RA_DELETED) && r.m_frtile[k] == fr &&
+              r.m_mdtile[k] == md && r.m_totile[k] == to;
+    }
+    if (!found) fprintf(answer, "%d %d %d\n", fr, md, to);
+  }
   return 0;
 }
 
@@ -327,6 +388,8 @@ int main(int argc, char** argv) {
   if (command == "loop") status = PlanLoop(planet);
   else if (command == "aim" && argc >= 9) status = Aim(planet, argc - 3, argv + 3);
   else if (command == "describe") status = Describe(planet);
+  else if (command == "missing") status = Missing(planet, argc - 3, argv + 3);
+  else if (command == "where") status = Where(planet, argc - 3, argv + 3);
   fflush(answer);
   delete ss;
   return status;

@@ -29,8 +29,13 @@ cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
+# The game opens a window of 1920 x 1080 and fills the screen with it.
+screen_w=1920
+screen_h=1080
+screen_cx=$((screen_w / 2))
+screen_cy=$((screen_h / 2))
 displayfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$displayfile" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp -noreset 3>"$displayfile" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [ -s "$displayfile" ] && break
@@ -133,7 +138,7 @@ launch() { # [command prefix...]
   t_first_frame=$(( ($(date +%s%N) - t_launch) / 1000000 ))
   say "window $game_window presented its first frame ${t_first_frame} ms after launch"
   # Keys go to the window under the pointer.
-  xdotool mousemove 960 540
+  xdotool mousemove "$screen_cx" "$screen_cy"
   frame_ms=$("$xprobe" frames "$game_window" 4 30) || fail "waited 30 s for 4 frames"
   frame_ms=$((frame_ms / 4))
   say "one frame takes about ${frame_ms} ms"
@@ -181,14 +186,14 @@ started_line() { grep -m1 "Started game '" "$log"; }
 
 # The menu's rows are tenths of the window's height: TUTORIAL is the second, RESUME the
 # third, NEW GAME the fifth.
-menu_y_tutorial=162
-menu_y_new_game=486
-menu_y_resume=270
+menu_y_tutorial=$((screen_h * 15 / 100))
+menu_y_new_game=$((screen_h * 45 / 100))
+menu_y_resume=$((screen_h * 25 / 100))
 
 start_from_menu() { # what the shot is called, the y of the menu row to choose
   step="menu $run"
   wait_for 30 "the log to say which game is in progress" log_has "in progress."
-  xdotool mousemove 960 "$2"
+  xdotool mousemove "$screen_cx" "$2"
   frames 2
   shot "menu-$run"
   local t0=$(date +%s%N)
@@ -206,7 +211,9 @@ tile_at() { # x y
   local before
   before=$(grep -c "^tile [0-9]*:" "$log" || true)
   xdotool mousemove "$1" "$2"
-  frames 2
+  # The picking reads the depth that the drawing read back under the mouse two frames
+  # before; a look after fewer frames sees the depth of where the mouse was.
+  frames 3
   xdotool key slash
   tile_logged() { [ "$(grep -c "^tile [0-9]*:" "$log" || true)" -gt "$before" ]; }
   wait_for 10 "the log to name the tile under the mouse at $1,$2 ('/' key)" tile_logged

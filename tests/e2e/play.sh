@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Plays Quellmoor as a player does: the real program of the build in a private X server,
 # driven only by X key and mouse events, judged by what it shows and writes. It starts a new
-# game, quits through the window's close button (which saves), checks the saved game, starts
-# again, resumes the same game, lays track with a Shift-drag and the arrow keys, quits, and
-# resumes once more to find the track there; the last quit is Escape to the menu and Escape.
+# game, quits through the window's close button (which saves), checks the saved game and plans
+# from it a loop of track from a depot through a producing and a consuming station and back,
+# starts again, resumes the same game, lays the loop with a Shift-drag and the arrow keys,
+# quits, and resumes once more to find the track there; the last quit is Escape to the menu
+# and Escape.
 #
 #   play.sh GAME XPROBE E2EPLAN OUTDIR
 #
@@ -13,6 +15,7 @@
 set -euo pipefail
 e2eplan=$(realpath "$3")
 source "$(dirname "$0")/lib.sh" "$1" "$2" "$4"
+source "$(dirname "$0")/loop.sh"
 
 # How many pieces of track the planet had in the last save or load of this run (the planet's
 # line comes before the moon's).
@@ -21,59 +24,9 @@ rails_count() { # to|from
     sed -E 's/.* for ([0-9]+) rails.*/\1/'
 }
 
-# Finds three tiles in a row right of the screen's middle, walking in steps of 6 pixels: the
-# press of the drag will lie in the first next to the second (press_x), the release in the
-# second next to the third (release_x). A line that only grazes a tile near its corner gives
-# no straight piece, so the first two tiles must each be crossed over 18 pixels at least.
-find_tiles() {
-  local y=540 x=960 before="" current b0="" b1=""
-  tile_at "$x" "$y"
-  current=$tile
-  while true; do
-    x=$((x + 6))
-    [ "$x" -lt 1500 ] || fail "no three tiles in a row right of the screen's middle"
-    tile_at "$x" "$y"
-    [ "$tile" = "$current" ] && continue
-    if [ -n "$b0" ] && [ $((b1 - b0)) -ge 18 ] && [ $((x - b1)) -ge 18 ]; then
-      press_x=$((b1 - 3))
-      release_x=$((x - 3))
-      say "tiles $before, $current, $tile in a row"
-      return 0
-    fi
-    before=$current
-    current=$tile
-    b0=$b1
-    b1=$x
-  done
-}
-
-# Lays one piece of track with a Shift-drag through three tiles in a row, and one more with
-# the Up arrow, which extends the track straight on.
-lay_track() {
-  step="camera at rest $run"
-  # The camera glides in after a start: wait until a point off the middle stays on one tile.
-  local same=0 last="" deadline=$(($(date +%s) + 60))
-  while [ "$same" -lt 3 ]; do
-    [ "$(date +%s)" -lt "$deadline" ] || fail "waited 60 s for the camera to come to rest"
-    tile_at 1300 540
-    if [ "$tile" = "$last" ]; then same=$((same + 1)); else same=1; last=$tile; fi
-  done
-  step="find tiles $run"
-  local y=540
-  find_tiles
-  step="Shift-drag $run"
-  say "Shift-drag from $press_x,$y to $release_x,$y"
-  xdotool mousemove "$press_x" "$y"; frames 2
-  xdotool keydown shift; frames 2
-  xdotool mousedown 1; frames 2
-  xdotool mousemove $(((press_x + release_x) / 2)) "$y"; frames 2
-  xdotool mousemove "$release_x" "$y"; frames 2
-  xdotool mouseup 1; frames 2
-  xdotool keyup shift; frames 2
-  step="extend track $run"
-  press Up
-  frames 3
-  shot "track"
+# How many pieces of track (not counting freed slots) the planet has in autosave.dat.
+pieces_saved() {
+  "$e2eplan" describe "$userdir" 2>/dev/null | awk '$1 == "rails" {print $2}'
 }
 
 # --- a new game -----------------------------------------------------------------------------
@@ -97,6 +50,7 @@ step="plan the track"
 "$e2eplan" loop "$userdir" >"$out/plan.txt" 2>"$out/plan-log.txt" ||
   fail "no loop of track found in the saved game (see $out/plan-log.txt)"
 source "$out/plan.txt"
+pieces_new=$(pieces_saved)
 say "loop from $plan_depot_name through $plan_producer_name and $plan_consumer_name:" \
   "$(wc -w <<<"$plan_tiles") tiles"
 
@@ -111,14 +65,20 @@ resumed=$(started_line | sed -E "s/.*Started game '([^']*)'.*/\1/")
 [ "$resumed" = "$name" ] || fail "resumed '$resumed', but the saved game was '$name'"
 t_started_resume=$t_started
 [ "$(rails_count from)" = "$rails_new" ] || fail "loaded $(rails_count from) pieces of track, saved $rails_new"
-lay_track
+lay_loop
 quit_by_close_button
 t_quit_resume=$t_quit
 [ -s "$save" ] || fail "autosave.dat is gone after the second quit"
+step="the saved track"
 rails_built=$(rails_count to)
-say "pieces of track: $rails_new in the new game, $rails_built after the Shift-drag and Up"
-[ "$rails_built" = $((rails_new + 2)) ] ||
-  fail "the Shift-drag and Up laid $((rails_built - rails_new)) pieces of track, not 2"
+nkeys=$(wc -w <<<"$plan_keys")
+pieces_built=$(pieces_saved)
+say "pieces of track: $pieces_new in the new game, $pieces_built after the Shift-drag and" \
+  "$nkeys keys"
+missing=$("$e2eplan" missing "$userdir" $plan_tiles 2>/dev/null | tr '\n' ';')
+[ -z "$missing" ] || fail "the saved game lacks these pieces of the loop (fr md to): $missing"
+[ "$pieces_built" = $((pieces_new + 1 + nkeys)) ] ||
+  fail "the Shift-drag and $nkeys keys laid $((pieces_built - pieces_new)) pieces of track"
 
 # --- the track is there when the game resumes again ------------------------------------------
 launch

@@ -118,7 +118,9 @@ TEST_F(OverlayChartTest, PictureOfTheTrainPanelAndTheChart) {
     });
     train = TrainWithStops(3);
     w->m_trains.m_routeidx[train] = 1;
-    station = 0;
+    // The spaceport's lines are the longest a station shows.
+    for (int32_t st = 0; st < w->m_stations.m_cnt; st++)
+      if (SA_TEST(w->m_stations.m_attrib[st], 1u << SK_SPACEPORT)) station = st;
     depot = 0;
     o.m_routeSlot = 2;
     o.m_debug = 7;

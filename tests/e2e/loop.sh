@@ -1,0 +1,151 @@
+# The play-through's train line: finding tiles on the screen, laying the planned loop of track
+# with a Shift-drag and the arrow keys. Sourced after lib.sh; needs $e2eplan and the plan_*
+# values of `e2eplan loop` (plan.txt).
+
+# Samples of the screen: "x y tile" for every point at which the '/' key named the tile.
+samples=()
+probe() { # x y
+  tile_at "$1" "$2"
+  samples+=("$1" "$2" "$tile")
+  echo "$1 $2 $tile" >>"$out/samples.txt"
+}
+
+# aim A B F: the screen point (aim_x, aim_y) of the spot F of the way from tile A's centre to
+# tile B's, as the samples so far place it.
+aim() {
+  local answer
+  answer=$("$e2eplan" aim "$userdir" "$1" "$2" "$3" "${samples[@]}" 2>/dev/null) ||
+    fail "the samples of the screen do not place tile $1"
+  read -r aim_x aim_y <<<"$answer"
+}
+
+# Looks at three points round the middle of the screen until two looks in a row find the same
+# tiles: the camera glides after a start or a jump, and Tab, held meanwhile, runs the game and
+# its camera faster. The last look's samples place tiles roughly.
+survey() {
+  step="camera at rest $run"
+  local last="" now p deadline=$(($(date +%s) + 60))
+  xdotool keydown Tab
+  # A turn to a chosen place moves more and more slowly towards its end, too little to change
+  # a tile under the mouse from one look to the next; it ends after a frame per 1/24 radian.
+  local turn=${1:-0}
+  "$xprobe" frames "$game_window" "$turn" $((30 + turn)) >/dev/null ||
+    fail "waited $((30 + turn)) s for $turn frames"
+  while true; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "waited 60 s for the camera to come to rest"
+    samples=()
+    now=""
+    for p in "0 0" "150 0" "0 100"; do
+      read -r dx dy <<<"$p"
+      probe $((screen_cx + dx)) $((screen_cy + dy))
+      now="$now $tile"
+    done
+    [ "$now" = "$last" ] && break
+    last=$now
+  done
+  xdotool keyup Tab
+  frames 2
+}
+
+# find A B F: points the mouse at the spot F of the way from tile A to tile B and makes sure
+# the mouse is over tile A, aiming anew from every look that misses it.
+find_spot() {
+  local try
+  for try in 1 2 3 4 5; do
+    aim "$1" "$2" "$3"
+    probe "$aim_x" "$aim_y"
+    [ "$tile" = "$1" ] && return 0
+  done
+  fail "the mouse found tile $tile, not tile $1, after $try looks"
+}
+
+# edge_spot A B: a point (spot_x, spot_y) inside tile A right next to its edge with tile B. A
+# press there takes that edge: the game picks the edge whose neighbour lies nearest, and every
+# point along the inside of an edge lies nearest to the neighbour across it. Bisects between a
+# point in A and one in B, both first aimed at the tiles' centres, until they are two pixels
+# apart. A line that passes a third tile runs near a corner; the search starts again from
+# points nearer the edge, aimed with the samples it has gained.
+edge_spot() {
+  local round ax ay bx by mx my try
+  for round in 0 1 2; do
+    find_spot "$1" "$2" "0.$((round * 15))"
+    ax=$aim_x ay=$aim_y
+    find_spot "$2" "$1" "0.$((round * 15))"
+    bx=$aim_x by=$aim_y
+    for try in 1 2 3 4 5 6 7 8; do
+      if [ $(((ax - bx) * (ax - bx) + (ay - by) * (ay - by))) -le 4 ]; then
+        spot_x=$ax spot_y=$ay
+        return 0
+      fi
+      mx=$(((ax + bx) / 2)) my=$(((ay + by) / 2))
+      probe "$mx" "$my"
+      if [ "$tile" = "$1" ]; then ax=$mx ay=$my
+      elif [ "$tile" = "$2" ]; then bx=$mx by=$my
+      else break
+      fi
+    done
+  done
+  fail "found no edge between tiles $1 and $2 (the last look found tile $tile at $mx,$my)"
+}
+
+# A statistic of the store as the game last stored it (storestats.txt).
+stat_value() { # name
+  awk -v n="$1" '$1 == "stat" && $2 == n {print $3}' "$userdir/storestats.txt" 2>/dev/null
+}
+
+# Escape to the menu, which stores the statistics, and RESUME, which goes on with the game in
+# memory.
+stats_break() {
+  local resumed
+  resumed=$(grep -c "Continue using that one" "$log" || true)
+  press Escape
+  wait_for 20 "the statistics to be stored after Escape" log_has "stats successfully stored"
+  xdotool mousemove "$screen_cx" "$menu_y_resume"
+  frames 2
+  press Return
+  resumed_again() { [ "$(grep -c "Continue using that one" "$log" || true)" -gt "$resumed" ]; }
+  wait_for 20 "RESUME to go on with the game in memory" resumed_again
+  frames 2
+}
+
+# The planned loop: the depot chosen with D, the first piece with a Shift-drag next to it,
+# then the arrow keys piece by piece round the two stations and back into the depot.
+lay_loop() {
+  local i t0 t1 t2 tracks_before tracks_after nkeys
+  tracks_before=$(stat_value s_tracks)
+  step="choose $plan_depot_name with D $run"
+  for ((i = 0; i <= plan_depot; i++)); do press d; done
+  survey "$plan_turn_frames"
+  read -r t0 t1 t2 <<<"$plan_drag"
+  step="aim the Shift-drag $run"
+  edge_spot "$t0" "$t1"
+  local px=$spot_x py=$spot_y
+  edge_spot "$t2" "$t1"
+  local rx=$spot_x ry=$spot_y
+  step="Shift-drag $run"
+  say "$(wc -l <"$out/samples.txt") looks at the screen so far"
+  say "Shift-drag from tile $t0 at $px,$py over tile $t1 to tile $t2 at $rx,$ry"
+  xdotool mousemove "$px" "$py"; frames 3
+  xdotool keydown shift; frames 2
+  xdotool mousedown 1; frames 2
+  xdotool mousemove $(((px + rx) / 2)) $(((py + ry) / 2)); frames 2
+  xdotool mousemove "$rx" "$ry"; frames 3
+  shot "drag-release"
+  xdotool mouseup 1; frames 2
+  xdotool keyup shift; frames 2
+  step="arrow keys $run"
+  nkeys=$(wc -w <<<"$plan_keys")
+  say "$nkeys arrow keys: $plan_keys"
+  for k in $plan_keys; do
+    xdotool key --clearmodifiers "$k"
+    frames 2
+  done
+  shot "track"
+  step="count the track $run"
+  stats_break
+  tracks_after=$(stat_value s_tracks)
+  say "pieces of track laid: $((tracks_after - tracks_before))"
+  [ "$tracks_after" -gt "$tracks_before" ] || fail "the Shift-drag laid no track"
+  [ "$tracks_after" = $((tracks_before + 1 + nkeys)) ] ||
+    fail "the Shift-drag and $nkeys arrow keys laid $((tracks_after - tracks_before)) pieces"
+}
