@@ -3,7 +3,7 @@
 # "Show News Ticker" and one on the left arrow of "Master Volume" turns it down a tenth, and a
 # single quick click on "Continue" closes it. The changes are in settings.dat at once and after
 # quitting, and when the game starts again and resumes, F10 shows them; Escape closes the
-# window and leaves the game on.
+# window and leaves the game on, and "Quit Game" ends the program with the game saved.
 #
 #   options.sh GAME XPROBE OUTDIR
 set -euo pipefail
@@ -20,6 +20,7 @@ opt_y=$(((screen_h - opt_h) / 2))
 row_y() { echo $((opt_y + 60 + 34 * ($1 - 1))); } # centre of row N (1 = "Video Vertical Sync")
 box_x=$((opt_x + 19))                              # centre of a row's check box
 less_x=$((opt_x + 19))                             # centre of a volume's left arrow
+quit_x=$((opt_x + 80))
 continue_x=$((opt_x + 232))
 continue_y=$((opt_y + 372))
 row_ticker=3
@@ -107,7 +108,14 @@ same_text "master-changed" "master-resumed" ||
 press Escape
 shoot_until 6 "options-escaped" "the Options window closed by Escape" not options_shown
 in_game || fail "Escape over the Options window left the game (see $(last_shot))"
-quit_by_close_button
+
+# "Quit Game" ends the program, and the game is saved on the way.
+step="quit $run"
+open_options "options-to-quit"
+rm -f "$userdir/autosave.dat"
+click_at "$quit_x" "$continue_y"
+await_exit "a click on \"Quit Game\""
+check_save
 settings_hold_changes || explain_settings
 
 step="done"
