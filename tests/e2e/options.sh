@@ -2,7 +2,8 @@
 # The Options window played through X input only: F10 in a new game opens it, a click ticks
 # "Show News Ticker" and one on the left arrow of "Master Volume" turns it down a tenth, and a
 # single quick click on "Continue" closes it. The changes are in settings.dat at once and after
-# quitting, and when the game starts again and resumes, F10 shows them.
+# quitting, and when the game starts again and resumes, F10 shows them; Escape closes the
+# window and leaves the game on.
 #
 #   options.sh GAME XPROBE OUTDIR
 set -euo pipefail
@@ -28,6 +29,8 @@ row_music=5
 # The title bar and the tick of a check box are drawn in the title colour.
 title_colour="64,64,192"
 title_pixels() { colour_count "$opt_x" "$opt_y" "$opt_w" 42 "$title_colour"; }
+# The game, not the menu, is on the screen: the title bar of the train panel in the top left.
+in_game() { [ "$(colour_count 20 15 200 20 "$title_colour")" -gt 3000 ]; }
 options_shown() { [ "$(title_pixels)" -gt $((opt_w * 42 * 3 / 4)) ]; }
 not() { ! "$@"; }
 ticked() { [ "$(colour_count $((box_x - 11)) $(($(row_y "$1") - 11)) 22 22 "$title_colour")" -gt 40 ]; }
@@ -100,8 +103,10 @@ volume_text $row_music "music-resumed"
 same_text "music-changed" "music-resumed" || fail "the Music Volume text differs after a restart"
 same_text "master-changed" "master-resumed" ||
   fail "the Master Volume shows another value after a restart (see $out/cuts/master-*.png)"
-click_at "$continue_x" "$continue_y"
-shoot_until 6 "options-closed" "the Options window closed again" not options_shown
+# Escape closes the window on top and leaves the game on.
+press Escape
+shoot_until 6 "options-escaped" "the Options window closed by Escape" not options_shown
+in_game || fail "Escape over the Options window left the game (see $(last_shot))"
 quit_by_close_button
 settings_hold_changes || explain_settings
 
