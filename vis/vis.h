@@ -14,8 +14,10 @@
 //   vis_events.cpp       the simulation's events ({verb, handler} table), Send, the mailbox
 //   vis_cam.cpp          the camera (vis_cam.h)
 //   vis_draw.cpp         the order of the drawing passes: Draw, DrawWorld, DrawLabels
-//   vis_draw_globe.cpp   the globe surfaces, the star field (CreateStars, DrawStars) and
-//                        RandomGaussian on the Vis's own generator
+//   vis_draw_globe.cpp   the globe surfaces as drawn (GlobeDrawBuild: by cells, without
+//                        what cannot show), the star field (CreateStars, DrawStars), the
+//                        cube cells both are stored by, and RandomGaussian on the Vis's
+//                        own generator
 //   vis_draw_models.cpp  instanced models: trees, rocks, deposits, items, buildings, puffs,
 //                        single models with a matrix
 //   vis_draw_track.cpp   track, trains and signals (warped instances)
