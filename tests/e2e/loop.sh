@@ -48,13 +48,15 @@ survey() {
 }
 
 # find A B F: points the mouse at the spot F of the way from tile A to tile B and makes sure
-# the mouse is over tile A, aiming anew from every look that misses it.
+# the mouse is over tile A. A look that finds tile X instead aims next at the far side of A
+# from X, with the samples it has gained.
 find_spot() {
-  local try
+  local try b=$2 f=$3
   for try in 1 2 3 4 5; do
-    aim "$1" "$2" "$3"
+    aim "$1" "$b" "$f"
     probe "$aim_x" "$aim_y"
     [ "$tile" = "$1" ] && return 0
+    b=$tile f=-0.3
   done
   fail "the mouse found tile $tile, not tile $1, after $try looks"
 }
@@ -93,19 +95,137 @@ stat_value() { # name
   awk -v n="$1" '$1 == "stat" && $2 == n {print $3}' "$userdir/storestats.txt" 2>/dev/null
 }
 
-# Escape to the menu, which stores the statistics, and RESUME, which goes on with the game in
-# memory.
-stats_break() {
-  local resumed
-  resumed=$(grep -c "Continue using that one" "$log" || true)
+log_count() { grep -c -- "$1" "$log" 2>/dev/null || true; }
+
+# Escape to the menu, which stores the statistics.
+to_menu() {
+  local stored
+  stored=$(log_count "stats successfully stored")
   press Escape
-  wait_for 20 "the statistics to be stored after Escape" log_has "stats successfully stored"
+  stats_stored() { [ "$(log_count "stats successfully stored")" -gt "$stored" ]; }
+  wait_for 20 "the statistics to be stored after Escape" stats_stored
+}
+
+# RESUME on the menu goes on with the game in memory.
+resume_in_memory() {
+  local resumed
+  resumed=$(log_count "Continue using that one")
   xdotool mousemove "$screen_cx" "$menu_y_resume"
   frames 2
   press Return
-  resumed_again() { [ "$(grep -c "Continue using that one" "$log" || true)" -gt "$resumed" ]; }
+  resumed_again() { [ "$(log_count "Continue using that one")" -gt "$resumed" ]; }
   wait_for 20 "RESUME to go on with the game in memory" resumed_again
   frames 2
+}
+
+stats_break() {
+  to_menu
+  resume_in_memory
+}
+
+# A left click where the mouse is, the button held for two frames.
+click() { # x y
+  xdotool mousemove "$1" "$2"
+  frames 3
+  xdotool mousedown 1
+  frames 2
+  xdotool mouseup 1
+  frames 2
+}
+
+# The buttons of the panels at the top left, as they are laid out at the window's UI scale 0:
+# a panel's rows start below its 42-point title bar and 4 points of padding, 14 points high
+# and 4 apart. The depot panel starts at 504 across, 210 wide: with one line ("-") its NEW
+# TRAIN button fills the right 35 % of the second row. The train panel starts at 8, 240 wide:
+# four lines, the "route:" row, a row per stop (its X button at the left), the row whose
+# right 15 % is ADD, and the row whose middle third is DEPART: rows 7 and 8 with two stops.
+panel_row_y() { echo $((8 + 42 + 4 + 18 * $1 + 7)); }
+new_train_x=674
+add_x=226
+stop_x=15
+depart_x=125
+
+# Whether a panel button covers the point: buttons are filled blue, panels grey.
+button_at() { # x y
+  local r g b
+  read -r r g b < <("$xprobe" pixel "$game_window" "$1" "$2") || return 1
+  [ $((b - r)) -gt 60 ]
+}
+no_button_at() { ! button_at "$@"; }
+
+# Clicks the station on tile T on the globe, where the samples place it.
+click_station() { # tile name
+  find_spot "$1" "$1" 0
+  say "$2 at $aim_x,$aim_y"
+  click "$aim_x" "$aim_y"
+}
+
+# ADD on the train panel, then the station on the globe: the stop's row (with its X button)
+# shows it. A click the GUI missed is tried once more.
+add_stop() { # index tile name
+  step="ADD stop $(($1 + 1)), $3 $run"
+  local try
+  for try in 1 2; do
+    click "$add_x" "$(panel_row_y $((5 + $1)))"
+    click_station "$2" "$3"
+    for _ in 1 2 3 4 5; do
+      button_at "$stop_x" "$(panel_row_y $((5 + $1)))" && return 0
+      frames 1
+    done
+    # The choice may still wait: ADD again cancels it before the next try.
+    [ "$try" = 1 ] && click "$add_x" "$(panel_row_y $((6 + $1)))"
+  done
+  fail "the route shows no stop $(($1 + 1)) after ADD and a click on $3"
+}
+
+# Buys a train at the selected depot, gives it the producer and the consumer as its two stops
+# and sends it off.
+start_train() {
+  step="NEW TRAIN $run"
+  say "NEW TRAIN at $new_train_x,$(panel_row_y 1)"
+  click "$new_train_x" "$(panel_row_y 1)"
+  wait_for 10 "the train panel of the new train (its ADD button)" \
+    button_at $((add_x - 12)) "$(panel_row_y 5)"
+  shot "new-train"
+  add_stop 0 "$plan_producer_tile" "$plan_producer_name"
+  add_stop 1 "$plan_consumer_tile" "$plan_consumer_name"
+  shot "route"
+  step="DEPART $run"
+  local try
+  for try in 1 2 3; do
+    click "$depart_x" "$(panel_row_y 8)"
+    # A button under the mouse is drawn darker: look with the mouse away from it.
+    xdotool mousemove 400 150
+    frames 2
+    no_button_at $((depart_x - 30)) "$(panel_row_y 8)" && return 0
+    say "DEPART did not take"
+  done
+  fail "the train panel still offers DEPART after $try clicks"
+}
+
+# Holds Tab until the train has delivered: the statistics that Escape stores count it.
+await_delivery() {
+  step="deliver $run"
+  local before after round frames_needed
+  before=$(stat_value s_deliveries)
+  # Tab runs six times the steps of a frame, at most 72 of 1/240 s: 0.3 s of the game.
+  frames_needed=$(((plan_drive_seconds * 10 + 2) / 3))
+  for round in 1 2 3; do
+    say "Tab held for $frames_needed frames"
+    xdotool keydown Tab
+    "$xprobe" frames "$game_window" "$frames_needed" $((60 + frames_needed)) >/dev/null ||
+      { watch_game; fail "waited $((60 + frames_needed)) s for $frames_needed frames"; }
+    xdotool keyup Tab
+    frames 2
+    shot "train-$round"
+    to_menu
+    after=$(stat_value s_deliveries)
+    [ "${after:-0}" -gt "${before:-0}" ] && break
+    [ "$round" = 3 ] && fail "no delivery after $((plan_drive_seconds * 2)) s of the game"
+    resume_in_memory
+    frames_needed=$((frames_needed / 2))
+  done
+  say "deliveries: ${before:-0} before the train, $after after"
 }
 
 # The planned loop: the depot chosen with D, the first piece with a Shift-drag next to it,
@@ -140,6 +260,8 @@ lay_loop() {
     xdotool key --clearmodifiers "$k"
     frames 2
   done
+  # The last key's piece reaches the statistics two frames after the key.
+  frames 3
   shot "track"
   step="count the track $run"
   stats_break
