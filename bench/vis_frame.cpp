@@ -31,8 +31,17 @@ bool WindowReady() {
   return open;
 }
 
+// The X server resizes the window (and so the framebuffer GL draws in) when it gets to the
+// request: wait for it, a second at most.
 void WindowSizeSet(Vis& vis, int width, int height) {
   SDL_SetWindowSize(WindowGetHandle(), width, height);
+  for (int i = 0; i < 100; i++) {
+    SDL_PumpEvents();
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(WindowGetHandle(), &w, &h);
+    if (w == width && h == height) break;
+    SDL_Delay(10);
+  }
   vis.UpdateWindowSize();
 }
 

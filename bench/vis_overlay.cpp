@@ -13,7 +13,8 @@ namespace {
 
 void OverlayConsoleLine(benchmark::State& state) {
   int i = 0;
-  for (auto _ : state) OverlayLogToConsole("Path search for train %d: %d pieces, %d ms", i++, 40, 3);
+  for (auto _ : state)
+    OverlayLogToConsole("Path search for train %d: %d pieces, %d ms", i++, 40, 3);
   OverlayConsoleClear();
 }
 BENCHMARK(OverlayConsoleLine);
@@ -23,7 +24,8 @@ void OverlayStackWindowsFrame(benchmark::State& state) {
   Overlay overlay(int32_t(state.range(0)), true);
   overlay.SetStyle(false);
   overlay.Draw(1920, 1080);
-  for (int i = 0; i < 30; i++) OverlayLogToConsole("Loaded %d models from data/props (line %d)", 95, i);
+  for (int i = 0; i < 30; i++)
+    OverlayLogToConsole("Loaded %d models from data/props (line %d)", 95, i);
   for (int32_t id : {OVERLAY_CONSOLE, OVERLAY_OPTIONS, OVERLAY_DEBUG}) overlay.ToggleWindow(id);
   InputState input = {};
   input.m_mouseX = 960;

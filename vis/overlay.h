@@ -118,7 +118,9 @@ class Overlay : public Gui {
   bool IsOpen(int32_t id) const;  // the stack window of that id is open
   void SetStyle(bool alert);  // the colour table; sRGB as the framebuffer was chosen at start
   bool GetDebugFlag(int32_t n) const { return TestFlag(m_debug, n); }
-  static bool TestFlag(uint32_t flags, int32_t n) { return n >= 0 && n < 32 && ((flags >> n) & 1u); }
+  static bool TestFlag(uint32_t flags, int32_t n) {
+    return n >= 0 && n < 32 && ((flags >> n) & 1u);
+  }
 
   float Scale() const { return 1.0f + 0.5f * float(m_uiScale); }  // s: 1, 1.5 or 2
   float TitleHeight() const;  // h: 42, 52 or 64 points

@@ -36,7 +36,8 @@ static bool OverlayProperty(const Overlay& o, const char* label, float* value, f
   const float arrow = ImGui::GetFrameHeight();
   const float gap = ImGui::GetStyle().ItemInnerSpacing.x;
   const float before = *value;
-  if (ImGui::ArrowButton("##less", ImGuiDir_Left)) *value = std::round(*value * 10.0f - 1.0f) / 10.0f;
+  if (ImGui::ArrowButton("##less", ImGuiDir_Left))
+    *value = std::round(*value * 10.0f - 1.0f) / 10.0f;
   ImGui::SameLine(0.0f, gap);
   ImGui::PushStyleColor(ImGuiCol_FrameBg, OverlayImColour(o, OVCOL_PROPERTY));
   ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, OverlayImColour(o, OVCOL_PROPERTY));
@@ -48,7 +49,8 @@ static bool OverlayProperty(const Overlay& o, const char* label, float* value, f
                    ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoInput);
   ImGui::PopStyleColor(3);
   ImGui::SameLine(0.0f, gap);
-  if (ImGui::ArrowButton("##more", ImGuiDir_Right)) *value = std::round(*value * 10.0f + 1.0f) / 10.0f;
+  if (ImGui::ArrowButton("##more", ImGuiDir_Right))
+    *value = std::round(*value * 10.0f + 1.0f) / 10.0f;
   *value = *value < 0.0f ? 0.0f : *value > 1.0f ? 1.0f : *value;
   ImGui::PopID();
   return *value != before;
@@ -131,8 +133,8 @@ void Overlay::DrawDebugWindow() {
   const float y = float(int32_t(float(m_frameHeight) - d - 8.0f * s));
   bool open = true;
   if (OverlayPanelBegin(*this, "Debug", "debug", x, y, float(w), d, OVERLAY_SIZE_ALWAYS,
-                        GUIFONT_SANS, GUIFONT_MONO, c_overlayStackFlags | ImGuiWindowFlags_NoScrollbar,
-                        &open)) {
+                        GUIFONT_SANS, GUIFONT_MONO,
+                        c_overlayStackFlags | ImGuiWindowFlags_NoScrollbar, &open)) {
     OverlayRowHeightPush(14.0f * s, 4.0f * s);
     static const char* const names[3] = {"Frames per second", "Tile info", "Messages"};
     for (uint32_t bit = 0; bit < 3; bit++)

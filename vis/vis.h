@@ -14,8 +14,10 @@
 //   vis_events.cpp       the simulation's events ({verb, handler} table), Send, the mailbox
 //   vis_cam.cpp          the camera (vis_cam.h)
 //   vis_draw.cpp         the order of the drawing passes: Draw, DrawWorld, DrawLabels
-//   vis_draw_globe.cpp   the globe surfaces, the star field (CreateStars, DrawStars) and
-//                        RandomGaussian on the Vis's own generator
+//   vis_draw_globe.cpp   the globe surfaces as drawn (GlobeDrawBuild: by cells, without
+//                        what cannot show), the star field (CreateStars, DrawStars), the
+//                        cube cells both are stored by, and RandomGaussian on the Vis's
+//                        own generator
 //   vis_draw_models.cpp  instanced models: trees, rocks, deposits, items, buildings, puffs,
 //                        single models with a matrix
 //   vis_draw_track.cpp   track, trains and signals (warped instances)
@@ -167,7 +169,7 @@ struct VisShaderDef {
 extern const VisShaderDef visShaders[VIS_SHADER_COUNT];
 
 constexpr int VIS_STAR_COUNT = 80000;
-constexpr int VIS_STAR_CELLS = 384;  // the sky's cells, 8 x 8 on each face of a cube
+constexpr int VIS_CUBE_CELLS = 384;  // directions' cells, 8 x 8 on each face of a cube
 constexpr float VIS_STAR_RADIUS = 100.0f;
 constexpr int VIS_TRAJ_BUFFER_BYTES = 65536;
 constexpr int VIS_MESSAGE_BYTES = 1024;  // longest event message read from the mailbox
@@ -177,12 +179,17 @@ constexpr int VIS_MESSAGE_BYTES = 1024;  // longest event message read from the 
 int32_t VisUIScale(int32_t desktopWidth, int32_t desktopHeight);
 // A normally distributed number from the Vis's own random generator.
 float RandomGaussian(float mean, float deviation);
-// The sky cell of a direction (any length but zero), and a cell's cone: its centre direction
-// into *centre and the angle (radians) within which every direction of the cell lies.
 // Whether a sphere (centre and radius in the space viewProj takes) reaches into the view.
 bool VisSphereInView(const Matrix44& viewProj, Vec3 centre, float radius);
-int32_t VisStarCell(Vec3 direction);
-float VisStarCellCone(int32_t cell, Vec3* centre);
+// Whether a sphere lies wholly hidden from eye behind the sphere of radius occluder about the
+// origin (false for an eye inside it).
+bool VisSphereOccluded(Vec3 eye, float occluder, Vec3 centre, float radius);
+// The cell of a direction (any length but zero) among VIS_CUBE_CELLS cells cut 8 x 8 on each
+// face of a cube about the centre (the sky's stars and the globes' surfaces are stored cell by
+// cell), and a cell's cone: its centre direction into *centre and the angle (radians) within
+// which every direction of the cell lies.
+int32_t VisCubeCell(Vec3 direction);
+float VisCubeCellCone(int32_t cell, Vec3* centre);
 
 // What the Vis hands on to services bound from outside: the store's statistics,
 // achievements and leaderboards (a null hook drops the request), and, when set, the sound
@@ -236,6 +243,13 @@ struct VisGlobeDraw {
   int32_t model = -1;  // the ModelDB surface it was made from
   uint64_t vbuffer = 0, layout = 0;
   int32_t triangles = 0, lines = 0;
+  // Triangles, then lines, stored cell by cell (VisCubeCell of their middles): cell c's
+  // triangles are [triFirst[c], triFirst[c + 1]), its lines likewise; each cell's vertices
+  // lie within its bounding sphere.
+  int32_t triFirst[VIS_CUBE_CELLS + 1] = {};
+  int32_t lineFirst[VIS_CUBE_CELLS + 1] = {};
+  Vec3 cellCentre[VIS_CUBE_CELLS] = {};
+  float cellRadius[VIS_CUBE_CELLS] = {};
 };
 
 // A headless Vis makes no GL object, loads no asset and writes no settings: the frame's
@@ -280,7 +294,7 @@ struct Vis {
   uint64_t m_cbuffers[VIS_CBUFFER_COUNT];
   uint64_t m_starsVBuffer, m_starsVLayout;
   int32_t m_starsMatV, m_starsMatP, m_starsPointSize;  // uniforms of the stars program
-  int32_t m_starCellFirst[VIS_STAR_CELLS + 1];  // the stars of cell c: [first[c], first[c + 1])
+  int32_t m_starCellFirst[VIS_CUBE_CELLS + 1];  // cell c's stars: [first[c], first[c + 1])
   uint64_t m_trajVBuffer, m_trajVLayout;
   int32_t m_globeModels[2];  // ModelDB ids of the planet's and moon's surfaces; -1 none
   int32_t m_treeModels[VIS_TREE_MODELS];

@@ -72,31 +72,66 @@ static std::vector<uint8_t> VisRepeatedLines(const GeoVertex* lines, int32_t cou
 // of no length (the walls between tiles of one height), and the second outline of a side two
 // tiles of one height share. About half the primitives reach the rasteriser; the picture is
 // the same but where another outline of the same depth met the dropped copy (a corner sample
-// may keep the other's colour).
+// may keep the other's colour). The rest is stored cell by cell, so that a frame can leave out
+// the cells outside the view or behind the globe before any vertex is processed.
 void Vis::GlobeDrawBuild(int32_t globe, int32_t model) {
   GlobeDrawDelete(globe);
   const ModelEntry* e = VisModelEntry(m_modelDB, model);
   if (!e) return;
   const GeoVertex* v = reinterpret_cast<const GeoVertex*>(e->vertexData);
-  std::vector<GeoVertex> kept;
-  kept.reserve(3 * size_t(e->triangleCount) + 2 * size_t(e->lineCount));
+  const GeoVertex* lines = v + 3 * size_t(e->triangleCount);
+  // The primitives kept, as (first vertex, vertex count, cell), triangles first.
+  struct Prim {
+    const GeoVertex* first;
+    int32_t count, cell;
+  };
+  std::vector<Prim> prims;
+  VisGlobeDraw& d = m_globeDraw[globe];
   for (int32_t t = 0; t < e->triangleCount; t++) {
     const GeoVertex* c = v + 3 * size_t(t);
     if (VisSamePosition(c[0], c[1]) || VisSamePosition(c[1], c[2]) || VisSamePosition(c[2], c[0]))
       continue;
-    kept.insert(kept.end(), c, c + 3);
+    Vec3 middle = {c[0].x + c[1].x + c[2].x, c[0].y + c[1].y + c[2].y, c[0].z + c[1].z + c[2].z};
+    prims.push_back({c, 3, VisCubeCell(middle)});
+    d.triFirst[prims.back().cell + 1]++;
   }
-  VisGlobeDraw& d = m_globeDraw[globe];
-  d.triangles = int32_t(kept.size() / 3);
-  const GeoVertex* lines = v + 3 * size_t(e->triangleCount);
   std::vector<uint8_t> repeated = VisRepeatedLines(lines, e->lineCount);
   for (int32_t l = 0; l < e->lineCount; l++) {
     const GeoVertex* c = lines + 2 * size_t(l);
     if (repeated[size_t(l)] || VisSamePosition(c[0], c[1])) continue;
-    kept.insert(kept.end(), c, c + 2);
+    prims.push_back({c, 2, VisCubeCell(Vec3{c[0].x + c[1].x, c[0].y + c[1].y, c[0].z + c[1].z})});
+    d.lineFirst[prims.back().cell + 1]++;
   }
-  d.lines = int32_t((kept.size() - 3 * size_t(d.triangles)) / 2);
-  if (kept.empty()) return;
+  for (int c = 0; c < VIS_CUBE_CELLS; c++) {
+    d.triFirst[c + 1] += d.triFirst[c];
+    d.lineFirst[c + 1] += d.lineFirst[c];
+  }
+  d.triangles = d.triFirst[VIS_CUBE_CELLS];
+  d.lines = d.lineFirst[VIS_CUBE_CELLS];
+  if (prims.empty()) return;
+  // Place each primitive in its cell, in the model's order within the cell.
+  std::vector<GeoVertex> kept(3 * size_t(d.triangles) + 2 * size_t(d.lines));
+  std::vector<int32_t> nextTri(d.triFirst, d.triFirst + VIS_CUBE_CELLS);
+  std::vector<int32_t> nextLine(d.lineFirst, d.lineFirst + VIS_CUBE_CELLS);
+  Vec3 lo[VIS_CUBE_CELLS], hi[VIS_CUBE_CELLS];
+  for (int c = 0; c < VIS_CUBE_CELLS; c++) lo[c] = {1e30f, 1e30f, 1e30f}, hi[c] = lo[c] * -1.0f;
+  for (const Prim& p : prims) {
+    size_t at = p.count == 3 ? 3 * size_t(nextTri[size_t(p.cell)]++)
+                             : 3 * size_t(d.triangles) + 2 * size_t(nextLine[size_t(p.cell)]++);
+    for (int32_t k = 0; k < p.count; k++) {
+      const GeoVertex& q = p.first[k];
+      kept[at + size_t(k)] = q;
+      Vec3& l = lo[p.cell];
+      Vec3& h = hi[p.cell];
+      l = {fminf(l.x, q.x), fminf(l.y, q.y), fminf(l.z, q.z)};
+      h = {fmaxf(h.x, q.x), fmaxf(h.y, q.y), fmaxf(h.z, q.z)};
+    }
+  }
+  for (int c = 0; c < VIS_CUBE_CELLS; c++) {
+    bool empty = d.triFirst[c + 1] == d.triFirst[c] && d.lineFirst[c + 1] == d.lineFirst[c];
+    d.cellCentre[c] = empty ? Vec3{0, 0, 0} : (lo[c] + hi[c]) * 0.5f;
+    d.cellRadius[c] = empty ? 0.0f : (hi[c] - lo[c]).Length() * 0.5f;
+  }
   d.vbuffer = VBufferCreate(kept.size() * sizeof(GeoVertex), kept.data(), false);
   static const VLayoutAttrib attribs[2] = {VLAYOUT_FLOAT3, VLAYOUT_UBYTE4};
   d.layout = d.vbuffer ? VLayoutCreate(d.vbuffer, sizeof(GeoVertex), 2, attribs, 0, 0, 0) : 0;
@@ -116,6 +151,49 @@ void Vis::GlobeDrawDelete(int32_t globe) {
   d = VisGlobeDraw{};
 }
 
+// Whether the sphere (centre, radius) lies wholly behind the sphere of radius `occluder`
+// about the origin, seen from `eye`: inside the cone of sight the occluder fills, and farther
+// than the occluder's rim.
+bool VisSphereOccluded(Vec3 eye, float occluder, Vec3 centre, float radius) {
+  float eyeDistance = eye.Length();
+  if (occluder <= 0.0f || eyeDistance <= occluder) return false;
+  Vec3 toCentre = centre - eye;
+  float distance = toCentre.Length();
+  if (distance <= radius) return false;
+  float rim = sqrtf(eyeDistance * eyeDistance - occluder * occluder);
+  if (distance - radius < rim) return false;
+  float cone = asinf(occluder / eyeDistance);
+  float cosOff = Dot(toCentre, eye * -1.0f) / (distance * eyeDistance);
+  float off = acosf(fmaxf(-1.0f, fminf(1.0f, cosOff)));
+  return off + asinf(radius / distance) < cone;
+}
+
+// The runs of a surface's primitives (firsts and counts in vertices) in the cells that can
+// show: in the view and not behind the globe. Adjacent cells make one run.
+static int32_t VisSurfaceRuns(const Vis& vis, const VisGlobeDraw& d, const World& world,
+                              int32_t pass, GLint* firsts, GLsizei* counts) {
+  Vec3 eye = world.m_trf.Inverse().TransformPoint(vis.m_camera.m_transform.GetTranslation());
+  int32_t g = world.m_index;
+  float occluder = vis.m_globeInnerRadius[g] * 0.98f;
+  const int32_t* first = pass == 0 ? d.triFirst : d.lineFirst;
+  int32_t base = pass == 0 ? 0 : 3 * d.triangles, each = pass == 0 ? 3 : 2;
+  int32_t runs = 0;
+  for (int32_t c = 0; c < VIS_CUBE_CELLS; c++) {
+    int32_t from = base + each * first[c], count = each * (first[c + 1] - first[c]);
+    if (count <= 0) continue;
+    if (!VisSphereInView(vis.m_mvp, d.cellCentre[c], d.cellRadius[c]) ||
+        VisSphereOccluded(eye, occluder, d.cellCentre[c], d.cellRadius[c]))
+      continue;
+    if (runs > 0 && firsts[runs - 1] + counts[runs - 1] == from) {
+      counts[runs - 1] += count;
+    } else {
+      firsts[runs] = from;
+      counts[runs++] = count;
+    }
+  }
+  return runs;
+}
+
 void Vis::DrawGlobeModel(World* world, int32_t model, int32_t pass) {
   const ModelEntry* e = VisModelEntry(m_modelDB, model);
   if (!e) return;
@@ -123,18 +201,25 @@ void Vis::DrawGlobeModel(World* world, int32_t model, int32_t pass) {
   inst.transform.MakeIdentity();
   CBufferUpdate(m_cbuffers[VIS_CB_INST_VS], sizeof inst, &inst);
   CBufferBind(m_cbuffers[VIS_CB_INST_VS], VIS_BIND_INST_VS);
-  // The surface's own drawing when it was made from this model, else the model as loaded.
+  GLenum mode = pass == 0 ? GL_TRIANGLES : GL_LINES;
+  // The surface's own drawing when it was made from this model: only the cells that show.
   int32_t g = world ? world->m_index : -1;
-  const VisGlobeDraw* d = (g == 0 || g == 1) && m_globeDraw[g].model == model ? &m_globeDraw[g]
-                                                                             : nullptr;
-  int32_t triangles = d ? d->triangles : e->triangleCount;
-  int32_t lines = d ? d->lines : e->lineCount;
-  VLayoutBind(d ? d->layout : e->layout);
-  if (pass == 0 && triangles > 0) {
-    glDrawArrays(GL_TRIANGLES, 0, 3 * triangles);
+  if ((g == 0 || g == 1) && m_globeDraw[g].model == model) {
+    GLint firsts[VIS_CUBE_CELLS];
+    GLsizei counts[VIS_CUBE_CELLS];
+    int32_t runs = VisSurfaceRuns(*this, m_globeDraw[g], *world, pass, firsts, counts);
+    if (runs <= 0) return;
+    VLayoutBind(m_globeDraw[g].layout);
+    glMultiDrawArrays(mode, firsts, counts, runs);
     DrawCallCount(1);
-  } else if (pass == 1 && lines > 0) {
-    glDrawArrays(GL_LINES, 3 * triangles, 2 * lines);
+    return;
+  }
+  VLayoutBind(e->layout);
+  if (pass == 0 && e->triangleCount > 0) {
+    glDrawArrays(mode, 0, 3 * e->triangleCount);
+    DrawCallCount(1);
+  } else if (pass == 1 && e->lineCount > 0) {
+    glDrawArrays(mode, 3 * e->triangleCount, 2 * e->lineCount);
     DrawCallCount(1);
   }
 }
@@ -161,11 +246,11 @@ static void VisHSV(float h, float s, float out[3]) {
   out[0] = c[0], out[1] = c[1], out[2] = c[2];
 }
 
-// The sky is cut into cells, c_starCellSide x c_starCellSide on each face of a cube about
+// The sky is cut into cells, c_cubeCellSide x c_cubeCellSide on each face of a cube about
 // the camera, and the stars are stored cell after cell: a frame draws only the cells that
 // reach into the view, a few hundredths of the sky.
-constexpr int c_starCellSide = 8;
-static_assert(VIS_STAR_CELLS == 6 * c_starCellSide * c_starCellSide);
+constexpr int c_cubeCellSide = 8;
+static_assert(VIS_CUBE_CELLS == 6 * c_cubeCellSide * c_cubeCellSide);
 constexpr float c_starFovY = 0.25132743f;  // radians, as the world's camera
 
 // The point of the cube [-1, 1]^3 on face `face` (axis face / 2, the negative side for odd
@@ -177,7 +262,7 @@ static Vec3 VisCubePoint(int32_t face, float u, float v) {
   return {u, v, s};
 }
 
-int32_t VisStarCell(Vec3 d) {
+int32_t VisCubeCell(Vec3 d) {
   float ax = fabsf(d.x), ay = fabsf(d.y), az = fabsf(d.z);
   int32_t axis = ax >= ay && ax >= az ? 0 : ay >= az ? 1 : 2;
   float major = axis == 0 ? d.x : axis == 1 ? d.y : d.z;
@@ -185,17 +270,17 @@ int32_t VisStarCell(Vec3 d) {
   if (!(m > 0.0f)) return 0;
   float u = (axis == 0 ? d.y : d.x) / m, v = (axis == 2 ? d.y : d.z) / m;
   auto index = [](float c) {
-    int32_t i = int32_t((c + 1.0f) * 0.5f * float(c_starCellSide));
-    return i < 0 ? 0 : i >= c_starCellSide ? c_starCellSide - 1 : i;
+    int32_t i = int32_t((c + 1.0f) * 0.5f * float(c_cubeCellSide));
+    return i < 0 ? 0 : i >= c_cubeCellSide ? c_cubeCellSide - 1 : i;
   };
   int32_t face = axis * 2 + (major < 0.0f ? 1 : 0);
-  return (face * c_starCellSide + index(v)) * c_starCellSide + index(u);
+  return (face * c_cubeCellSide + index(v)) * c_cubeCellSide + index(u);
 }
 
-float VisStarCellCone(int32_t cell, Vec3* centre) {
-  int32_t face = cell / (c_starCellSide * c_starCellSide);
-  int32_t iv = cell / c_starCellSide % c_starCellSide, iu = cell % c_starCellSide;
-  float step = 2.0f / float(c_starCellSide);
+float VisCubeCellCone(int32_t cell, Vec3* centre) {
+  int32_t face = cell / (c_cubeCellSide * c_cubeCellSide);
+  int32_t iv = cell / c_cubeCellSide % c_cubeCellSide, iu = cell % c_cubeCellSide;
+  float step = 2.0f / float(c_cubeCellSide);
   float u0 = -1.0f + float(iu) * step, v0 = -1.0f + float(iv) * step;
   *centre = Normalize(VisCubePoint(face, u0 + 0.5f * step, v0 + 0.5f * step));
   float cosMin = 1.0f;
@@ -226,12 +311,12 @@ void Vis::CreateStars(float radius) {
     VisHSV(h, s, rgb);
     float a = fmaxf(0.2f, RandomGaussian(0.2f, 0.23f));
     stars[i] = {d.x * radius, d.y * radius, d.z * radius, 1.0f, rgb[0], rgb[1], rgb[2], a};
-    cells[i] = VisStarCell(d);
+    cells[i] = VisCubeCell(d);
     m_starCellFirst[cells[i] + 1]++;
   }
-  for (int c = 0; c < VIS_STAR_CELLS; c++) m_starCellFirst[c + 1] += m_starCellFirst[c];
+  for (int c = 0; c < VIS_CUBE_CELLS; c++) m_starCellFirst[c + 1] += m_starCellFirst[c];
   std::vector<StarVertex> sorted(VIS_STAR_COUNT);
-  std::vector<int32_t> next(m_starCellFirst, m_starCellFirst + VIS_STAR_CELLS);
+  std::vector<int32_t> next(m_starCellFirst, m_starCellFirst + VIS_CUBE_CELLS);
   for (size_t i = 0; i < stars.size(); i++) sorted[size_t(next[size_t(cells[i])]++)] = stars[i];
   m_starsVBuffer = VBufferCreate(sorted.size() * sizeof(StarVertex), sorted.data(), false);
   static const VLayoutAttrib attribs[2] = {VLAYOUT_FLOAT4, VLAYOUT_FLOAT4};
@@ -262,11 +347,11 @@ void Vis::DeleteStars() {
 static int32_t VisStarRuns(const int32_t* cellFirst, Vec3 forward, float halfAngle,
                            GLint* firsts, GLsizei* counts) {
   int32_t runs = 0;
-  for (int32_t c = 0; c < VIS_STAR_CELLS; c++) {
+  for (int32_t c = 0; c < VIS_CUBE_CELLS; c++) {
     int32_t first = cellFirst[c], count = cellFirst[c + 1] - first;
     if (count <= 0) continue;
     Vec3 centre;
-    float radius = VisStarCellCone(c, &centre);
+    float radius = VisCubeCellCone(c, &centre);
     float off = acosf(fmaxf(-1.0f, fminf(1.0f, Dot(forward, centre))));
     if (off > halfAngle + radius) continue;
     if (runs > 0 && firsts[runs - 1] + counts[runs - 1] == first) {
@@ -299,8 +384,8 @@ void Vis::DrawStars() {
   // The view's corners, with a margin for the stars' squares.
   float tanY = tanf(0.5f * c_starFovY), tanX = tanY * aspect;
   float halfAngle = atanf(sqrtf(tanX * tanX + tanY * tanY)) + 0.02f;
-  GLint firsts[VIS_STAR_CELLS];
-  GLsizei counts[VIS_STAR_CELLS];
+  GLint firsts[VIS_CUBE_CELLS];
+  GLsizei counts[VIS_CUBE_CELLS];
   int32_t runs = VisStarRuns(m_starCellFirst, m.GetZAxis() * -1.0f, halfAngle, firsts, counts);
   if (runs <= 0) return;
   VLayoutBind(m_starsVLayout);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the real program does when things go wrong around the saved game, played through X
 # input as a player would meet it:
-#  - a quit leaves the saved game, the settings, the statistics and the log in the user folder;
+#  - a quit by SIGTERM leaves the saved game, the settings, the statistics and the log in the
+#    user folder;
 #  - a quit into a folder made read-only keeps the old saved game byte for byte, with one error
 #    line and one box;
 #  - a saved game cut short is refused on RESUME with one line, kept aside as
@@ -38,9 +39,13 @@ await_exit_through_boxes() { # what made it quit
 }
 
 # --- a quit leaves the game's files ---------------------------------------------------------
+# SIGTERM, as a session's end sends it, quits through the same shut-down as the close button.
 launch
 start_from_menu "new-game" "$menu_y_new_game"
-quit_by_close_button
+step="quit by SIGTERM"
+say "SIGTERM"
+kill -TERM "$game_pid"
+await_exit "SIGTERM"
 step="files after a quit"
 check_save
 for file in settings.dat storestats.txt quellmoorlog.txt; do

@@ -220,3 +220,37 @@ tile_at() { # x y
   tile=$(grep "^tile [0-9]*:" "$log" | tail -n 1 | sed -E 's/tile ([0-9]+):.*/\1/')
 }
 
+
+# --- clicks and colours on the screen ---------------------------------------------------------
+# A click as a quick player makes it: the pointer rests on the spot for two frames, then the
+# button goes down and up within one frame.
+click_at() { # x y
+  say "click at $1,$2"
+  xdotool mousemove "$1" "$2"
+  frames 2
+  xdotool click 1
+}
+
+# Screenshots frame by frame until COMMAND, which looks at the last one, succeeds; fails after
+# MAX frames. A click shows some frames late: the game sees the button go down in one frame
+# and up in the next, and the frame being drawn when it comes sees neither.
+shoot_until() { # max name what command...
+  local max=$1 name=$2 what=$3 n=0
+  shift 3
+  shot "$name"
+  until "$@"; do
+    [ "$n" -lt "$max" ] || fail "$what: not seen in $max frames (see $(last_shot))"
+    n=$((n + 1))
+    frames 1
+    shot "$name"
+  done
+  say "$what: seen after $n frames"
+}
+
+last_shot() { echo "$out/shots/$(ls "$out/shots" | tail -n 1)"; }
+
+# How many pixels of the last screenshot's rectangle have exactly the colour R,G,B.
+colour_count() { # x y w h r,g,b
+  convert "$(last_shot)" -crop "$3x$4+$1+$2" +repage -format %c histogram:info:- |
+    awk -v want="($5)" '{ gsub(/ /, "", $2) } $2 == want { n += $1 } END { print n + 0 }'
+}

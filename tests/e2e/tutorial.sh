@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The tutorial played as a player follows its prompts, through X input only: the two drags
 # from the letters A to B and B to C, the arrow keys that extend the track left, straight and
-# right and back up once. Each prompt is waited for in the log ("Tutorial step N of 15"); the
+# right and back up once, and the globe turned until the depot is faced. Each prompt is waited for in the log ("Tutorial step N of 15"); the
 # letters are found on the screen by their colour and the tiles under them with the '/' key.
 # Leaving through the close button must not save the tutorial's world.
 #
@@ -16,6 +16,7 @@ tile_a=101
 tile_b=41
 tile_c=147
 tile_d=148
+tile_depot=12
 
 await_step() { # N: waits for the tutorial's prompt N
   step_has() { log_has "^Tutorial step $1 of 15"; }
@@ -104,6 +105,36 @@ edge_spot() {
   spot_y=$y0
 }
 
+# The centre of the tile the last look named ("p x y z" after "tile N:").
+look_centre() { grep '^p ' "$log" | tail -n 1 | cut -d' ' -f2-; }
+
+# Turns the globe with plain drags until the tutorial sees the depot faced: each time looks
+# at four points round the middle of the screen, places the depot from them (aim.py, with the
+# tile centres of the world's topology file) and drags the globe towards it, at most 300
+# pixels at a time.
+turn_to_depot() {
+  local i off dx dy looks vx vy
+  for i in $(seq 15); do
+    log_has "^Tutorial step 8 of 15" && return 0
+    looks=""
+    for off in "0 0" "160 0" "0 120" "-160 0"; do
+      read -r dx dy <<<"$off"
+      tile_at $((960 + dx)) $((540 + dy))
+      looks+="$((960 + dx)) $((540 + dy)) $(look_centre)"$'\n'
+    done
+    read -r vx vy < <("$here/aim.py" "$userdir/sandb.top" "$tile_depot" <<<"$looks") ||
+      fail "the looks do not place the depot: $looks"
+    read -r vx vy < <(awk -v x="$vx" -v y="$vy" 'BEGIN {
+      l = sqrt(x * x + y * y); k = l > 300 ? 300 / l : 1; printf "%d %d\n", x * k, y * k }')
+    say "the depot lies $vx,$vy from the middle (turn $i)"
+    xdotool mousemove $((960 + vx)) $((540 + vy)); frames 3
+    xdotool mousedown 1; frames 2
+    xdotool mousemove $((960 + vx / 2)) $((540 + vy / 2)); frames 2
+    xdotool mousemove 960 540; frames 2
+    xdotool mouseup 1; frames 4
+  done
+}
+
 drag() { # x0 y0 x1 y1: a Shift-drag
   say "Shift-drag from $1,$2 to $3,$4"
   xdotool mousemove "$1" "$2"; frames 3
@@ -159,6 +190,11 @@ await_step 6
 press Down
 await_step 7
 shot "track-built"
+
+step="turn to the depot"
+turn_to_depot
+await_step 8
+shot "depot-faced"
 
 step="quit"
 quit_by_close_button

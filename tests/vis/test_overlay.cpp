@@ -433,7 +433,8 @@ TEST(OverlayScreenshot, ConsoleAndOptionsOverTheGame) {
     o.m_showTicker = 1;
     LOGI("Loaded planet4: %d tiles.", world.m_globe.m_sz);
     LOGW("Could not write the settings file settings.dat: disk full (100%% used)");
-    for (int i = 0; i < 6; i++) LOGI("Path search for train %d: %d pieces, %d ms", i, 40 + 7 * i, i);
+    for (int i = 0; i < 6; i++)
+      LOGI("Path search for train %d: %d pieces, %d ms", i, 40 + 7 * i, i);
     o.ToggleWindow(OVERLAY_CONSOLE);
     o.ToggleWindow(OVERLAY_OPTIONS);
     o.ToggleWindow(OVERLAY_DEBUG);

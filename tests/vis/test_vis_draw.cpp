@@ -274,7 +274,7 @@ TEST_F(VisDraw, CounterClockwiseFacesShowAndClockwiseFacesAreCulled) {
 
 // The sky is drawn by cells: a star outside its cell's cone could be left out of a view that
 // shows it. Axes, cube edges and corners, cell borders and scattered directions.
-TEST(VisStarCells, EveryDirectionLiesWithinTheConeOfItsCell) {
+TEST(VisCubeCells, EveryDirectionLiesWithinTheConeOfItsCell) {
   std::vector<Vec3> dirs = {{1, 0, 0},      {-1, 0, 0},        {0, 1, 0},    {0, -1, 0},
                             {0, 0, 1},      {0, 0, -1},        {1, 1, 0},    {-1, 0, 1},
                             {0, -1, -1},    {1, 1, 1},         {-1, -1, -1}, {1, -1, 1},
@@ -285,19 +285,19 @@ TEST(VisStarCells, EveryDirectionLiesWithinTheConeOfItsCell) {
     return float(seed >> 8) / float(1u << 24) * 2.0f - 1.0f;
   };
   for (int i = 0; i < 20000; i++) dirs.push_back({next(), next(), next()});
-  int used[VIS_STAR_CELLS] = {};
+  int used[VIS_CUBE_CELLS] = {};
   for (Vec3 d : dirs) {
     if (d.Length() < 1e-3f) continue;
-    int32_t cell = VisStarCell(d);
+    int32_t cell = VisCubeCell(d);
     ASSERT_GE(cell, 0);
-    ASSERT_LT(cell, VIS_STAR_CELLS);
+    ASSERT_LT(cell, VIS_CUBE_CELLS);
     used[cell]++;
     Vec3 centre;
-    float cone = VisStarCellCone(cell, &centre);
+    float cone = VisCubeCellCone(cell, &centre);
     float off = acosf(fminf(1.0f, Dot(Normalize(d), centre)));
     EXPECT_LE(off, cone + 1e-4f) << d.x << " " << d.y << " " << d.z << " in cell " << cell;
   }
-  for (int c = 0; c < VIS_STAR_CELLS; c++) EXPECT_GT(used[c], 0) << "cell " << c;
+  for (int c = 0; c < VIS_CUBE_CELLS; c++) EXPECT_GT(used[c], 0) << "cell " << c;
 }
 
 // The stars of the cells in view must be every star the view shows: the frame's sky equals
@@ -339,8 +339,9 @@ TEST_F(VisDraw, TheSkyDrawnByCellsEqualsTheWholeStarField) {
 // The surface as drawn leaves out only what cannot show, and keeps the order of the rest.
 TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLines) {
   Start(nullptr);
-  const GeoVertex a = {0, 0, 1, 10, 20, 30, 255}, b = {1, 0, 1, 10, 20, 30, 255},
-                  c = {0, 1, 1, 10, 20, 30, 255}, d = {1, 1, 1, 10, 20, 30, 255};
+  // All in one cell, whose order the drawing keeps. x is 0.05 (called 0 below) or 0.06 (1).
+  const GeoVertex a = {0.05f, 0.05f, 1, 10, 20, 30, 255}, b = {0.06f, 0.05f, 1, 10, 20, 30, 255},
+                  c = {0.05f, 0.06f, 1, 10, 20, 30, 255}, d = {0.06f, 0.06f, 1, 10, 20, 30, 255};
   GeoVertex aOther = a, bClear = b, aClear = a;
   aOther.r = 99;
   aClear.a = bClear.a = 128;
@@ -372,10 +373,10 @@ TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLine
       {0, 255}, {1, 255}, {0, 255}, {1, 255}, {1, 255}, {0, 255}, {0, 255}, {1, 255},
       {0, 128}, {1, 128}, {1, 128}, {0, 128}, {0, 255}, {1, 255}, {0, 255}, {1, 255}};
   for (size_t i = 0; i < got.size(); i++) {
-    EXPECT_EQ(got[i].x, expect[i].first) << "vertex " << i;
+    EXPECT_EQ(got[i].x, expect[i].first == 0 ? a.x : b.x) << "vertex " << i;
     EXPECT_EQ(got[i].a, expect[i].second) << "vertex " << i;
   }
-  EXPECT_EQ(got[12].r, 99);  // the line of another colour
+  EXPECT_NE(got[12].r, got[14].r);  // the line of another colour
   vis->GlobeDrawDelete(1);
   EXPECT_EQ(vis->m_globeDraw[1].model, -1);
 }
@@ -410,6 +411,60 @@ TEST_F(VisDraw, AWorldOutsideTheViewIsNotDrawn) {
   Draw();
   EXPECT_EQ(vis->m_drawCalls + 2, facing);  // neither the surface nor its outlines
   EXPECT_TRUE(IsClear(Pixel(c_width / 2, c_height / 2)));
+}
+
+// The eye 3 units out on +z, the occluder of radius 1 about the origin: its rim lies 2.83
+// units away, and it fills a cone of 19.5 degrees.
+TEST(VisSphereOccluded, HidesOnlyWhatLiesWhollyBehindTheOccluder) {
+  const Vec3 eye = {0, 0, 3};
+  const struct {
+    Vec3 centre;
+    float radius;
+    bool hidden;
+  } cases[] = {
+      {{0, 0, -1.5f}, 0.2f, true},   {{0, 0, 1.1f}, 0.05f, false}, {{1.2f, 0, -0.5f}, 0.1f, false},
+      {{0, 0.3f, -1}, 0.2f, true},   {{0, 0, -1}, 2.0f, false},     {{0, 0, -4}, 0.5f, true},
+      {{0, 2, -4}, 0.5f, false},     {{0, 0, 2.95f}, 0.1f, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.centre.x << " " << c.centre.y << " " << c.centre.z);
+    EXPECT_EQ(VisSphereOccluded(eye, 1.0f, c.centre, c.radius), c.hidden);
+  }
+  EXPECT_FALSE(VisSphereOccluded({0, 0, 0.5f}, 1.0f, {0, 0, -0.9f}, 0.01f));  // eye inside
+}
+
+// The surface drawn by cells, without what cannot show, is the surface as loaded: seen from
+// near, far, and along the horizon.
+TEST_F(VisDraw, TheSurfaceDrawnByCellsLooksAsTheWholeSurface) {
+  Start(nullptr);
+  auto read = [] {
+    std::vector<unsigned char> rgb(size_t(c_width) * c_height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, c_width, c_height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+  };
+  const struct {
+    float distance, turn;
+  } views[] = {{1.0f, 0.0f}, {4.0f, 1.0f}, {12.0f, 2.5f}};
+  for (const auto& view : views) {
+    SCOPED_TRACE(view.distance);
+    Camera& cam = vis->m_camera;
+    cam.m_distance = cam.m_targetDistance = view.distance;
+    cam.m_orientation = Matrix44::MakeRotation(Normalize(Vec3{0.3f, 1, 0.2f}), view.turn);
+    cam.Update(0, 1.0f / 240.0f, ss->m_wlds[WORLD_PLANET]->m_globe.m_radius);
+    Draw();
+    std::vector<unsigned char> cells = read();
+    int32_t model = vis->m_globeDraw[0].model;
+    vis->m_globeDraw[0].model = -1;  // the model as loaded
+    Draw();
+    std::vector<unsigned char> whole = read();
+    vis->m_globeDraw[0].model = model;
+    int differ = 0;
+    for (size_t i = 0; i < whole.size(); i += 3)
+      differ += abs(int(whole[i]) - int(cells[i])) + abs(int(whole[i + 1]) - int(cells[i + 1])) +
+                    abs(int(whole[i + 2]) - int(cells[i + 2])) > 24;
+    EXPECT_LE(differ, c_width * c_height / 1000);  // a corner sample here and there
+  }
 }
 
 TEST_F(VisDraw, MouseDepthIsReadBackAFrameLaterOverTheGlobeAndIsFarOverTheSky) {
