@@ -48,46 +48,77 @@ survey() {
 }
 
 # find A B F: points the mouse at the spot F of the way from tile A to tile B and makes sure
-# the mouse is over tile A. A look that finds tile X instead aims next at the far side of A
-# from X, with the samples it has gained.
+# the mouse is over tile A. A look that finds tile X instead steps from there by the way from
+# X to A as the samples place them: near the mouse their differences are truer than where
+# they put a tile.
 find_spot() {
-  local try b=$2 f=$3
+  local try x y ax ay
+  aim "$1" "$2" "$3"
+  x=$aim_x y=$aim_y
   for try in 1 2 3 4 5; do
-    aim "$1" "$b" "$f"
-    probe "$aim_x" "$aim_y"
-    [ "$tile" = "$1" ] && return 0
-    b=$tile f=-0.3
+    probe "$x" "$y"
+    if [ "$tile" = "$1" ]; then
+      aim_x=$x aim_y=$y
+      return 0
+    fi
+    aim "$1" "$2" "$3"
+    ax=$aim_x ay=$aim_y
+    aim "$tile" "$tile" 0
+    x=$((x + ax - aim_x)) y=$((y + ay - aim_y))
   done
   fail "the mouse found tile $tile, not tile $1, after $try looks"
 }
 
-# edge_spot A B: a point (spot_x, spot_y) inside tile A right next to its edge with tile B. A
-# press there takes that edge: the game picks the edge whose neighbour lies nearest, and every
-# point along the inside of an edge lies nearest to the neighbour across it. Bisects between a
-# point in A and one in B, both first aimed at the tiles' centres, until they are two pixels
-# apart. A line that passes a third tile runs near a corner; the search starts again from
-# points nearer the edge, aimed with the samples it has gained.
+# edge_spot A B: a point (spot_x, spot_y) inside tile A right next to the middle part of its
+# edge with tile B. A press there takes that edge: the game picks the edge whose neighbour lies
+# nearest, and every point along the inside of an edge, away from its corners, lies nearest to
+# the neighbour across it. Bisects between a point in A and one in B, both first aimed at the
+# tiles' centres, until they are two pixels apart; then looks a fifth of a tile to either side
+# along the edge, and moves away from a corner found there. A line that passes a third tile
+# runs near a corner too; the search starts again from points nearer the edge.
 edge_spot() {
-  local round ax ay bx by mx my try
+  local round ax ay bx by mx my ux uy side moves clear
   for round in 0 1 2; do
     find_spot "$1" "$2" "0.$((round * 15))"
     ax=$aim_x ay=$aim_y
     find_spot "$2" "$1" "0.$((round * 15))"
     bx=$aim_x by=$aim_y
-    for try in 1 2 3 4 5 6 7 8; do
-      if [ $(((ax - bx) * (ax - bx) + (ay - by) * (ay - by))) -le 4 ]; then
+    # A fifth of the way between the two points, turned to run along the edge.
+    read -r ux uy < <(awk -v x=$((bx - ax)) -v y=$((by - ay)) \
+      'BEGIN {printf "%d %d\n", -y / 5, x / 5}')
+    moves=0
+    while true; do
+      while [ $(((ax - bx) * (ax - bx) + (ay - by) * (ay - by))) -gt 4 ]; do
+        mx=$(((ax + bx) / 2)) my=$(((ay + by) / 2))
+        probe "$mx" "$my"
+        if [ "$tile" = "$1" ]; then ax=$mx ay=$my
+        elif [ "$tile" = "$2" ]; then bx=$mx by=$my
+        else continue 3  # a third tile: near a corner
+        fi
+      done
+      clear=1
+      for side in 1 -1; do
+        probe $((ax + side * ux)) $((ay + side * uy))
+        [ "$tile" = "$1" ] && continue
+        # A corner within a fifth of a tile on this side: move half that way off it.
+        clear=0
+        ax=$((ax - side * ux / 2)) ay=$((ay - side * uy / 2))
+        bx=$((bx - side * ux / 2)) by=$((by - side * uy / 2))
+        break
+      done
+      if [ "$clear" = 1 ] || [ "$moves" = 2 ]; then
         spot_x=$ax spot_y=$ay
         return 0
       fi
-      mx=$(((ax + bx) / 2)) my=$(((ay + by) / 2))
-      probe "$mx" "$my"
-      if [ "$tile" = "$1" ]; then ax=$mx ay=$my
-      elif [ "$tile" = "$2" ]; then bx=$mx by=$my
-      else break
-      fi
+      moves=$((moves + 1))
+      # The moved pair must still lie on either side of the edge.
+      probe "$ax" "$ay"
+      [ "$tile" = "$1" ] || continue 2
+      probe "$bx" "$by"
+      [ "$tile" = "$2" ] || continue 2
     done
   done
-  fail "found no edge between tiles $1 and $2 (the last look found tile $tile at $mx,$my)"
+  fail "found no edge between tiles $1 and $2 (the last look found tile $tile)"
 }
 
 # A statistic of the store as the game last stored it (storestats.txt).
@@ -228,14 +259,13 @@ await_delivery() {
   say "deliveries: ${before:-0} before the train, $after after"
 }
 
-# The planned loop: the depot chosen with D, the first piece with a Shift-drag next to it,
-# then the arrow keys piece by piece round the two stations and back into the depot.
-lay_loop() {
-  local i t0 t1 t2 tracks_before tracks_after nkeys
-  tracks_before=$(stat_value s_tracks)
-  step="choose $plan_depot_name with D $run"
-  for ((i = 0; i <= plan_depot; i++)); do press d; done
-  survey "$plan_turn_frames"
+# The first piece of the loop, (A, B, C) on tile B: a Shift-drag from inside tile A at its edge
+# with B to inside tile C at its edge with B. Returns whether the statistics count one more
+# piece of track afterwards.
+drag_first_piece() { # turn frames
+  local t0 t1 t2 before
+  before=$(stat_value s_tracks)
+  survey "$1"
   read -r t0 t1 t2 <<<"$plan_drag"
   step="aim the Shift-drag $run"
   edge_spot "$t0" "$t1"
@@ -252,7 +282,25 @@ lay_loop() {
   xdotool mousemove "$rx" "$ry"; frames 3
   shot "drag-release"
   xdotool mouseup 1; frames 2
-  xdotool keyup shift; frames 2
+  xdotool keyup shift; frames 3
+  stats_break
+  [ "$(stat_value s_tracks)" -gt "${before:-0}" ]
+}
+
+# The planned loop: the depot chosen with D, the first piece with a Shift-drag next to it,
+# then the arrow keys piece by piece round the two stations and back into the depot. A drag
+# that laid nothing (the camera may still have been settling) is aimed and made again.
+lay_loop() {
+  local i k tracks_before tracks_after nkeys try turn=$plan_turn_frames
+  step="choose $plan_depot_name with D $run"
+  for ((i = 0; i <= plan_depot; i++)); do press d; done
+  for try in 1 2 3; do
+    drag_first_piece "$turn" && break
+    [ "$try" = 3 ] && fail "three Shift-drags laid no track"
+    say "the Shift-drag laid no track; once more"
+    turn=0
+  done
+  tracks_before=$(stat_value s_tracks)
   step="arrow keys $run"
   nkeys=$(wc -w <<<"$plan_keys")
   say "$nkeys arrow keys: $plan_keys"
@@ -266,8 +314,7 @@ lay_loop() {
   step="count the track $run"
   stats_break
   tracks_after=$(stat_value s_tracks)
-  say "pieces of track laid: $((tracks_after - tracks_before))"
-  [ "$tracks_after" -gt "$tracks_before" ] || fail "the Shift-drag laid no track"
-  [ "$tracks_after" = $((tracks_before + 1 + nkeys)) ] ||
-    fail "the Shift-drag and $nkeys arrow keys laid $((tracks_after - tracks_before)) pieces"
+  say "pieces of track laid by the keys: $((tracks_after - tracks_before))"
+  [ "$tracks_after" = $((tracks_before + nkeys)) ] ||
+    fail "the $nkeys arrow keys laid $((tracks_after - tracks_before)) pieces"
 }
