@@ -3,17 +3,17 @@
 // events), RESUME from the saved game of a size-4 game, and the save at exit of that game.
 // The player waits for each between two frames.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
 
 #include "app/gamestart.h"
+#include "bench/quiet_stdout.h"
 #include "engine/files.h"
 #include "engine/memory.h"
 #include "sim/solarsys.h"
 #include "tests/engine/gl_context.h"
+#include "tests/sim/world_build.h"
 #include "tests/support/temp_dir.h"
 #include "vis/vis.h"
 
@@ -21,51 +21,30 @@ namespace {
 
 [[maybe_unused]] const bool c_memoryKept = (MemoryKeepLargeBlocks(), true);
 
+// Every game of a size has the same land and sea, so runs measure the same planets.
+constexpr int32_t c_variant = 5;
+
 bool WindowReady() {
   static GLContext gl;
   static bool open = GLContextCreate(&gl, 320, 200);
   return open;
 }
 
-// A start logs a few hundred lines; they go to /dev/null while the clock runs.
-struct QuietStdout {
-  int saved;
-  QuietStdout() {
-    fflush(stdout);
-    saved = dup(STDOUT_FILENO);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    close(null);
-  }
-  ~QuietStdout() {
-    fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-  }
-};
-
 // The user folder, the program folder with its data and the Vis, as the game has them.
 struct Shell {
   TempDir user{"qmbench-start"};
-  FileFoldersScope folders{user.path(), std::string(QM_TEST_DATA_DIR) + "/.."};
+  FileFoldersScope folders{user.path(), TestProgramFolder()};
   std::unique_ptr<Vis> vis = std::make_unique<Vis>(1920, 1080);
   Game game;
   ~Shell() { GameDestroy(game); }
 };
-
-NewGameSettings SettingsOfSize(int32_t size) {
-  NewGameSettings settings;
-  settings.size = size;
-  settings.variant = 5;
-  return settings;
-}
 
 void BM_GameStartNew(benchmark::State& state) {
   if (!WindowReady()) return state.SkipWithError("no GL context");
   Shell shell;
   QuietStdout quiet;
   for (auto _ : state) {
-    if (!GameStart(shell.game, *shell.vis, SettingsOfSize(int32_t(state.range(0)))))
+    if (!GameStart(shell.game, *shell.vis, WorldBuildSettings(int32_t(state.range(0)), c_variant)))
       state.SkipWithError("no new game");
     state.PauseTiming();
     GameDestroy(shell.game);
@@ -79,14 +58,15 @@ void BM_GameStartResume(benchmark::State& state) {
   if (!WindowReady()) return state.SkipWithError("no GL context");
   Shell shell;
   QuietStdout quiet;
-  if (!GameStart(shell.game, *shell.vis, SettingsOfSize(4)) ||
+  if (!GameStart(shell.game, *shell.vis, WorldBuildSettings(4, c_variant)) ||
       !GameSaveAtExit(shell.game, *shell.vis))
     return state.SkipWithError("no saved game");
   for (auto _ : state) {
     state.PauseTiming();
     GameDestroy(shell.game);
     state.ResumeTiming();
-    if (!GameStart(shell.game, *shell.vis, SettingsOfSize(4))) state.SkipWithError("no resume");
+    if (!GameStart(shell.game, *shell.vis, WorldBuildSettings(4, c_variant)))
+      state.SkipWithError("no resume");
   }
 }
 BENCHMARK(BM_GameStartResume)->Unit(benchmark::kMillisecond);
@@ -95,7 +75,7 @@ void BM_GameSaveAtExit(benchmark::State& state) {
   if (!WindowReady()) return state.SkipWithError("no GL context");
   Shell shell;
   QuietStdout quiet;
-  if (!GameStart(shell.game, *shell.vis, SettingsOfSize(4)))
+  if (!GameStart(shell.game, *shell.vis, WorldBuildSettings(4, c_variant)))
     return state.SkipWithError("no new game");
   for (auto _ : state) {
     if (!GameSaveAtExit(shell.game, *shell.vis)) state.SkipWithError("not saved");

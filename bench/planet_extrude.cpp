@@ -2,19 +2,16 @@
 // 190,000 lines, a 14 MB .geo) while the player waits for a new game: the whole run, .top and
 // .geo written, and its two halves, reading the dump and building the surface.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
-
-#include <fcntl.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "bench/quiet_stdout.h"
 #include "engine/memory.h"
 #include "engine/noise.h"
 #include "planet/extrude.h"
 #include "planet/terraform.h"
+#include "tests/support/file_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -25,32 +22,8 @@ namespace {
 
 const std::string c_dump = std::string(QM_TEST_DATA_DIR) + "/planets/planet7.dump";
 
-std::string DumpText() {
-  std::ifstream in(c_dump, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The builder logs a dozen lines per run; they go to /dev/null while the clock runs.
-struct QuietStdout {
-  int saved;
-  QuietStdout() {
-    fflush(stdout);
-    saved = dup(STDOUT_FILENO);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    close(null);
-  }
-  ~QuietStdout() {
-    fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-  }
-};
-
 void BM_DumpParsePlanet7(benchmark::State& state) {
-  const std::string text = DumpText();
+  const std::string text = FileText(c_dump);
   for (auto _ : state) {
     PlanetDump d;
     const char* reason = nullptr;
@@ -62,7 +35,7 @@ BENCHMARK(BM_DumpParsePlanet7)->Unit(benchmark::kMillisecond);
 
 void BM_ExtrudeBuildPlanet7(benchmark::State& state) {
   NoiseInit();
-  const std::string text = DumpText();
+  const std::string text = FileText(c_dump);
   PlanetDump d;
   const char* reason = nullptr;
   if (!PlanetDumpParse(text.data(), text.size(), &d, &reason)) state.SkipWithError("no planet7.dump");

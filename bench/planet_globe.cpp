@@ -5,9 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +21,7 @@
 #include "planet/tileframes.h"
 #include "planet/trees.h"
 #include "tests/planet/planet_world.h"
+#include "tests/support/file_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -36,10 +35,7 @@ struct Planet7 {
   ExtrudeResult built;
   Planet7() {
     NoiseInit();  // the builder's height noise
-    std::ifstream in(std::string(QM_TEST_DATA_DIR) + "/planets/planet7.dump", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    std::string text = s.str();
+    std::string text = FileText(std::string(QM_TEST_DATA_DIR) + "/planets/planet7.dump");
     PlanetDump dump;
     const char* reason = nullptr;
     TerraformJob job;

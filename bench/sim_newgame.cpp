@@ -3,14 +3,13 @@
 // the largest one: its image made in memory, the whole save with its flush to disk, and the
 // load with every check.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/quiet_stdout.h"
 #include "engine/memory.h"
 #include "sim/solarsys.h"
 #include "tests/sim/world_build.h"
@@ -21,29 +20,13 @@ namespace {
 // not the state an earlier benchmark left the allocator in.
 [[maybe_unused]] const bool c_memoryKept = (MemoryKeepLargeBlocks(), true);
 
-// Generation logs a few hundred lines per game; they go to /dev/null while the clock runs.
-struct QuietStdout {
-  int saved;
-  QuietStdout() {
-    fflush(stdout);
-    saved = dup(STDOUT_FILENO);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    close(null);
-  }
-  ~QuietStdout() {
-    fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-  }
-};
+// Every game of a size has the same land and sea, so runs measure the same planets.
+constexpr int32_t c_variant = 5;
 
 void BM_NewGame(benchmark::State& state) {
   TempDir user("qmbench");
-  FileFoldersScope folders(user.path(), std::string(QM_TEST_DATA_DIR) + "/..");
-  NewGameSettings s;
-  s.size = (int32_t)state.range(0);
-  s.variant = 5;
+  FileFoldersScope folders(user.path(), TestProgramFolder());
+  const NewGameSettings s = WorldBuildSettings(int32_t(state.range(0)), c_variant);
   QuietStdout quiet;
   for (auto _ : state) {
     std::unique_ptr<SolarSystem> ss(SolarSystemGenerate(s));
@@ -60,12 +43,9 @@ struct Size5 {
   TempDir user{"qmbench"};
   std::unique_ptr<SolarSystem> ss;
   Size5() {
-    FileFoldersScope folders(user.path(), std::string(QM_TEST_DATA_DIR) + "/..");
+    FileFoldersScope folders(user.path(), TestProgramFolder());
     QuietStdout quiet;
-    NewGameSettings s;
-    s.size = 5;
-    s.variant = 5;
-    ss.reset(SolarSystemGenerate(s));
+    ss.reset(SolarSystemGenerate(WorldBuildSettings(5, c_variant)));
   }
 };
 
@@ -89,7 +69,7 @@ BENCHMARK(BM_SaveImageSize5)->Unit(benchmark::kMillisecond);
 void BM_SaveWholeSize5(benchmark::State& state) {
   Size5& g = Size5Get();
   if (!g.ss) return state.SkipWithError("no game");
-  FileFoldersScope folders(g.user.path(), std::string(QM_TEST_DATA_DIR) + "/..");
+  FileFoldersScope folders(g.user.path(), TestProgramFolder());
   QuietStdout quiet;
   for (auto _ : state) {
     if (!SolarSystemSave(*g.ss, "autosave.dat")) state.SkipWithError("save failed");
@@ -100,7 +80,7 @@ BENCHMARK(BM_SaveWholeSize5)->Unit(benchmark::kMillisecond);
 void BM_LoadSize5(benchmark::State& state) {
   Size5& g = Size5Get();
   if (!g.ss) return state.SkipWithError("no game");
-  FileFoldersScope folders(g.user.path(), std::string(QM_TEST_DATA_DIR) + "/..");
+  FileFoldersScope folders(g.user.path(), TestProgramFolder());
   QuietStdout quiet;
   if (!SolarSystemSave(*g.ss, "autosave.dat")) return state.SkipWithError("save failed");
   for (auto _ : state) {

@@ -34,11 +34,8 @@ struct Fleet {
   Fleet() {
     World* planet = ss->m_wlds[WORLD_PLANET];
     World* moon = ss->m_wlds[WORLD_MOON];
-    moon->m_trf = Matrix44::MakeScale({0.5f, 0.5f, 0.5f});
-    moon->m_trf.SetTranslation({4.5f, 0.0f, 0.0f});
     WorldBuildGlobe(*planet, 4, 5);
-    WorldBuildGlobe(*moon, 4, 6);
-    moon->m_globe.m_radius = 0.5f;
+    WorldBuildMoon(*moon, 4);
     int32_t pads[2];
     for (int32_t w : {WORLD_PLANET, WORLD_MOON}) {
       Globe& g = ss->m_wlds[w]->m_globe;

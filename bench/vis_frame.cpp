@@ -55,7 +55,7 @@ struct Scene {
   explicit Scene(int planetNumber) : planet(planetNumber) {
     // The worlds' files stay in the temporary folder, where the Vis reads their surfaces.
     FileSetFolders(TempDirShared().c_str(),
-                   (std::string(QM_TEST_DATA_DIR) + "/..").c_str());
+                   TestProgramFolder().c_str());
     full = WorldBuildNewGame(planet - 2, 3);
     if (!full) return;
     vis = std::make_unique<Vis>(1920, 1080);

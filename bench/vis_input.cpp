@@ -27,7 +27,7 @@ struct PickScene {
 
   PickScene() {
     if (!ss) return;
-    FileSetFolders(TempDirShared().c_str(), (std::string(QM_TEST_DATA_DIR) + "/..").c_str());
+    FileSetFolders(TempDirShared().c_str(), TestProgramFolder().c_str());
     vis = std::make_unique<Vis>(1920, 1080, VIS_START_HEADLESS);
     vis->m_menuMode = VIS_MENU_GAME;
     vis->m_winWidth = 1920;

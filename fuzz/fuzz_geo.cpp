@@ -4,12 +4,10 @@
 #include <cstdint>
 
 #include "engine/geo.h"
-#include "engine/log.h"
-
-static void Silent(const char*, ...) {}
+#include "fuzz_quiet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  logHook = Silent;
+  FuzzQuiet();
   GeoHeader header;
   std::vector<GeoVertex> vertices;
   GeoParse(data, size, "fuzz.geo", &header, &vertices);

@@ -1,14 +1,12 @@
 // The ModelDB's check of a geometry file's header on arbitrary bytes: whatever it accepts,
 // every vertex record it promises lies inside the file.
-#include "engine/log.h"
 #include "engine/modeldb.h"
+#include "fuzz_quiet.h"
 
 #include <cstdint>
 
-static void Silent(const char*, ...) {}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  logHook = Silent;
+  FuzzQuiet();
   int32_t t, l;
   if (!ModelGeoHeaderCheck(data, size, size, "fuzz.geo", &t, &l)) return 0;
   unsigned sum = 0;

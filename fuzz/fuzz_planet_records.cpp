@@ -2,7 +2,6 @@
 // the record (globe, items, buildings, trees, rocks, minerals, cities); the per-tile records
 // are read against a loaded 642-tile globe. A refused record must read nothing outside its
 // arrays; an accepted one is used (counted, cleared, rebuilt) and written back.
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
 #include "engine/noise.h"
+#include "fuzz_quiet.h"
 #include "planet/buildings.h"
 #include "planet/cities.h"
 #include "planet/globe.h"
@@ -24,8 +23,6 @@
 #include "tests/planet/planet_world.h"
 
 namespace {
-void Silent(const char*, ...) {}
-
 using FuzzWorld = PlanetWorld;
 
 // 642 six-sided records, each joined to the next six tiles: a grid the loader accepts and
@@ -58,9 +55,7 @@ void GridMake(Globe& g) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzWorld* tiles = [] {
-    logHook = Silent;
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);  // the readers' log lines; libFuzzer reports on stderr
+    FuzzQuiet();
     FuzzWorld* w = new FuzzWorld("fuzz");
     GridMake(w->globe);
     return w;

@@ -18,11 +18,8 @@ static SolarSystem* FuzzSolarSystem() {
     SolarSystem* made = new SolarSystem("Sol", true);
     World* planet = made->m_wlds[WORLD_PLANET];
     World* moon = made->m_wlds[WORLD_MOON];
-    moon->m_trf = Matrix44::MakeScale({0.5f, 0.5f, 0.5f});
-    moon->m_trf.SetTranslation({4.5f, 0.0f, 0.0f});
     WorldBuildGlobe(*planet, 2, 5);
-    WorldBuildGlobe(*moon, 2, 6);
-    moon->m_globe.m_radius = 0.5f;
+    WorldBuildMoon(*moon, 2);
     for (World* w : made->m_wlds) w->m_globe.m_nodes[100].attrib |= TA_LAUNCHTOWER;
     int32_t md = 100, fr = planet->m_globe.m_nodes[md].neighbours[0];
     planet->m_rails.AddPiece(fr, md, planet->m_globe.GetRotatedNeighbour(md, fr, 3));

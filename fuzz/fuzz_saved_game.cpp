@@ -7,14 +7,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/log.h"
+#include "fuzz_quiet.h"
 #include "fuzz_record_input.h"
 #include "sim/solarsys.h"
 #include "tests/sim/world_build.h"
 
 static int fuzzFd = memfd_create("savedgame", 0);
-
-static void Silent(const char*, ...) {}
 
 static const std::vector<uint8_t>& FuzzGoodGame() {
   static std::vector<uint8_t> good = [] {
@@ -28,7 +26,7 @@ static const std::vector<uint8_t>& FuzzGoodGame() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t>& good = FuzzGoodGame();
-  logHook = Silent;
+  FuzzQuiet();
   if (!FuzzRecordInputApply(fuzzFd, data, size, good)) return 0;
   // Each read starts by emptying what it reads into, so one solar system serves every input.
   static SolarSystem* ss = new SolarSystem("Sol", true);

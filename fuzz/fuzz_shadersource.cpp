@@ -7,15 +7,13 @@
 #include <string>
 
 #include "engine/files.h"
-#include "engine/log.h"
 #include "engine/shadersource.h"
-
-static void Silent(const char*, ...) {}
+#include "fuzz_quiet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool folders = FileSetFolders("/nonexistent", QM_TEST_DATA_DIR "/..");
   (void)folders;
-  logHook = Silent;
+  FuzzQuiet();
   std::string out;
   const char* text = reinterpret_cast<const char*>(data);
   if (ShaderSourceExpand(text, size, "fuzz.glsl", "data/shaders", "#define OUTLINE\n", &out) &&

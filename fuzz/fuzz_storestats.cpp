@@ -3,13 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/log.h"
 #include "engine/store.h"
-
-static void Silent(const char*, ...) {}
+#include "fuzz_quiet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  logHook = Silent;
+  FuzzQuiet();
   StoreShutdown();
   StoreLoadText(reinterpret_cast<const char*>(data), size);
   uint64_t sum = 0;  // wraps freely: it only keeps the reads from being dropped

@@ -1,7 +1,6 @@
 // The topology reader on arbitrary bytes: a header or record it cannot trust must be refused
 // with the Globe left empty, and nothing outside the file's records may be read. A grid that
 // loads is then given frames from the same bytes taken as a surface model.
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -10,23 +9,15 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/log.h"
 #include "engine/noise.h"
+#include "fuzz_quiet.h"
 #include "planet/buildings.h"
 #include "planet/globe.h"
 #include "planet/items.h"
 #include "planet/tileframes.h"
 
-static void Silent(const char*, ...) {}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static int quiet = [] {
-    logHook = Silent;
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);  // the loader's log lines; libFuzzer reports on stderr
-    return null;
-  }();
-  (void)quiet;
+  FuzzQuiet();
   int fd = memfd_create("topology", 0);
   if (size > 0 && write(fd, data, size) != (ssize_t)size) {
     close(fd);

@@ -241,6 +241,17 @@ static int PlanLoop(const World& w) {
   fprintf(answer, "plan_consumer=%d\nplan_consumer_name=%s\nplan_consumer_tile=%d\n",
           best.consumer, s.m_name[best.consumer].text, s.m_loc[best.consumer]);
   fprintf(answer, "plan_stations=%d\n", s.m_cnt);
+  // How long the train needs in the game to make its first delivery: out of the depot to the
+  // producer (which starts producing once served), on to the consumer, once round the loop
+  // back to the producer (where it loads), and on to the consumer, at 2.2 tiles a second,
+  // with some 5 s at each of the four stops to brake, unload, load and start again.
+  const auto at = [&t](int32_t tile) {
+    return int(std::find(t.begin(), t.end(), tile) - t.begin());
+  };
+  const int iP = at(s.m_loc[best.producer]), iC = at(s.m_loc[best.consumer]);
+  const int loop = int(t.size()) + 3;  // and the three tiles through the depot
+  const int driven = (iP + 2) + (iC - iP) + (loop - iC + iP) + (iC - iP);
+  fprintf(answer, "plan_drive_seconds=%d\n", int(ceilf(float(driven) / 2.2f)) + 4 * 5);
   // The camera turns to a chosen depot by 1/24 radian a frame.
   const Vec3 dp = Normalize(g.GetTilePos(w.m_depots.m_md[best.depot]));
   fprintf(answer, "plan_turn_frames=%d\n", int(ceilf(24.0f * acosf(fminf(1.0f, fmaxf(-1.0f, dp.z))))));

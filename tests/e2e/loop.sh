@@ -48,44 +48,77 @@ survey() {
 }
 
 # find A B F: points the mouse at the spot F of the way from tile A to tile B and makes sure
-# the mouse is over tile A, aiming anew from every look that misses it.
+# the mouse is over tile A. A look that finds tile X instead steps from there by the way from
+# X to A as the samples place them: near the mouse their differences are truer than where
+# they put a tile.
 find_spot() {
-  local try
+  local try x y ax ay
+  aim "$1" "$2" "$3"
+  x=$aim_x y=$aim_y
   for try in 1 2 3 4 5; do
+    probe "$x" "$y"
+    if [ "$tile" = "$1" ]; then
+      aim_x=$x aim_y=$y
+      return 0
+    fi
     aim "$1" "$2" "$3"
-    probe "$aim_x" "$aim_y"
-    [ "$tile" = "$1" ] && return 0
+    ax=$aim_x ay=$aim_y
+    aim "$tile" "$tile" 0
+    x=$((x + ax - aim_x)) y=$((y + ay - aim_y))
   done
   fail "the mouse found tile $tile, not tile $1, after $try looks"
 }
 
-# edge_spot A B: a point (spot_x, spot_y) inside tile A right next to its edge with tile B. A
-# press there takes that edge: the game picks the edge whose neighbour lies nearest, and every
-# point along the inside of an edge lies nearest to the neighbour across it. Bisects between a
-# point in A and one in B, both first aimed at the tiles' centres, until they are two pixels
-# apart. A line that passes a third tile runs near a corner; the search starts again from
-# points nearer the edge, aimed with the samples it has gained.
+# edge_spot A B: a point (spot_x, spot_y) inside tile A right next to the middle part of its
+# edge with tile B. A press there takes that edge: the game picks the edge whose neighbour lies
+# nearest, and every point along the inside of an edge, away from its corners, lies nearest to
+# the neighbour across it. Bisects between a point in A and one in B, both first aimed at the
+# tiles' centres, until they are two pixels apart; then looks a fifth of a tile to either side
+# along the edge, and moves away from a corner found there. A line that passes a third tile
+# runs near a corner too; the search starts again from points nearer the edge.
 edge_spot() {
-  local round ax ay bx by mx my try
+  local round ax ay bx by mx my ux uy side moves clear
   for round in 0 1 2; do
     find_spot "$1" "$2" "0.$((round * 15))"
     ax=$aim_x ay=$aim_y
     find_spot "$2" "$1" "0.$((round * 15))"
     bx=$aim_x by=$aim_y
-    for try in 1 2 3 4 5 6 7 8; do
-      if [ $(((ax - bx) * (ax - bx) + (ay - by) * (ay - by))) -le 4 ]; then
+    # A fifth of the way between the two points, turned to run along the edge.
+    read -r ux uy < <(awk -v x=$((bx - ax)) -v y=$((by - ay)) \
+      'BEGIN {printf "%d %d\n", -y / 5, x / 5}')
+    moves=0
+    while true; do
+      while [ $(((ax - bx) * (ax - bx) + (ay - by) * (ay - by))) -gt 4 ]; do
+        mx=$(((ax + bx) / 2)) my=$(((ay + by) / 2))
+        probe "$mx" "$my"
+        if [ "$tile" = "$1" ]; then ax=$mx ay=$my
+        elif [ "$tile" = "$2" ]; then bx=$mx by=$my
+        else continue 3  # a third tile: near a corner
+        fi
+      done
+      clear=1
+      for side in 1 -1; do
+        probe $((ax + side * ux)) $((ay + side * uy))
+        [ "$tile" = "$1" ] && continue
+        # A corner within a fifth of a tile on this side: move half that way off it.
+        clear=0
+        ax=$((ax - side * ux / 2)) ay=$((ay - side * uy / 2))
+        bx=$((bx - side * ux / 2)) by=$((by - side * uy / 2))
+        break
+      done
+      if [ "$clear" = 1 ] || [ "$moves" = 2 ]; then
         spot_x=$ax spot_y=$ay
         return 0
       fi
-      mx=$(((ax + bx) / 2)) my=$(((ay + by) / 2))
-      probe "$mx" "$my"
-      if [ "$tile" = "$1" ]; then ax=$mx ay=$my
-      elif [ "$tile" = "$2" ]; then bx=$mx by=$my
-      else break
-      fi
+      moves=$((moves + 1))
+      # The moved pair must still lie on either side of the edge.
+      probe "$ax" "$ay"
+      [ "$tile" = "$1" ] || continue 2
+      probe "$bx" "$by"
+      [ "$tile" = "$2" ] || continue 2
     done
   done
-  fail "found no edge between tiles $1 and $2 (the last look found tile $tile at $mx,$my)"
+  fail "found no edge between tiles $1 and $2 (the last look found tile $tile)"
 }
 
 # A statistic of the store as the game last stored it (storestats.txt).
@@ -93,29 +126,146 @@ stat_value() { # name
   awk -v n="$1" '$1 == "stat" && $2 == n {print $3}' "$userdir/storestats.txt" 2>/dev/null
 }
 
-# Escape to the menu, which stores the statistics, and RESUME, which goes on with the game in
-# memory.
-stats_break() {
-  local resumed
-  resumed=$(grep -c "Continue using that one" "$log" || true)
+log_count() { grep -c -- "$1" "$log" 2>/dev/null || true; }
+
+# Escape to the menu, which stores the statistics.
+to_menu() {
+  local stored
+  stored=$(log_count "stats successfully stored")
   press Escape
-  wait_for 20 "the statistics to be stored after Escape" log_has "stats successfully stored"
+  stats_stored() { [ "$(log_count "stats successfully stored")" -gt "$stored" ]; }
+  wait_for 20 "the statistics to be stored after Escape" stats_stored
+}
+
+# RESUME on the menu goes on with the game in memory.
+resume_in_memory() {
+  local resumed
+  resumed=$(log_count "Continue using that one")
   xdotool mousemove "$screen_cx" "$menu_y_resume"
   frames 2
   press Return
-  resumed_again() { [ "$(grep -c "Continue using that one" "$log" || true)" -gt "$resumed" ]; }
+  resumed_again() { [ "$(log_count "Continue using that one")" -gt "$resumed" ]; }
   wait_for 20 "RESUME to go on with the game in memory" resumed_again
   frames 2
 }
 
-# The planned loop: the depot chosen with D, the first piece with a Shift-drag next to it,
-# then the arrow keys piece by piece round the two stations and back into the depot.
-lay_loop() {
-  local i t0 t1 t2 tracks_before tracks_after nkeys
-  tracks_before=$(stat_value s_tracks)
-  step="choose $plan_depot_name with D $run"
-  for ((i = 0; i <= plan_depot; i++)); do press d; done
-  survey "$plan_turn_frames"
+stats_break() {
+  to_menu
+  resume_in_memory
+}
+
+# A left click where the mouse is, the button held for two frames.
+click() { # x y
+  xdotool mousemove "$1" "$2"
+  frames 3
+  xdotool mousedown 1
+  frames 2
+  xdotool mouseup 1
+  frames 2
+}
+
+# The buttons of the panels at the top left, as they are laid out at the window's UI scale 0:
+# a panel's rows start below its 42-point title bar and 4 points of padding, 14 points high
+# and 4 apart. The depot panel starts at 504 across, 210 wide: with one line ("-") its NEW
+# TRAIN button fills the right 35 % of the second row. The train panel starts at 8, 240 wide:
+# four lines, the "route:" row, a row per stop (its X button at the left), the row whose
+# right 15 % is ADD, and the row whose middle third is DEPART: rows 7 and 8 with two stops.
+panel_row_y() { echo $((8 + 42 + 4 + 18 * $1 + 7)); }
+new_train_x=674
+add_x=226
+stop_x=15
+depart_x=125
+
+# Whether a panel button covers the point: buttons are filled blue, panels grey.
+button_at() { # x y
+  local r g b
+  read -r r g b < <("$xprobe" pixel "$game_window" "$1" "$2") || return 1
+  [ $((b - r)) -gt 60 ]
+}
+no_button_at() { ! button_at "$@"; }
+
+# Clicks the station on tile T on the globe, where the samples place it.
+click_station() { # tile name
+  find_spot "$1" "$1" 0
+  say "$2 at $aim_x,$aim_y"
+  click "$aim_x" "$aim_y"
+}
+
+# ADD on the train panel, then the station on the globe: the stop's row (with its X button)
+# shows it. A click the GUI missed is tried once more.
+add_stop() { # index tile name
+  step="ADD stop $(($1 + 1)), $3 $run"
+  local try
+  for try in 1 2; do
+    click "$add_x" "$(panel_row_y $((5 + $1)))"
+    click_station "$2" "$3"
+    for _ in 1 2 3 4 5; do
+      button_at "$stop_x" "$(panel_row_y $((5 + $1)))" && return 0
+      frames 1
+    done
+    # The choice may still wait: ADD again cancels it before the next try.
+    [ "$try" = 1 ] && click "$add_x" "$(panel_row_y $((6 + $1)))"
+  done
+  fail "the route shows no stop $(($1 + 1)) after ADD and a click on $3"
+}
+
+# Buys a train at the selected depot, gives it the producer and the consumer as its two stops
+# and sends it off.
+start_train() {
+  step="NEW TRAIN $run"
+  say "NEW TRAIN at $new_train_x,$(panel_row_y 1)"
+  click "$new_train_x" "$(panel_row_y 1)"
+  wait_for 10 "the train panel of the new train (its ADD button)" \
+    button_at $((add_x - 12)) "$(panel_row_y 5)"
+  shot "new-train"
+  add_stop 0 "$plan_producer_tile" "$plan_producer_name"
+  add_stop 1 "$plan_consumer_tile" "$plan_consumer_name"
+  shot "route"
+  step="DEPART $run"
+  local try
+  for try in 1 2 3; do
+    click "$depart_x" "$(panel_row_y 8)"
+    # A button under the mouse is drawn darker: look with the mouse away from it.
+    xdotool mousemove 400 150
+    frames 2
+    no_button_at $((depart_x - 30)) "$(panel_row_y 8)" && return 0
+    say "DEPART did not take"
+  done
+  fail "the train panel still offers DEPART after $try clicks"
+}
+
+# Holds Tab until the train has delivered: the statistics that Escape stores count it.
+await_delivery() {
+  step="deliver $run"
+  local before after round frames_needed
+  before=$(stat_value s_deliveries)
+  # Tab runs six times the steps of a frame, at most 72 of 1/240 s: 0.3 s of the game.
+  frames_needed=$(((plan_drive_seconds * 10 + 2) / 3))
+  for round in 1 2 3; do
+    say "Tab held for $frames_needed frames"
+    xdotool keydown Tab
+    "$xprobe" frames "$game_window" "$frames_needed" $((60 + frames_needed)) >/dev/null ||
+      { watch_game; fail "waited $((60 + frames_needed)) s for $frames_needed frames"; }
+    xdotool keyup Tab
+    frames 2
+    shot "train-$round"
+    to_menu
+    after=$(stat_value s_deliveries)
+    [ "${after:-0}" -gt "${before:-0}" ] && break
+    [ "$round" = 3 ] && fail "no delivery after $((plan_drive_seconds * 2)) s of the game"
+    resume_in_memory
+    frames_needed=$((frames_needed / 2))
+  done
+  say "deliveries: ${before:-0} before the train, $after after"
+}
+
+# The first piece of the loop, (A, B, C) on tile B: a Shift-drag from inside tile A at its edge
+# with B to inside tile C at its edge with B. Returns whether the statistics count one more
+# piece of track afterwards.
+drag_first_piece() { # turn frames
+  local t0 t1 t2 before
+  before=$(stat_value s_tracks)
+  survey "$1"
   read -r t0 t1 t2 <<<"$plan_drag"
   step="aim the Shift-drag $run"
   edge_spot "$t0" "$t1"
@@ -132,7 +282,25 @@ lay_loop() {
   xdotool mousemove "$rx" "$ry"; frames 3
   shot "drag-release"
   xdotool mouseup 1; frames 2
-  xdotool keyup shift; frames 2
+  xdotool keyup shift; frames 3
+  stats_break
+  [ "$(stat_value s_tracks)" -gt "${before:-0}" ]
+}
+
+# The planned loop: the depot chosen with D, the first piece with a Shift-drag next to it,
+# then the arrow keys piece by piece round the two stations and back into the depot. A drag
+# that laid nothing (the camera may still have been settling) is aimed and made again.
+lay_loop() {
+  local i k tracks_before tracks_after nkeys try turn=$plan_turn_frames
+  step="choose $plan_depot_name with D $run"
+  for ((i = 0; i <= plan_depot; i++)); do press d; done
+  for try in 1 2 3; do
+    drag_first_piece "$turn" && break
+    [ "$try" = 3 ] && fail "three Shift-drags laid no track"
+    say "the Shift-drag laid no track; once more"
+    turn=0
+  done
+  tracks_before=$(stat_value s_tracks)
   step="arrow keys $run"
   nkeys=$(wc -w <<<"$plan_keys")
   say "$nkeys arrow keys: $plan_keys"
@@ -140,12 +308,13 @@ lay_loop() {
     xdotool key --clearmodifiers "$k"
     frames 2
   done
+  # The last key's piece reaches the statistics two frames after the key.
+  frames 3
   shot "track"
   step="count the track $run"
   stats_break
   tracks_after=$(stat_value s_tracks)
-  say "pieces of track laid: $((tracks_after - tracks_before))"
-  [ "$tracks_after" -gt "$tracks_before" ] || fail "the Shift-drag laid no track"
-  [ "$tracks_after" = $((tracks_before + 1 + nkeys)) ] ||
-    fail "the Shift-drag and $nkeys arrow keys laid $((tracks_after - tracks_before)) pieces"
+  say "pieces of track laid by the keys: $((tracks_after - tracks_before))"
+  [ "$tracks_after" = $((tracks_before + nkeys)) ] ||
+    fail "the $nkeys arrow keys laid $((tracks_after - tracks_before)) pieces"
 }

@@ -4,8 +4,9 @@
 # game, quits through the window's close button (which saves), checks the saved game and plans
 # from it a loop of track from a depot through a producing and a consuming station and back,
 # starts again, resumes the same game, lays the loop with a Shift-drag and the arrow keys,
-# quits, and resumes once more to find the track there; the last quit is Escape to the menu
-# and Escape.
+# buys a train at the depot, gives it the two stations as stops and sends it off, holds Tab
+# until the statistics count a delivery, quits with Escape, and resumes once more to find the
+# same train with the same route; the last quit is Escape to the menu and Escape.
 #
 #   play.sh GAME XPROBE E2EPLAN OUTDIR
 #
@@ -66,9 +67,13 @@ resumed=$(started_line | sed -E "s/.*Started game '([^']*)'.*/\1/")
 t_started_resume=$t_started
 [ "$(rails_count from)" = "$rails_new" ] || fail "loaded $(rails_count from) pieces of track, saved $rails_new"
 lay_loop
-quit_by_close_button
+start_train
+await_delivery
+step="quit $run"
+xdotool key Escape
+await_exit "Escape on the menu"
 t_quit_resume=$t_quit
-[ -s "$save" ] || fail "autosave.dat is gone after the second quit"
+check_save
 step="the saved track"
 rails_built=$(rails_count to)
 nkeys=$(wc -w <<<"$plan_keys")
@@ -79,26 +84,42 @@ missing=$("$e2eplan" missing "$userdir" $plan_tiles 2>/dev/null | tr '\n' ';')
 [ -z "$missing" ] || fail "the saved game lacks these pieces of the loop (fr md to): $missing"
 [ "$pieces_built" = $((pieces_new + 1 + nkeys)) ] ||
   fail "the Shift-drag and $nkeys keys laid $((pieces_built - pieces_new)) pieces of track"
+step="the saved train"
+# The trains of the saved game with their routes: "train NAME route STOP,STOP stage N".
+trains_saved() { "$e2eplan" describe "$userdir" 2>/dev/null | awk '$1 == "train" {print $2, $4}'; }
+trains_built=$(trains_saved)
+say "saved trains: $trains_built"
+[ "$trains_built" = "Train00 $plan_producer_name,$plan_consumer_name" ] ||
+  fail "the saved game holds the trains '$trains_built', not Train00 between" \
+    "$plan_producer_name and $plan_consumer_name"
 
-# --- the track is there when the game resumes again ------------------------------------------
+# --- the same game goes on when it resumes again ----------------------------------------------
 launch
-start_from_menu "resumed-track" "$menu_y_resume"
-step="resumed track"
+start_from_menu "resumed-again" "$menu_y_resume"
+step="resumed train"
 [ "$(rails_count from)" = "$rails_built" ] || fail "loaded $(rails_count from) pieces of track, saved $rails_built"
+# T chooses the first train and turns the camera to it; its panel shows its two stops.
+press t
+"$xprobe" frames "$game_window" $((plan_turn_frames + 10)) $((plan_turn_frames + 40)) >/dev/null ||
+  fail "waited for the camera to turn to the train"
+shot "resumed-train"
+button_at "$stop_x" "$(panel_row_y 6)" || fail "T shows no train with two stops after RESUME"
 # Escape leaves the game for the menu, and Escape there quits; the game is saved on the way.
 press Escape
 shot "menu-after-game"
 step="quit $run"
-
 xdotool key Escape
 await_exit "Escape in the game and on the menu"
 rails_escape=$(rails_count to)
 [ "$rails_escape" = "$rails_built" ] || fail "quitting from the menu saved ${rails_escape:-no} track, not $rails_built pieces"
+[ "$(trains_saved)" = "$trains_built" ] ||
+  fail "after RESUME the saved game holds the trains '$(trains_saved)', not '$trains_built'"
 
 step="done"
 echo "Timings (ms): launch to first frame ${t_first_frame_new}, new game (Return to" \
   "\"Started game\") ${t_started_new}, quit to exit ${t_quit_new}, resume (Return to" \
-  "\"Started game\") ${t_started_resume}, quit to exit ${t_quit_resume}, Escape twice to exit ${t_quit};" \
+  "\"Started game\") ${t_started_resume}, Escape on the menu to exit ${t_quit_resume}," \
+  "Escape twice to exit ${t_quit};" \
   "one frame about ${frame_ms}"
 echo "Screenshots: $out/shots"
 say "passed"

@@ -6,6 +6,7 @@
 //   xprobe frames ID N SECONDS   waits until window ID has presented N frames; prints the
 //                                milliseconds they took; exit status 1 when the time runs out
 //   xprobe close ID              asks window ID to close (WM_DELETE_WINDOW)
+//   xprobe pixel ID X Y          the colour of window ID at X,Y: "r g b", each 0..255
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
@@ -90,6 +91,26 @@ static int Close(Display* display, Window window) {
   return 0;
 }
 
+// Read from the window itself: the root's image leaves a window of another depth undefined.
+static int Pixel(Display* display, Window window, int x, int y) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) return 1;
+  XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return 1;
+  const unsigned long pixel = XGetPixel(image, 0, 0);
+  auto channel = [pixel](unsigned long mask) {
+    if (!mask) return 0ul;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) shift++;
+    const unsigned long bits = mask >> shift;
+    return ((pixel & mask) >> shift) * 255 / bits;
+  };
+  printf("%lu %lu %lu\n", channel(image->red_mask), channel(image->green_mask),
+         channel(image->blue_mask));
+  XDestroyImage(image);
+  return 0;
+}
+
 // A window that goes away while we look at it is not our failure.
 static int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
@@ -106,10 +127,12 @@ int main(int argc, char** argv) {
     status = ListWindows(display);
   } else if (command == "frames" && argc == 5) {
     status = CountFrames(display, Window(strtoul(argv[2], nullptr, 0)), atoi(argv[3]), atof(argv[4]));
+  } else if (command == "pixel" && argc == 5) {
+    status = Pixel(display, Window(strtoul(argv[2], nullptr, 0)), atoi(argv[3]), atoi(argv[4]));
   } else if (command == "close" && argc == 3) {
     status = Close(display, Window(strtoul(argv[2], nullptr, 0)));
   } else {
-    fprintf(stderr, "usage: xprobe windows | frames ID N SECONDS | close ID\n");
+    fprintf(stderr, "usage: xprobe windows | frames ID N SECONDS | close ID | pixel ID X Y\n");
   }
   XCloseDisplay(display);
   return status;

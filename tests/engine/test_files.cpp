@@ -15,14 +15,10 @@
 
 #include "engine/fixedstring.h"
 #include "tests/support/file_faults.h"
+#include "tests/support/file_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-bool PathExists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
 
 bool IsDirectory(const std::string& path) {
   struct stat st;
@@ -40,28 +36,13 @@ std::vector<std::string> Listing(const std::string& dir) {
   return names;
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
-}
-
 // A user folder and a program folder, both fresh and empty, removed afterwards.
 class Files : public ::testing::Test {
  protected:
-  TempDir dir{"qmfiles"};
-  std::string root = dir.path(), user, program;
+  TempGameFolders folders{"qmfiles"};
+  const std::string &root = folders.root(), &user = folders.user(), &program = folders.program();
 
-  void SetUp() override {
-    ASSERT_TRUE(dir);
-    user = root + "/user";
-    program = root + "/program";
-    ASSERT_EQ(mkdir(user.c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(program.c_str(), 0700), 0);
-    FileSetFolders(user.c_str(), program.c_str());
-  }
-  void TearDown() override { FileClearUserFolder(); }
+  void SetUp() override { ASSERT_TRUE(folders); }
 };
 
 TEST_F(Files, WriteThenReadRoundTrip) {
@@ -85,7 +66,7 @@ TEST_F(Files, WriteThenReadRoundTrip) {
 }
 
 TEST_F(Files, WriteTruncatesAnExistingFile) {
-  WriteFile(user + "/settings.dat", std::string(500, 'x'));
+  ASSERT_TRUE(FileTextPut(user + "/settings.dat", std::string(500, 'x')));
   FileHandle out = FileOpenWrite("settings.dat", true);
   ASSERT_TRUE(out);
   EXPECT_EQ(FileWrite(out, "abc", 3), 3u);
@@ -97,7 +78,7 @@ TEST_F(Files, WriteTruncatesAnExistingFile) {
 
 TEST_F(Files, ProgramFolderIsTheOtherFolder) {
   ASSERT_EQ(mkdir((program + "/data").c_str(), 0700), 0);
-  WriteFile(program + "/data/pine.geo", "geo ");
+  ASSERT_TRUE(FileTextPut(program + "/data/pine.geo", "geo "));
   EXPECT_STREQ(FileGetProgramFolder(), program.c_str());
   EXPECT_TRUE(FileExists("data/pine.geo", false));
   EXPECT_FALSE(FileExists("data/pine.geo", true));
@@ -120,8 +101,8 @@ TEST_F(Files, MissingFileAndNullHandle) {
 }
 
 TEST_F(Files, RemoveDeletesOnlyTheNamedFile) {
-  WriteFile(user + "/autosave.dat", "save");
-  WriteFile(user + "/settings.dat", "keys");
+  ASSERT_TRUE(FileTextPut(user + "/autosave.dat", "save"));
+  ASSERT_TRUE(FileTextPut(user + "/settings.dat", "keys"));
   FileRemove("autosave.dat", true);
   EXPECT_FALSE(PathExists(user + "/autosave.dat"));
   EXPECT_TRUE(PathExists(user + "/settings.dat"));
@@ -139,7 +120,7 @@ TEST_F(Files, OverlongPathOpensAndRemovesNothing) {
   // The file that the cut path "folder/nnn...n" would have named survives.
   size_t fit = FixedString::MAXLEN - user.size() - 1;
   std::string victim = user + "/" + name.substr(0, fit);
-  WriteFile(victim, "precious");
+  ASSERT_TRUE(FileTextPut(victim, "precious"));
   FileRemove(name.c_str(), true);
   EXPECT_TRUE(PathExists(victim));
   EXPECT_FALSE(FileOpenRead(name.c_str(), true));
@@ -181,8 +162,8 @@ TEST_F(Files, ReadGathersShortPieces) {
 TEST_F(Files, ReadWholeTakesTheFileUpToItsLimit) {
   std::string bytes;
   for (int i = 0; i < 70000; ++i) bytes += char(i * 13);
-  WriteFile(user + "/planet.top", bytes);
-  WriteFile(user + "/empty.top", "");
+  ASSERT_TRUE(FileTextPut(user + "/planet.top", bytes));
+  ASSERT_TRUE(FileTextPut(user + "/empty.top", ""));
   std::vector<uint8_t> got = {1, 2, 3};
   ASSERT_TRUE(FileReadWhole((user + "/planet.top").c_str(), bytes.size(), &got));
   EXPECT_EQ(std::string(got.begin(), got.end()), bytes);
@@ -207,7 +188,7 @@ TEST_F(Files, ReadWholeTakesTheFileUpToItsLimit) {
 
 // A reader sizes its tables from what is left after the position, and a stream has no size.
 TEST_F(Files, BytesLeftFollowTheReadPosition) {
-  WriteFile(user + "/autosave.dat", std::string(1000, 'x'));
+  ASSERT_TRUE(FileTextPut(user + "/autosave.dat", std::string(1000, 'x')));
   FileHandle in = FileOpenRead("autosave.dat", true);
   size_t left = 7;
   ASSERT_TRUE(FileBytesLeft(in, &left));
@@ -228,30 +209,20 @@ TEST_F(Files, BytesLeftFollowTheReadPosition) {
   close(fds[1]);
 }
 
-std::string ReadFile(const std::string& path) {
-  std::string bytes;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return "<missing>";
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  fclose(f);
-  return bytes;
-}
-
 TEST_F(Files, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporary) {
   EXPECT_TRUE(FileWriteAtomic("autosave.dat", true, "first", 5, nullptr));  // a new file
-  EXPECT_EQ(ReadFile(user + "/autosave.dat"), "first");
+  EXPECT_EQ(FileText(user + "/autosave.dat"), "first");
   std::string big(300000, 'b');
   EXPECT_TRUE(FileWriteAtomic("autosave.dat", true, big.data(), big.size(), nullptr));
-  EXPECT_EQ(ReadFile(user + "/autosave.dat"), big);
+  EXPECT_EQ(FileText(user + "/autosave.dat"), big);
   EXPECT_TRUE(FileWriteAtomic("autosave.dat", true, "", 0, nullptr));  // shorter: no tail
-  EXPECT_EQ(ReadFile(user + "/autosave.dat"), "");
+  EXPECT_TRUE(PathExists(user + "/autosave.dat"));
+  EXPECT_EQ(FileText(user + "/autosave.dat"), "");
   // A temporary file left by an earlier crash is simply replaced.
-  WriteFile(user + "/settings.dat.tmp", "stale");
+  ASSERT_TRUE(FileTextPut(user + "/settings.dat.tmp", "stale"));
   EXPECT_TRUE(FileWriteAtomic("settings.dat", true, "new", 3, nullptr));
   EXPECT_EQ(Listing(user).size(), 2u);
-  EXPECT_EQ(ReadFile(user + "/settings.dat"), "new");
+  EXPECT_EQ(FileText(user + "/settings.dat"), "new");
 }
 
 // Every failure keeps the old bytes, removes the temporary file and names the failed step.
@@ -285,18 +256,18 @@ TEST_F(Files, FailedAtomicWriteKeepsTheOldFile) {
   };
   ASSERT_EQ(mkdir((user + "/folder").c_str(), 0700), 0);
   for (const Case& c : cases) {
-    WriteFile(user + "/autosave.dat", old);
+    ASSERT_TRUE(FileTextPut(user + "/autosave.dat", old));
     FixedString failure;
     EXPECT_FALSE(c.write(&failure)) << c.what;
     EXPECT_EQ(std::string(failure.text).rfind(c.step, 0), 0u) << c.what << ": " << failure.text;
-    EXPECT_EQ(ReadFile(user + "/autosave.dat"), old) << c.what;
+    EXPECT_EQ(FileText(user + "/autosave.dat"), old) << c.what;
     EXPECT_TRUE(IsDirectory(user + "/folder")) << c.what;
     EXPECT_EQ(Listing(user).size(), 2u) << c.what;  // the old file and the folder, no .tmp
   }
 }
 
 TEST_F(Files, AtomicWriteIntoAReadOnlyOrMissingFolderFails) {
-  WriteFile(user + "/autosave.dat", "old");
+  ASSERT_TRUE(FileTextPut(user + "/autosave.dat", "old"));
   ASSERT_EQ(chmod(root.c_str(), 0711), 0);  // the child below must reach the folder
   int child = RunWithReadOnlyFolder(user, [] {
     FixedString failure;
@@ -304,7 +275,7 @@ TEST_F(Files, AtomicWriteIntoAReadOnlyOrMissingFolderFails) {
     return !ok && strncmp(failure.text, "create", 6) == 0 ? 0 : 1;
   });
   EXPECT_EQ(child, 0);
-  EXPECT_EQ(ReadFile(user + "/autosave.dat"), "old");
+  EXPECT_EQ(FileText(user + "/autosave.dat"), "old");
   EXPECT_EQ(Listing(user).size(), 1u);
 
   FileSetFolders((root + "/gone").c_str(), program.c_str());
@@ -320,7 +291,7 @@ TEST_F(Files, AtomicWriteIntoAReadOnlyOrMissingFolderFails) {
 TEST_F(Files, AtomicWriteByPathReplacesOnlyFiles) {
   const std::string path = user + "/planet5.top";
   EXPECT_TRUE(FileWriteAtomicPath(path.c_str(), "surface", 7, nullptr));
-  EXPECT_EQ(ReadFile(path), "surface");
+  EXPECT_EQ(FileText(path), "surface");
   EXPECT_EQ(Listing(user).size(), 1u);
 
   FixedString failure;
@@ -410,7 +381,7 @@ TEST_F(UserFolder, RefusesWhatCannotBeMade) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(FileUserFolderMake(&folder));
   // A file stands where a folder must be.
-  WriteFile(root + "/blocked", "");
+  ASSERT_TRUE(FileTextPut(root + "/blocked", ""));
   setenv("XDG_DATA_HOME", (root + "/blocked").c_str(), 1);
   EXPECT_FALSE(FileUserFolderMake(&folder));
   std::string out = testing::internal::GetCapturedStdout();
@@ -425,7 +396,7 @@ TEST_F(UserFolder, SaysWhyAFolderIsRefusedAndLeavesRoomForTheLongestName) {
   folder.Assign("unchanged");
   // The folder itself fits, but not with a 32-character file name in it.
   std::string base = root + "/" + std::string(230 - root.size(), 'd');
-  WriteFile(root + "/blocked", "");
+  ASSERT_TRUE(FileTextPut(root + "/blocked", ""));
   testing::internal::CaptureStdout();
   setenv("XDG_DATA_HOME", base.c_str(), 1);
   bool deepMade = FileUserFolderMake(&folder, 32, &tooDeep);

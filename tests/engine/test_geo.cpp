@@ -5,10 +5,9 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "tests/engine/log_capture.h"
+#include "tests/support/file_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -28,10 +27,7 @@ TEST(Geo, WritesTheExactLayoutAndReadsItBack) {
   for (int i = 0; i < 3 * 2 + 2 * 1; ++i)
     v.push_back(GeoVertex{float(i), -float(i), 0.5f * i, uint8_t(i), 2, 3, 255});
   ASSERT_TRUE(GeoWrite(path.c_str(), v.data(), 2, 1));
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  const std::string file = s.str();
+  const std::string file = FileText(path);
   ASSERT_EQ(int64_t(file.size()), GeoFileBytes(2, 1));
   EXPECT_EQ(file.size(), 12u + 16u * 8u);
   EXPECT_EQ(file.substr(0, 4), "geo ");

@@ -1,6 +1,7 @@
 #include "engine/keyval.h"
 
 #include "engine/files.h"
+#include "tests/support/file_text.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -153,14 +152,8 @@ class KeyValFile : public ::testing::Test {
     FileSetFolders(folder.c_str(), ".");
   }
   void TearDown() override { FileClearUserFolder(); }
-  void Put(const std::string& bytes) {
-    std::ofstream(folder + "/settings.dat", std::ios::binary) << bytes;
-  }
-  std::string Get() {
-    std::stringstream s;
-    s << std::ifstream(folder + "/settings.dat", std::ios::binary).rdbuf();
-    return s.str();
-  }
+  void Put(const std::string& bytes) { ASSERT_TRUE(FileTextPut(folder + "/settings.dat", bytes)); }
+  std::string Get() { return FileText(folder + "/settings.dat"); }
 };
 
 TEST_F(KeyValFile, WriteStoresTextAndTerminatorAndReadsBack) {

@@ -30,8 +30,9 @@ class StoreHelper : public StoreFolder {
 };
 
 TEST_F(StoreHelper, StartsLoggedOnFindsBothBoardsAndLogsWhatItReceived) {
-  Write(UserFile("storestats.txt"), "quellmoor storestats 1\nstat s_tracks 12\nstat s_trees 3\n"
-                                    "achievement a_tutorial 5\nachievement a_universalservice 6\n");
+  ASSERT_TRUE(FileTextPut(UserFile("storestats.txt"),
+                          "quellmoor storestats 1\nstat s_tracks 12\nstat s_trees 3\n"
+                          "achievement a_tutorial 5\nachievement a_universalservice 6\n"));
   ASSERT_TRUE(StoreInit());
   LogCapture log;
   SteamCreateHelper();
@@ -89,7 +90,7 @@ TEST_F(StoreHelper, EventMessagesChangeTheStoreAndStoreOnlyWhenAsked) {
       ASSERT_TRUE(StoreGetAchievement(name, &achieved, nullptr));
       EXPECT_TRUE(achieved);
     }
-    EXPECT_EQ(Exists(UserFile("storestats.txt")), c.stored);
+    EXPECT_EQ(PathExists(UserFile("storestats.txt")), c.stored);
   }
   LogCapture log;
   SteamRunCallbacks();
@@ -131,7 +132,7 @@ TEST_F(StoreHelper, RefusesUnknownNamesAndScoresForBoardsNotYetFound) {
   int32_t best = 0;
   ASSERT_TRUE(StoreGetBestScore(1, &best, nullptr));
   EXPECT_EQ(best, 40);
-  EXPECT_NE(Read(UserFile("storestats.txt")).find("score lb_production 40 "), std::string::npos);
+  EXPECT_NE(FileText(UserFile("storestats.txt")).find("score lb_production 40 "), std::string::npos);
 }
 
 TEST_F(StoreHelper, WithoutAHelperEveryMessageIsIgnored) {
@@ -142,7 +143,7 @@ TEST_F(StoreHelper, WithoutAHelperEveryMessageIsIgnored) {
   SteamSyncStats();
   EXPECT_TRUE(log.lines.empty());
   EXPECT_EQ(Stat("s_tracks"), 0);
-  EXPECT_FALSE(Exists(UserFile("storestats.txt")));
+  EXPECT_FALSE(PathExists(UserFile("storestats.txt")));
 }
 
 TEST(StorePage, EscapesTextForHtml) {
@@ -168,7 +169,7 @@ class StorePages : public StoreHelper {
     StoreHelper::TearDown();
   }
   void InstallOpener() {
-    Write(bin + "/xdg-open", "#!/bin/sh\necho \"$1\" >> '" + record + "'\n");
+    ASSERT_TRUE(FileTextPut(bin + "/xdg-open", "#!/bin/sh\necho \"$1\" >> '" + record + "'\n"));
     ASSERT_EQ(chmod((bin + "/xdg-open").c_str(), 0755), 0);
     setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
   }
@@ -186,7 +187,7 @@ TEST_F(StorePages, OpenTheGuideAndTheLeaderboardPageWithXdgOpen) {
   InstallOpener();
   ASSERT_EQ(mkdir((program + "/data").c_str(), 0700), 0);
   ASSERT_EQ(mkdir((program + "/data/guide").c_str(), 0700), 0);
-  Write(program + "/data/guide/guide.html", "<html></html>");
+  ASSERT_TRUE(FileTextPut(program + "/data/guide/guide.html", "<html></html>"));
   Create();
   SteamUpdateIntStat("intstat name=s_deliveries val=31");
   SteamSetAchievement("achievement name=a_moonlanding");
@@ -198,11 +199,11 @@ TEST_F(StorePages, OpenTheGuideAndTheLeaderboardPageWithXdgOpen) {
   SteamShowLeaderboard("showboard name=lb_fastestm");
   PumpUntilReaped();
   EXPECT_EQ(log.lines, std::vector<std::string>{"Showing leader board lb_fastestm"});
-  std::string opened = Read(record);
+  std::string opened = FileText(record);
   EXPECT_NE(opened.find(program + "/data/guide/guide.html\n"), std::string::npos) << opened;
   EXPECT_NE(opened.find(UserFile("leaderboard.html") + "\n"), std::string::npos) << opened;
 
-  std::string page = Read(UserFile("leaderboard.html"));
+  std::string page = FileText(UserFile("leaderboard.html"));
   EXPECT_NE(page.find("<td>Deliveries</td><td class=\"n\">31</td>"), std::string::npos) << page;
   EXPECT_NE(page.find("<td>Service</td><td class=\"n\">77</td><td>20"), std::string::npos);
   EXPECT_NE(page.find("<td>Moon landing</td><td class=\"n\">unlocked</td><td>20"),
@@ -216,7 +217,7 @@ TEST_F(StorePages, WithoutXdgOpenThePagesAreUnavailable) {
   Create();
   EXPECT_FALSE(SteamIsOverlayEnabled());
   // A file of that name that cannot run does not count either.
-  Write(bin + "/xdg-open", "");
+  ASSERT_TRUE(FileTextPut(bin + "/xdg-open", ""));
   ASSERT_EQ(chmod((bin + "/xdg-open").c_str(), 0644), 0);
   EXPECT_FALSE(SteamIsOverlayEnabled());
   LogCapture log;

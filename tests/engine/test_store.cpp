@@ -56,11 +56,11 @@ TEST_F(Store, KeepsStatsAchievementsAndBestScoresAcrossRuns) {
   ASSERT_NE(StoreUploadScore(2, 80), 0u);
   ASSERT_NE(StoreUploadScore(2, 30), 0u);  // worse: the best stays
   // Nothing reaches the disk until the game stores.
-  EXPECT_FALSE(Exists(UserFile("storestats.txt")));
+  EXPECT_FALSE(PathExists(UserFile("storestats.txt")));
   ASSERT_TRUE(StoreStoreStats());
-  std::string file = Read(UserFile("storestats.txt"));
+  std::string file = FileText(UserFile("storestats.txt"));
   EXPECT_EQ(file.rfind(c_version, 0), 0u) << file;
-  EXPECT_FALSE(Exists(UserFile("storestats.txt.tmp")));
+  EXPECT_FALSE(PathExists(UserFile("storestats.txt.tmp")));
 
   StoreShutdown();
   EXPECT_FALSE(StoreLoggedOn());
@@ -83,7 +83,7 @@ TEST_F(Store, KeepsStatsAchievementsAndBestScoresAcrossRuns) {
 }
 
 TEST_F(Store, RefusesNamesOutsideItsTablesAndKeepsTheFirstUnlock) {
-  Write(UserFile("storestats.txt"), c_version + "achievement a_coaster 1000\n");
+  ASSERT_TRUE(FileTextPut(UserFile("storestats.txt"), c_version + "achievement a_coaster 1000\n"));
   ASSERT_TRUE(StoreInit());
   int32_t v = 0;
   bool achieved = false;
@@ -100,7 +100,7 @@ TEST_F(Store, RefusesNamesOutsideItsTablesAndKeepsTheFirstUnlock) {
   ASSERT_TRUE(StoreGetAchievement("a_coaster", &achieved, &when));
   EXPECT_EQ(when, 1000);
   ASSERT_TRUE(StoreStoreStats());
-  EXPECT_NE(Read(UserFile("storestats.txt")).find("achievement a_coaster 1000\n"),
+  EXPECT_NE(FileText(UserFile("storestats.txt")).find("achievement a_coaster 1000\n"),
             std::string::npos);
 }
 
@@ -176,7 +176,7 @@ TEST_F(Store, SkipsMalformedLinesWithOneWarningAndKeepsTheRest) {
   for (const char* line : bad) text += std::string(line) + "\n";
   text += "\n   \nstat s_crystals 99999999999\nstat s_trees -99999999999999999999999\n"
           "achievement a_tutorial 77\nscore lb_service 15 88";  // no final newline
-  Write(UserFile("storestats.txt"), text);
+  ASSERT_TRUE(FileTextPut(UserFile("storestats.txt"), text));
   LogCapture log;
   ASSERT_TRUE(StoreInit());
   EXPECT_EQ(Stat("s_flights"), 3);
@@ -203,19 +203,19 @@ TEST_F(Store, RefusesAFileWithoutItsVersionLineAndKeepsACopy) {
                                std::string(70000, 'x')};
   for (const std::string& text : cases) {
     SCOPED_TRACE(text.substr(0, 30));
-    Write(UserFile("storestats.txt"), text);
+    ASSERT_TRUE(FileTextPut(UserFile("storestats.txt"), text));
     LogCapture log;
     ASSERT_TRUE(StoreInit());
     EXPECT_EQ(Stat("s_tracks"), 0);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].rfind("Refused storestats.txt: ", 0), 0u) << log.lines[0];
-    EXPECT_EQ(Read(UserFile("storestats.rejected.txt")), text);
+    EXPECT_EQ(FileText(UserFile("storestats.rejected.txt")), text);
   }
 }
 
 TEST_F(Store, AFailedWriteKeepsTheOldFileAndReportsFailure) {
   const std::string old = c_version + "stat s_tracks 5\n";
-  Write(UserFile("storestats.txt"), old);
+  ASSERT_TRUE(FileTextPut(UserFile("storestats.txt"), old));
   ASSERT_TRUE(StoreInit());
   StoreSetStat("s_tracks", 6);
   StoreSetAchievement("a_coaster");
@@ -224,7 +224,7 @@ TEST_F(Store, AFailedWriteKeepsTheOldFileAndReportsFailure) {
   Recorder r;
   LogCapture log;
   EXPECT_FALSE(StoreStoreStats());
-  EXPECT_EQ(Read(UserFile("storestats.txt")), old);
+  EXPECT_EQ(FileText(UserFile("storestats.txt")), old);
   EXPECT_TRUE(log.Saw("Cannot write ")) << (log.lines.empty() ? "" : log.lines[0]);
   StoreRunCallbacks();
   EXPECT_EQ(r.got, std::vector<std::string>{"stored 2"});  // and no achievement announced
@@ -233,7 +233,7 @@ TEST_F(Store, AFailedWriteKeepsTheOldFileAndReportsFailure) {
   EXPECT_TRUE(StoreStoreStats());
   StoreRunCallbacks();
   EXPECT_EQ(r.got.back(), "ach a_coaster");
-  EXPECT_NE(Read(UserFile("storestats.txt")).find("stat s_tracks 6\n"), std::string::npos);
+  EXPECT_NE(FileText(UserFile("storestats.txt")).find("stat s_tracks 6\n"), std::string::npos);
 }
 
 }  // namespace

@@ -3,23 +3,19 @@
 #include "engine/vectorfont.h"
 #include "tests/engine/gl_context.h"
 #include "tests/engine/log_capture.h"
+#include "tests/support/file_text.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cfloat>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 std::string ShaderSource(const char* name) {
-  std::ifstream f(std::string(QM_TEST_DATA_DIR) + "/shaders/" + name);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
+  return FileText(std::string(QM_TEST_DATA_DIR) + "/shaders/" + name);
 }
 
 // The text program of the game's data with its uniform block at point 3.

@@ -6,12 +6,11 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/log.h"
 #include "engine/noise.h"
 #include "tests/engine/log_capture.h"
+#include "tests/support/file_text.h"
 #include "tests/support/temp_dir.h"
 #include "planet/globe.h"
 #include "planet/terraform.h"
@@ -20,13 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string DumpPath(int32_t d) {
   return std::string(QM_TEST_DATA_DIR) + "/planets/planet" + std::to_string(d) + ".dump";
@@ -421,7 +413,7 @@ class ExtrudeFailure : public Extrude {
  protected:
   std::string DumpWith(const std::string& text) {
     std::string path = out + "/bad.dump";
-    std::ofstream(path, std::ios::binary) << text;
+    FileTextPut(path, text);
     return path;
   }
   // Runs the builder in a child whose standard output (the log) goes to standard error.
@@ -526,7 +518,7 @@ TEST_P(ExtrudeWorlds, EveryVariantStaysWithinTheGlobesLimits) {
     }
     EXPECT_GT(land, 0) << "variant " << variant;
     EXPECT_LT(land, n) << "variant " << variant;
-    std::ofstream(path, std::ios::binary) << r.top;
+    ASSERT_TRUE(FileTextPut(path, r.top));
     WorldParts parts;
     Globe globe(&parts);
     parts.globe = &globe;

@@ -3,20 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <functional>
-#include <sstream>
+#include <string>
+
+#include "tests/support/file_text.h"
 
 namespace {
 
 // planet2.dump from the build: 642 tiles, small enough to break in many ways.
 const std::string& SmallDumpText() {
-  static const std::string text = [] {
-    std::ifstream in(std::string(QM_TEST_DATA_DIR) + "/planets/planet2.dump", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }();
+  static const std::string text =
+      FileText(std::string(QM_TEST_DATA_DIR) + "/planets/planet2.dump");
   return text;
 }
 

@@ -69,7 +69,7 @@ class TerraformRun : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir);
     // The program folder holds data/planets: the build tree.
-    FileSetFolders(user.c_str(), (std::string(QM_TEST_DATA_DIR) + "/..").c_str());
+    FileSetFolders(user.c_str(), TestProgramFolder().c_str());
     NoiseInit();
   }
   void TearDown() override {
@@ -95,7 +95,7 @@ TEST_F(TerraformRun, AnUnwritableUserFolderEndsTheProcessBeforeTerrainIsExtruded
   EXPECT_EXIT(
       {
         dup2(STDERR_FILENO, STDOUT_FILENO);
-        FileSetFolders((user + "/missing").c_str(), (std::string(QM_TEST_DATA_DIR) + "/..").c_str());
+        FileSetFolders((user + "/missing").c_str(), TestProgramFolder().c_str());
         TerraformGenerate("plntx", 3, 0, 5, 1, 2, false);
         exit(0);  // not reached: the builder exits first, so "Terrain extruded." is never logged
       },

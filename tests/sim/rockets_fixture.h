@@ -157,10 +157,7 @@ struct RocketsFixture : testing::Test {
     rs = &ss->m_rocketships;
     ASSERT_TRUE(WorldBuildGlobe(*planet, 4, 5));
     WorldBuildCover(*planet, 3);
-    moon->m_trf = Matrix44::MakeScale({0.5f, 0.5f, 0.5f});
-    moon->m_trf.SetTranslation({4.5f, 0.0f, 0.0f});
-    ASSERT_TRUE(WorldBuildGlobe(*moon, 4, 6));
-    moon->m_globe.m_radius = 0.5f;
+    ASSERT_TRUE(WorldBuildMoon(*moon, 4));
     SimSetEventQueue(&out, ss.get());
     home = LaunchLoopLay(*planet);
     away = LaunchLoopLay(*moon);

@@ -74,7 +74,7 @@ class SavedGame : public testing::Test {
     delete image;
   }
   void SetUp() override {
-    folders = std::make_unique<FileFoldersScope>(user.path(), std::string(QM_TEST_DATA_DIR) + "/..");
+    folders = std::make_unique<FileFoldersScope>(user.path(), TestProgramFolder());
   }
 
   // Offsets where one record or one array of the image ends and the next begins.
@@ -262,7 +262,7 @@ TEST_F(SavedGame, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(FileBytes(user / "autosave.dat"), old);
   EXPECT_EQ(Listing(user.path()).size(), 1u);
 
-  FileFoldersScope missing(user / "gone", std::string(QM_TEST_DATA_DIR) + "/..");
+  FileFoldersScope missing(user / "gone", TestProgramFolder());
   LogCapture log;
   EXPECT_FALSE(SolarSystemSave(*game, "autosave.dat"));
   EXPECT_EQ(SaveFailureLines(log), 1);

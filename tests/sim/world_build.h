@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/log.h"
+#include "engine/matrix44.h"
 #include "planet/cover.h"
 #include "planet/extrude.h"
 #include "planet/terraform.h"
@@ -15,26 +16,25 @@
 #include "sim/wld.h"
 #include "tests/support/temp_dir.h"
 
-// The whole file at `path` appended to *text; false when it cannot be opened.
-inline bool WorldBuildTextRead(const std::string& path, std::string* text) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return false;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
-  fclose(f);
-  return true;
-}
-
 // Builds a world's surface as a new game does, from planet<planet>.dump of the build's data
 // folder with the builder's land and sea for `variant` (always the planet palette, as the
 // fixtures have used it), its files going to the process's temporary folder; false with a log
 // line when a step fails.
 inline bool WorldBuildGlobe(World& w, int planet, int variant) {
-  FileFoldersScope folders(TempDirShared().path(), std::string(QM_TEST_DATA_DIR) + "/..");
+  FileFoldersScope folders(TempDirShared().path(), TestProgramFolder());
   TerraformWorld t = TerraformPlanetWorld(planet - 2, 0, variant, 1, 2);
   t.name = "testx";
   return WorldSurfaceBuild(w, t);
+}
+
+// A moon's surface built the same way with its own land and sea (variant 6), the moon placed
+// where rockets fly to it: half the planet's size, 4.5 planet radii out along x.
+inline bool WorldBuildMoon(World& moon, int planet) {
+  moon.m_trf = Matrix44::MakeScale({0.5f, 0.5f, 0.5f});
+  moon.m_trf.SetTranslation({4.5f, 0.0f, 0.0f});
+  if (!WorldBuildGlobe(moon, planet, 6)) return false;
+  moon.m_globe.m_radius = 0.5f;
+  return true;
 }
 
 // Trees, rocks, deposits and cities as world generation lays them; the cities' generator
@@ -59,12 +59,17 @@ inline void WorldBuildFullRails(World& w) {
   }
 }
 
-// A whole new game as the menu makes it; its world files go to the process's temporary folder.
-// Null when it could not be built.
-inline std::unique_ptr<SolarSystem> WorldBuildNewGame(int32_t size, int32_t variant) {
-  FileFoldersScope folders(TempDirShared().path(), std::string(QM_TEST_DATA_DIR) + "/..");
+// The menu's settings for a new game of planet size `size` and land and sea `variant`.
+inline NewGameSettings WorldBuildSettings(int32_t size, int32_t variant) {
   NewGameSettings s;
   s.size = size;
   s.variant = variant;
-  return std::unique_ptr<SolarSystem>(SolarSystemGenerate(s));
+  return s;
+}
+
+// A whole new game as the menu makes it; its world files go to the process's temporary folder.
+// Null when it could not be built.
+inline std::unique_ptr<SolarSystem> WorldBuildNewGame(int32_t size, int32_t variant) {
+  FileFoldersScope folders(TempDirShared().path(), TestProgramFolder());
+  return std::unique_ptr<SolarSystem>(SolarSystemGenerate(WorldBuildSettings(size, variant)));
 }

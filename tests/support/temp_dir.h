@@ -5,6 +5,7 @@
 #pragma once
 #include <ftw.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -53,6 +54,9 @@ inline const TempDir& TempDirShared() {
   return dir;
 }
 
+// The build's program folder: the one holding data/ as the build's tools made it.
+inline std::string TestProgramFolder() { return std::string(QM_TEST_DATA_DIR) + "/.."; }
+
 // Sets the game's user and program folders while it lives, then puts the previous ones back.
 class FileFoldersScope {
  public:
@@ -66,4 +70,27 @@ class FileFoldersScope {
 
  private:
   std::string user_, program_;
+};
+
+// A fresh, empty user folder and program folder side by side in a temporary folder, set as
+// the game's folders while it lives; the game forgets its user folder again at the end.
+class TempGameFolders {
+ public:
+  explicit TempGameFolders(const std::string& tag) : dir_(tag) {
+    if (!dir_ || mkdir(user_.c_str(), 0700) != 0 || mkdir(program_.c_str(), 0700) != 0) return;
+    made_ = FileSetFolders(user_.c_str(), program_.c_str());
+  }
+  ~TempGameFolders() { FileClearUserFolder(); }
+  TempGameFolders(const TempGameFolders&) = delete;
+  TempGameFolders& operator=(const TempGameFolders&) = delete;
+
+  explicit operator bool() const { return made_; }
+  const std::string& root() const { return dir_.path(); }
+  const std::string& user() const { return user_; }
+  const std::string& program() const { return program_; }
+
+ private:
+  TempDir dir_;
+  std::string user_ = dir_ / "user", program_ = dir_ / "program";
+  bool made_ = false;
 };
