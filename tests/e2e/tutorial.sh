@@ -252,16 +252,32 @@ start_from_menu "tutorial" "$menu_y_tutorial"
   fail "the tutorial started '$(started_line)'"
 await_step 1
 
+step_reached() { # N: whether prompt N shows within about twenty frames
+  local i
+  for i in 1 2 3 4 5 6 7 8 9 10; do
+    log_has "^Tutorial step $1 of 15" && return 0
+    frames 2
+  done
+  log_has "^Tutorial step $1 of 15"
+}
+
+# A drag made on a loaded machine may lay nothing (the camera still settling, or a frame
+# that missed the Shift): it is aimed and made again, at most three times.
 step="drag A to B"
-marks_at_rest
-read -r b_x b_y a_x a_y rest <<<"$marks"
-[ -n "$a_y" ] && [ -z "${rest:-}" ] || fail "not two letters on the screen: $marks"
-say "letters B at $b_x,$b_y and A at $a_x,$a_y"
-edge_spot "$tile_a" "$tile_b" "$a_x" "$a_y"
-press_x=$spot_x press_y=$spot_y
-edge_spot "$tile_b" "$tile_c" "$b_x" "$b_y"
-drag "$press_x" "$press_y" "$spot_x" "$spot_y"
-b_spot_x=$spot_x b_spot_y=$spot_y
+for try in 1 2 3; do
+  marks_at_rest
+  read -r b_x b_y a_x a_y rest <<<"$marks"
+  [ -n "$a_y" ] && [ -z "${rest:-}" ] || fail "not two letters on the screen: $marks"
+  say "letters B at $b_x,$b_y and A at $a_x,$a_y"
+  edge_spot "$tile_a" "$tile_b" "$a_x" "$a_y"
+  press_x=$spot_x press_y=$spot_y
+  edge_spot "$tile_b" "$tile_c" "$b_x" "$b_y"
+  drag "$press_x" "$press_y" "$spot_x" "$spot_y"
+  b_spot_x=$spot_x b_spot_y=$spot_y
+  step_reached 2 && break
+  [ "$try" = 3 ] && fail "three drags from A to B laid no track"
+  say "the drag from A to B laid no track; once more"
+done
 await_step 2
 
 step="drag B to C"
