@@ -55,7 +55,7 @@ find_spot() {
   local try x y ax ay
   aim "$1" "$2" "$3"
   x=$aim_x y=$aim_y
-  for try in 1 2 3 4 5; do
+  for try in 1 2 3 4 5 6 7 8; do
     probe "$x" "$y"
     if [ "$tile" = "$1" ]; then
       aim_x=$x aim_y=$y
@@ -184,8 +184,26 @@ button_at() { # x y
 }
 no_button_at() { ! button_at "$@"; }
 
-# Clicks the station on tile T on the globe, where the samples place it.
-click_station() { # tile name
+# Turns the camera to station NR with S (or Shift+S, whichever is fewer presses from none
+# chosen) and looks at the screen anew.
+focus_station() { # nr
+  local i presses key=s
+  presses=$(($1 + 1))
+  if [ $((plan_stations - $1)) -lt "$presses" ]; then presses=$((plan_stations - $1)) key=shift+s; fi
+  say "$presses times $key to station $1"
+  for ((i = 0; i < presses; i++)); do press "$key"; done
+  selected_station=$1
+  survey 30
+}
+
+# Clicks the station on tile T on the globe, where the samples place it; a station off the
+# screen is brought into view first.
+click_station() { # tile name nr
+  aim "$1" "$1" 0
+  if [ "$aim_x" -lt 20 ] || [ "$aim_x" -gt $((screen_w - 20)) ] || [ "$aim_y" -lt 240 ] ||
+    [ "$aim_y" -gt $((screen_h - 20)) ]; then
+    [ "${selected_station:-}" = "$3" ] || focus_station "$3"
+  fi
   find_spot "$1" "$1" 0
   say "$2 at $aim_x,$aim_y"
   click "$aim_x" "$aim_y"
@@ -193,12 +211,12 @@ click_station() { # tile name
 
 # ADD on the train panel, then the station on the globe: the stop's row (with its X button)
 # shows it. A click the GUI missed is tried once more.
-add_stop() { # index tile name
+add_stop() { # index tile name nr
   step="ADD stop $(($1 + 1)), $3 $run"
   local try
   for try in 1 2; do
     click "$add_x" "$(panel_row_y $((5 + $1)))"
-    click_station "$2" "$3"
+    click_station "$2" "$3" "$4"
     for _ in 1 2 3 4 5; do
       button_at "$stop_x" "$(panel_row_y $((5 + $1)))" && return 0
       frames 1
@@ -218,8 +236,8 @@ start_train() {
   wait_for 10 "the train panel of the new train (its ADD button)" \
     button_at $((add_x - 12)) "$(panel_row_y 5)"
   shot "new-train"
-  add_stop 0 "$plan_producer_tile" "$plan_producer_name"
-  add_stop 1 "$plan_consumer_tile" "$plan_consumer_name"
+  add_stop 0 "$plan_producer_tile" "$plan_producer_name" "$plan_producer"
+  add_stop 1 "$plan_consumer_tile" "$plan_consumer_name" "$plan_consumer"
   shot "route"
   step="DEPART $run"
   local try
