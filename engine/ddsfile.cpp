@@ -51,6 +51,35 @@ static int DdsDx10Format(const uint8_t* p, uint8_t* rgbaOrder) {
   }
 }
 
+// The pixel format the header names, where its pixels start and, for DX10 files, the order
+// of its colour channels; DDS_NONE for any other format or a file too short for its header.
+static int DdsFormatOf(const uint8_t* p, size_t size, size_t* dataOffset, uint8_t* rgbaOrder) {
+  uint32_t pfFlags = DdsU32(p, DDS_OFS_PFFLAGS);
+  *dataOffset = c_ddsDataOffset;
+  if ((pfFlags & (DDPF_RGB | DDPF_ALPHAPIXELS)) == (DDPF_RGB | DDPF_ALPHAPIXELS)) {
+    return DdsRgbaMasksMatch(p) ? DDS_RGBA8 : DDS_NONE;
+  }
+  if (!(pfFlags & DDPF_FOURCC)) return DDS_NONE;
+  uint32_t fourCC = DdsU32(p, DDS_OFS_FOURCC);
+  if (fourCC == DdsFourCC("DXT1")) return DDS_DXT1;
+  if (fourCC == DdsFourCC("DXT5")) return DDS_DXT5;
+  if (fourCC != DdsFourCC("DX10") || size < size_t(c_ddsDx10DataOffset)) return DDS_NONE;
+  *dataOffset = c_ddsDx10DataOffset;
+  return DdsDx10Format(p, rgbaOrder);
+}
+
+// The bytes of the first `levels` levels of a chain from width x height down. Sides are at
+// most 65536, so the sum of a whole chain stays far inside 64 bits.
+static uint64_t DdsChainBytes(int format, int w, int h, int levels) {
+  uint64_t bytes = 0;
+  for (int i = 0; i < levels; i++) {
+    bytes += DdsLevelBytes(format, w, h);
+    w = w > 1 ? w / 2 : 1;
+    h = h > 1 ? h / 2 : 1;
+  }
+  return bytes;
+}
+
 bool DdsFile::Parse(const void* bytes, size_t size) {
   *this = DdsFile();
   const uint8_t* p = static_cast<const uint8_t*>(bytes);
@@ -60,24 +89,9 @@ bool DdsFile::Parse(const void* bytes, size_t size) {
     return false;
   if (DdsU32(p, DDS_OFS_DEPTH) > 1 || DdsU32(p, DDS_OFS_CAPS2) != 0) return false;
 
-  uint32_t pfFlags = DdsU32(p, DDS_OFS_PFFLAGS);
-  int format = DDS_NONE;
   size_t dataOffset = c_ddsDataOffset;
   uint8_t rgbaOrder = 0;
-  if ((pfFlags & (DDPF_RGB | DDPF_ALPHAPIXELS)) == (DDPF_RGB | DDPF_ALPHAPIXELS)) {
-    if (DdsRgbaMasksMatch(p)) format = DDS_RGBA8;
-  } else if (pfFlags & DDPF_FOURCC) {
-    uint32_t fourCC = DdsU32(p, DDS_OFS_FOURCC);
-    if (fourCC == DdsFourCC("DXT1")) {
-      format = DDS_DXT1;
-    } else if (fourCC == DdsFourCC("DXT5")) {
-      format = DDS_DXT5;
-    } else if (fourCC == DdsFourCC("DX10")) {
-      if (size < size_t(c_ddsDx10DataOffset)) return false;
-      format = DdsDx10Format(p, &rgbaOrder);
-      dataOffset = c_ddsDx10DataOffset;
-    }
-  }
+  int format = DdsFormatOf(p, size, &dataOffset, &rgbaOrder);
   if (format == DDS_NONE) return false;
 
   uint32_t width = DdsU32(p, DDS_OFS_WIDTH);
@@ -89,16 +103,9 @@ bool DdsFile::Parse(const void* bytes, size_t size) {
   int levelCount = mipCount < 2 ? 1 : chain;
   int stored = mipCount < 2 ? 1 : (mipCount < uint32_t(chain) ? int(mipCount) : chain);
 
-  // Every level we may hand out must lie inside the buffer. Sides are at most 65536, so the
-  // sum of a whole chain stays far inside 64 bits.
-  uint64_t need = dataOffset;
-  int w = int(width), h = int(height);
-  for (int i = 0; i < stored && i < levelCount; i++) {
-    need += DdsLevelBytes(format, w, h);
-    w = w > 1 ? w / 2 : 1;
-    h = h > 1 ? h / 2 : 1;
-  }
-  if (need > size) return false;
+  // Every level we may hand out must lie inside the buffer.
+  const int handed = stored < levelCount ? stored : levelCount;
+  if (dataOffset + DdsChainBytes(format, int(width), int(height), handed) > size) return false;
 
   m_format = format;
   m_width = int(width);

@@ -84,6 +84,37 @@ static const char* TileNodeFault(const TileNode& node, int32_t index, int32_t sz
   return nullptr;
 }
 
+// The tile records of a topology file's bytes, each checked, with the count and tile width
+// of its header; null with a log line when the header or any record is unsound.
+static TileNode* TopologyNodesRead(const char* data, size_t size, const char* path, int* sz,
+                                   float* hexw) {
+  size_t header = TopologyHeaderParse(data, size, sz, hexw);
+  const size_t want = sizeof(TileNode) * (size_t)*sz;
+  if (header == 0) {
+    LOGE("Failed to load planet signature from '%s'", path);
+  } else if (*sz <= 0 || *sz > MAXTILES) {
+    LOGE("Topology '%s' claims %d tiles, outside 1..%d.", path, *sz, MAXTILES);
+  } else if (!(*hexw > 0.0f) || !std::isfinite(*hexw)) {
+    LOGE("Topology '%s' has an impossible tile width %f.", path, *hexw);
+  } else if (size - header < want) {
+    LOGE("Failed to load %d gridnodes (%zu bytes) from '%s'", *sz, want, path);
+  } else if (size - header > want) {
+    LOGE("Topology '%s' has %zu bytes after its %d gridnodes.", path, size - header - want, *sz);
+  } else {
+    TileNode* nodes = new TileNode[*sz];
+    memcpy((void*)nodes, data + header, want);
+    for (int t = 0; t < *sz; t++) {
+      if (const char* fault = TileNodeFault(nodes[t], t, *sz)) {
+        LOGE("Topology '%s' has a bad tile %d: %s.", path, t, fault);
+        delete[] nodes;
+        return nullptr;
+      }
+    }
+    return nodes;
+  }
+  return nullptr;
+}
+
 int32_t Globe::LoadTopology(const char* path) {
   Clear();
   // A topology is at most a few MB: its header line and MAXTILES records.
@@ -92,40 +123,15 @@ int32_t Globe::LoadTopology(const char* path) {
     LOGE("Failed to open topology '%s'", path);
     return -1;
   }
-  const char* data = (const char*)bytes.data();
-  size_t size = bytes.size();
   int sz = 0;
   float hexw = 0.0f;
-  size_t header = TopologyHeaderParse(data, size, &sz, &hexw);
-  const char* fault = nullptr;
-  if (header == 0) {
-    LOGE("Failed to load planet signature from '%s'", path);
-  } else if (sz <= 0 || sz > MAXTILES) {
-    LOGE("Topology '%s' claims %d tiles, outside 1..%d.", path, sz, MAXTILES);
-  } else if (!(hexw > 0.0f) || !std::isfinite(hexw)) {
-    LOGE("Topology '%s' has an impossible tile width %f.", path, hexw);
-  } else if (size - header < sizeof(TileNode) * (size_t)sz) {
-    LOGE("Failed to load %d gridnodes (%zu bytes) from '%s'", sz, sizeof(TileNode) * (size_t)sz,
-         path);
-  } else if (size - header > sizeof(TileNode) * (size_t)sz) {
-    LOGE("Topology '%s' has %zu bytes after its %d gridnodes.",
-         path, size - header - sizeof(TileNode) * (size_t)sz, sz);
-  } else {
-    m_nodes = new TileNode[sz];
-    memcpy((void*)m_nodes, data + header, sizeof(TileNode) * (size_t)sz);
-    for (int t = 0; t < sz && !fault; t++) {
-      fault = TileNodeFault(m_nodes[t], t, sz);
-      if (fault) LOGE("Topology '%s' has a bad tile %d: %s.", path, t, fault);
-    }
-    if (!fault) {
-      m_sz = sz;
-      m_hexw = hexw;
-    }
-  }
-  if (m_sz == 0) {
+  m_nodes = TopologyNodesRead((const char*)bytes.data(), bytes.size(), path, &sz, &hexw);
+  if (!m_nodes) {
     Clear();
     return -1;
   }
+  m_sz = sz;
+  m_hexw = hexw;
   LOGI("Read %d nodes from '%s' hexw=%f", m_sz, path, m_hexw);
   m_trfs = new Matrix44[m_sz]();
   m_heights = new float[m_sz]();

@@ -11,6 +11,37 @@
 #include "planet/rocks.h"
 #include "planet/trees.h"
 
+// Each continent's tiles in ascending order, from the numbers the flood gave the tiles.
+static void ContinentListsMake(Globe& g) {
+  for (int t = 0; t < g.m_sz; t++) g.m_contsizes[g.m_nodes[t].continent]++;
+  int32_t writer[MAXCONTINENTS] = {};
+  for (int c = 0; c < g.m_numcontinents; c++) g.m_continents[c] = new int32_t[g.m_contsizes[c]];
+  for (int t = 0; t < g.m_sz; t++) {
+    int c = g.m_nodes[t].continent;
+    g.m_continents[c][writer[c]++] = t;
+  }
+}
+
+// A buoy on each sea's deepest tile and a marker on each landmass's summit, when the globe
+// belongs to a world with items.
+static void ContinentMarkersPlace(Globe& g) {
+  for (int c = 0; c < g.m_numcontinents; c++) {
+    int32_t lowest = -1, highest = -1, minh = 100, maxh = -100;
+    for (int i = 0; i < g.m_contsizes[c]; i++) {
+      int32_t t = g.m_continents[c][i];
+      if (g.m_nodes[t].height < minh) { minh = g.m_nodes[t].height; lowest = t; }
+      if (g.m_nodes[t].height > maxh) { maxh = g.m_nodes[t].height; highest = t; }
+    }
+    if (!ASSERT(lowest != -1 && highest != -1)) continue;
+    if (!g.world || !g.world->items) continue;
+    if (g.m_nodes[g.m_continents[c][0]].terrain == TERRAIN_WATER) {
+      g.world->items->Add("buoy", lowest, 0);
+    } else {
+      g.world->items->Add("summitmarker", highest, 0);
+    }
+  }
+}
+
 // Numbers are handed out in the order of each continent's lowest tile, seas and landmasses
 // mixed. A grid with more than MAXCONTINENTS of them does not fit the one-byte numbers and the
 // fixed tables and is refused.
@@ -50,28 +81,8 @@ int32_t Globe::FindContinents() {
   delete[] queue;
   LOGI("This globe has %d seas and %d landmasses", seas, landmasses);
   m_numcontinents = seas + landmasses;
-  for (int t = 0; t < m_sz; t++) m_contsizes[m_nodes[t].continent]++;
-  int32_t writer[MAXCONTINENTS] = {};
-  for (int c = 0; c < m_numcontinents; c++) m_continents[c] = new int32_t[m_contsizes[c]];
-  for (int t = 0; t < m_sz; t++) {
-    int c = m_nodes[t].continent;
-    m_continents[c][writer[c]++] = t;
-  }
-  for (int c = 0; c < m_numcontinents; c++) {
-    int32_t lowest = -1, highest = -1, minh = 100, maxh = -100;
-    for (int i = 0; i < m_contsizes[c]; i++) {
-      int32_t t = m_continents[c][i];
-      if (m_nodes[t].height < minh) { minh = m_nodes[t].height; lowest = t; }
-      if (m_nodes[t].height > maxh) { maxh = m_nodes[t].height; highest = t; }
-    }
-    if (!ASSERT(lowest != -1 && highest != -1)) continue;
-    if (!world || !world->items) continue;
-    if (m_nodes[m_continents[c][0]].terrain == TERRAIN_WATER) {
-      world->items->Add("buoy", lowest, 0);
-    } else {
-      world->items->Add("summitmarker", highest, 0);
-    }
-  }
+  ContinentListsMake(*this);
+  ContinentMarkersPlace(*this);
   return landmasses;
 }
 

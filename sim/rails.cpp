@@ -256,13 +256,7 @@ int32_t Rails::AddPiece(int32_t fr, int32_t md, int32_t to) {
   int32_t e0 = g->FindEdge(md, fr), e1 = g->FindEdge(md, to);
   if (!ASSERT(e0 >= 0) || !ASSERT(e1 >= 0)) return -1;
 
-  int32_t slot = -1;
-  for (int32_t i = 0; i < m_cnt; i++) {
-    if (RA_TEST(m_attrib[i], RA_DELETED)) {
-      slot = i;
-      break;
-    }
-  }
+  int32_t slot = SlotReusable();
   if (slot < 0 && m_cnt >= MAXRAILS) {
     LOGI("Exceeded MAXRAILS (%d)", MAXRAILS);
     return -1;
@@ -292,6 +286,22 @@ int32_t Rails::AddPiece(int32_t fr, int32_t md, int32_t to) {
   if (g->m_nodes[md].height < 1) m_attrib[slot] = (m_attrib[slot] & ~RA_FENCED) | RA_BRIDGE;
 
   m_blocksdirty = 1;
+  FollowsLink(slot);
+  ComputeEndFrames(slot);
+  UpdateTile(md);
+  if (TileIs(to, TA_STATION | TA_JUNCTION)) m_attrib[slot] |= RA_SIGNAL;
+  m_changes++;
+  return slot;
+}
+
+int32_t Rails::SlotReusable() const {
+  for (int32_t i = 0; i < m_cnt; i++) {
+    if (RA_TEST(m_attrib[i], RA_DELETED)) return i;
+  }
+  return -1;
+}
+
+void Rails::FollowsLink(int32_t slot) {
   m_follow[slot][0] = m_follow[slot][1] = m_follow[slot][2] = -1;
   int32_t links[c_railLinkLimit];
   int32_t n = GetSuccessors(slot, links, c_railLinkLimit);
@@ -302,12 +312,6 @@ int32_t Rails::AddPiece(int32_t fr, int32_t md, int32_t to) {
   int32_t mine = FollowSlotOf(slot);
   n = GetPredecessors(slot, links, c_railLinkLimit);
   for (int32_t k = 0; k < n && mine >= 0; k++) m_follow[links[k]][mine] = slot;
-
-  ComputeEndFrames(slot);
-  UpdateTile(md);
-  if (TileIs(to, TA_STATION | TA_JUNCTION)) m_attrib[slot] |= RA_SIGNAL;
-  m_changes++;
-  return slot;
 }
 
 int32_t Rails::AddTwinPieces(int32_t fr, int32_t md, int32_t to) {

@@ -173,6 +173,8 @@ struct Rails {
   bool TileIs(int32_t tile, uint64_t bits) const { return (TileAttrib(tile) & bits) != 0; }
   uint32_t KindOf(int32_t md, int32_t e0, int32_t e1) const;
   int32_t FollowSlotOf(int32_t nr) const;
+  int32_t SlotReusable() const;    // the first freed slot below m_cnt; -1 for none
+  void FollowsLink(int32_t slot);  // its follow links and its predecessors' links to it
   bool PieceIsPossible(int32_t fr, int32_t md, int32_t to) const;
   void TileRefresh(int32_t tile);
   bool RemoveSlot(int32_t nr);
