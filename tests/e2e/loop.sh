@@ -56,6 +56,9 @@ find_spot() {
   aim "$1" "$2" "$3"
   x=$aim_x y=$aim_y
   for try in 1 2 3 4 5 6 7 8; do
+    # Stay on the globe below the panels: over the sky the '/' key names no tile.
+    x=$((x < 20 ? 20 : x > screen_w - 20 ? screen_w - 20 : x))
+    y=$((y < 240 ? 240 : y > screen_h - 20 ? screen_h - 20 : y))
     probe "$x" "$y"
     if [ "$tile" = "$1" ]; then
       aim_x=$x aim_y=$y
@@ -280,15 +283,25 @@ await_delivery() {
 # The first piece of the loop, (A, B, C) on tile B: a Shift-drag from inside tile A at its edge
 # with B to inside tile C at its edge with B. Returns whether the statistics count one more
 # piece of track afterwards.
-drag_first_piece() { # turn frames
+# The other form (anything but "outer") drags inside tile B, from its edge with A to its edge
+# with C: another pair of edges for a press and a release that missed theirs.
+drag_first_piece() { # turn frames, form
   local t0 t1 t2 before
   before=$(stat_value s_tracks)
   survey "$1"
   read -r t0 t1 t2 <<<"$plan_drag"
   step="aim the Shift-drag $run"
-  edge_spot "$t0" "$t1"
+  if [ "$2" = outer ]; then
+    edge_spot "$t0" "$t1"
+  else
+    edge_spot "$t1" "$t0"
+  fi
   local px=$spot_x py=$spot_y
-  edge_spot "$t2" "$t1"
+  if [ "$2" = outer ]; then
+    edge_spot "$t2" "$t1"
+  else
+    edge_spot "$t1" "$t2"
+  fi
   local rx=$spot_x ry=$spot_y
   step="Shift-drag $run"
   say "$(wc -l <"$out/samples.txt") looks at the screen so far"
@@ -313,7 +326,7 @@ lay_loop() {
   step="choose $plan_depot_name with D $run"
   for ((i = 0; i <= plan_depot; i++)); do press d; done
   for try in 1 2 3; do
-    drag_first_piece "$turn" && break
+    drag_first_piece "$turn" "$([ "$try" = 2 ] && echo inner || echo outer)" && break
     [ "$try" = 3 ] && fail "three Shift-drags laid no track"
     say "the Shift-drag laid no track; once more"
     turn=0
