@@ -463,10 +463,10 @@ int32_t Rails::RemoveAll() {
 // ---------------------------------------------------------------------------------------------
 // Tile flags, fences and signals
 
-void Rails::UpdateTile(int32_t tile) {
-  const Globe* g = world ? world->globe : nullptr;
-  if (!g || !g->IsTile(tile)) return;
-
+// A tile's shape from its routes (a two-way pair counts once): a junction where two routes
+// share an edge or either runs straight, or where three or more pass; disjoint where two
+// routes pass without sharing an edge and leave an opposite pair of edges free.
+void Rails::TileShape(const Globe& g, int32_t tile, bool* junction, bool* disjoint) const {
   // List A: one of each two-way pair (the half with fr <= to), every one-way piece.
   int32_t a[c_railTileLimit];
   int32_t n = 0;
@@ -476,24 +476,31 @@ void Rails::UpdateTile(int32_t tile) {
     if (!RA_TEST(at, RA_ONEWAY) && m_frtile[i] > m_totile[i]) continue;
     a[n++] = i;
   }
-  bool junction = false, disjoint = false;
+  *junction = *disjoint = false;
   if (n == 2 && (RA_TEST(m_attrib[a[0]], RA_STRAIGHT) || RA_TEST(m_attrib[a[1]], RA_STRAIGHT))) {
-    junction = true;
+    *junction = true;
   } else if (n == 2) {
     int used[6] = {};
     for (int k = 0; k < 2; k++) {
-      int32_t eFr = g->FindEdge(tile, m_frtile[a[k]]), eTo = g->FindEdge(tile, m_totile[a[k]]);
+      int32_t eFr = g.FindEdge(tile, m_frtile[a[k]]), eTo = g.FindEdge(tile, m_totile[a[k]]);
       if (!ASSERT(eTo >= 0 && eFr >= 0)) continue;
       used[eFr]++;
       used[eTo]++;
     }
-    for (int e = 0; e < 6; e++) junction = junction || used[e] >= 2;
-    if (!junction) {
-      for (int e = 0; e < 3; e++) disjoint = disjoint || (used[e] == 0 && used[e + 3] == 0);
+    for (int e = 0; e < 6; e++) *junction = *junction || used[e] >= 2;
+    if (!*junction) {
+      for (int e = 0; e < 3; e++) *disjoint = *disjoint || (used[e] == 0 && used[e + 3] == 0);
     }
   } else if (n >= 3) {
-    junction = true;
+    *junction = true;
   }
+}
+
+void Rails::UpdateTile(int32_t tile) {
+  const Globe* g = world ? world->globe : nullptr;
+  if (!g || !g->IsTile(tile)) return;
+  bool junction, disjoint;
+  TileShape(*g, tile, &junction, &disjoint);
   TileAttribSet(tile, TA_JUNCTION, junction);
   TileAttribSet(tile, TA_DISJOINT, disjoint);
 

@@ -177,6 +177,7 @@ struct Rails {
   void FollowsLink(int32_t slot);  // its follow links and its predecessors' links to it
   bool PieceIsPossible(int32_t fr, int32_t md, int32_t to) const;
   void TileRefresh(int32_t tile);
+  void TileShape(const Globe& g, int32_t tile, bool* junction, bool* disjoint) const;
   bool RemoveSlot(int32_t nr);
   void SendEvent(const char* text);
   int32_t TrainPlacesGet(RailTrainPlace* out) const;

@@ -5,10 +5,11 @@
 # letters are found on the screen by their colour and the tiles under them with the '/' key.
 # Leaving through the close button must not save the tutorial's world.
 #
-#   tutorial.sh GAME XPROBE OUTDIR
+#   tutorial.sh GAME XPROBE TUTORPLAN OUTDIR
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
-source "$here/lib.sh" "$@"
+tutorplan=$(realpath "$3")
+source "$here/lib.sh" "$1" "$2" "$4"
 
 # Where the tutorial builds: its layout's tiles (the first drag joins the edge A of tiles
 # 101 and 41 to the edge B of tiles 41 and 147, the second B to the edge C of 147 and 148).
@@ -44,13 +45,16 @@ marks_at_rest() {
   done
 }
 
-# The tile under each point looked at, while the camera rests: "x,y" -> tile.
-declare -A seen=()
+# The tile under each point looked at, while the camera rests: "x,y" -> tile, and the
+# centre of that tile as the '/' key logged it ("x,y" -> "px py pz"). Forgotten when the
+# camera moves.
+declare -A seen=() seen_p=()
 look() { # x y: sets tile
   local key="$1,$2"
   if [ -z "${seen[$key]:-}" ]; then
     tile_at "$1" "$2"
     seen[$key]=$tile
+    seen_p[$key]=$(look_centre)
   fi
   tile=${seen[$key]}
 }
@@ -86,6 +90,12 @@ nearest_pair() { # A B X Y
 # edge whose neighbour lies nearest, and along the inside of an edge that is the tile across.
 edge_spot() {
   nearest_pair "$@"
+  bisect_edge "$1" "$2" || fail "no edge between tiles $1 and $2 found near $3,$4"
+}
+
+# bisect_edge A B: from the point pair_a in tile A and pair_b in tile B, halves the way
+# between them until it lies on their edge; sets spot_x, spot_y inside A.
+bisect_edge() {
   local x0 y0 x1 y1 mx my
   read -r x0 y0 <<<"$pair_a"
   read -r x1 y1 <<<"$pair_b"
@@ -98,7 +108,8 @@ edge_spot() {
     elif [ "$tile" = "$2" ]; then
       x1=$mx y1=$my
     else
-      fail "tile $tile lies between tiles $1 and $2 at $mx,$my"
+      say "tile $tile lies between tiles $1 and $2 at $mx,$my"
+      return 1
     fi
   done
   spot_x=$x0
@@ -113,26 +124,114 @@ look_centre() { grep '^p ' "$log" | tail -n 1 | cut -d' ' -f2-; }
 # tile centres of the world's topology file) and drags the globe towards it, at most 300
 # pixels at a time.
 turn_to_depot() {
+  turn_towards "$tile_depot" 0 "log_has ^Tutorial.step.8.of.15"
+}
+
+# turn_towards TILE NEAR DONE: drags the globe towards TILE until the command DONE succeeds or
+# the tile lies within NEAR pixels of the middle.
+turn_towards() {
   local i off dx dy looks vx vy
   for i in $(seq 15); do
-    log_has "^Tutorial step 8 of 15" && return 0
+    $3 && return 0
     looks=""
     for off in "0 0" "160 0" "0 120" "-160 0"; do
       read -r dx dy <<<"$off"
       tile_at $((960 + dx)) $((540 + dy))
       looks+="$((960 + dx)) $((540 + dy)) $(look_centre)"$'\n'
     done
-    read -r vx vy < <("$here/aim.py" "$userdir/sandb.top" "$tile_depot" <<<"$looks") ||
-      fail "the looks do not place the depot: $looks"
+    read -r vx vy < <("$here/aim.py" "$userdir/sandb.top" "$1" <<<"$looks") ||
+      fail "the looks do not place tile $1: $looks"
+    [ $((vx * vx + vy * vy)) -lt $(($2 * $2)) ] && return 0
     read -r vx vy < <(awk -v x="$vx" -v y="$vy" 'BEGIN {
       l = sqrt(x * x + y * y); k = l > 300 ? 300 / l : 1; printf "%d %d\n", x * k, y * k }')
-    say "the depot lies $vx,$vy from the middle (turn $i)"
+    say "tile $1 lies $vx,$vy from the middle (turn $i)"
     xdotool mousemove $((960 + vx)) $((540 + vy)); frames 3
     xdotool mousedown 1; frames 2
     xdotool mousemove $((960 + vx / 2)) $((540 + vy / 2)); frames 2
     xdotool mousemove 960 540; frames 2
     xdotool mouseup 1; frames 4
   done
+  $3 || fail "15 turns did not bring tile $1 near the middle"
+}
+
+# locate T: a point (loc_x, loc_y) of tile T on the screen. Aims with aim.py from four looks
+# round the middle, then from every look that missed as well.
+locate() {
+  local looks="" off dx dy x y vx vy try
+  for off in "0 0" "160 0" "0 120" "-160 0"; do
+    read -r dx dy <<<"$off"
+    x=$((screen_cx + dx)) y=$((screen_cy + dy))
+    look "$x" "$y"
+    looks+="$x $y ${seen_p[$x,$y]}"$'\n'
+  done
+  for try in 1 2 3 4 5 6; do
+    read -r vx vy < <("$here/aim.py" "$userdir/sandb.top" "$1" <<<"$looks") ||
+      fail "the looks do not place tile $1: $looks"
+    x=$((screen_cx + vx)) y=$((screen_cy + vy))
+    [ "$x" -ge 0 ] && [ "$x" -lt "$screen_w" ] && [ "$y" -ge 0 ] && [ "$y" -lt "$screen_h" ] ||
+      fail "tile $1 lies off the screen at $x,$y"
+    look "$x" "$y"
+    looks+="$x $y ${seen_p[$x,$y]}"$'\n'
+    if [ "$tile" = "$1" ]; then
+      loc_x=$x loc_y=$y
+      # A hit may lie near the tile's rim: aimed again with it, the look lands nearer the
+      # centre.
+      read -r vx vy < <("$here/aim.py" "$userdir/sandb.top" "$1" <<<"$looks") || return 0
+      x=$((screen_cx + vx)) y=$((screen_cy + vy))
+      look "$x" "$y"
+      [ "$tile" = "$1" ] && loc_x=$x loc_y=$y
+      return 0
+    fi
+  done
+  fail "six looks aimed at tile $1 found other tiles"
+}
+
+# The camera has come to rest when two looks in a row at two points find the same tiles.
+camera_at_rest() {
+  local last="" now deadline=$(($(date +%s) + 60))
+  while true; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "waited 60 s for the camera to come to rest"
+    tile_at "$screen_cx" "$screen_cy"
+    now=$tile
+    tile_at $((screen_cx + 200)) $((screen_cy + 100))
+    now+=" $tile"
+    [ "$now" = "$last" ] && break
+    last=$now
+  done
+  seen=() seen_p=()
+}
+
+# lay_leg FR MD TO KEY...: the piece on MD from FR to TO by a Shift-drag from the edge FR|MD
+# to the edge MD|TO, then the arrow keys that extend it.
+# edge_of A B: a point (spot_x, spot_y) inside tile A next to its edge with tile B, from points
+# located in both; a way between them past a corner is tried again round its middle.
+edge_of() {
+  local ax ay bx by
+  locate "$1"
+  ax=$loc_x ay=$loc_y
+  locate "$2"
+  bx=$loc_x by=$loc_y
+  pair_a="$ax $ay" pair_b="$bx $by"
+  bisect_edge "$1" "$2" && return 0
+  edge_spot "$1" "$2" $(((ax + bx) / 2)) $(((ay + by) / 2))
+}
+
+lay_leg() {
+  local fr=$1 md=$2 to=$3 k
+  shift 3
+  edge_of "$fr" "$md"
+  local press_x=$spot_x press_y=$spot_y
+  edge_of "$md" "$to"
+  drag "$press_x" "$press_y" "$spot_x" "$spot_y"
+  for k in "$@"; do press "$k"; done
+}
+
+# Waits for the prompt N while Tab, held, runs the game faster.
+await_step_fast() { # N
+  xdotool keydown Tab
+  await_step "$1"
+  xdotool keyup Tab
+  frames 2
 }
 
 drag() { # x0 y0 x1 y1: a Shift-drag
@@ -195,6 +294,22 @@ step="turn to the depot"
 turn_to_depot
 await_step 8
 shot "depot-faced"
+
+step="the loop of track"
+legs=$("$tutorplan" | grep '^leg ' | cut -d' ' -f2-) || fail "tutorplan found no loop"
+[ "$(wc -l <<<"$legs")" = 3 ] || fail "tutorplan did not give three legs: $legs"
+# The loop is laid round the depot, seen from straight above.
+turn_towards "$tile_depot" 60 false
+camera_at_rest
+n=8
+while read -r -a leg; do
+  step="leg to prompt $((n + 1))"
+  say "leg ${leg[*]}"
+  lay_leg "${leg[@]}"
+  shot "leg-$n"
+  n=$((n + 1))
+  await_step_fast "$n"
+done < <(head -n 1 <<<"$legs")
 
 step="quit"
 quit_by_close_button

@@ -87,6 +87,7 @@ struct TutorReplay {
   std::vector<int32_t> stepsMet;      // each step whose condition held
   std::vector<int32_t> piecesAtMet;   // the track pieces when each of those held
   std::string failure;                // why the player gave up; empty when all went well
+  std::vector<std::pair<int32_t, std::vector<std::string>>> answers;  // step, its commands
   bool (*giveUp)() = nullptr;         // asked every frame; true ends the playing
   bool acted[TUTOR_STEPS] = {};
   int32_t stationIn[2] = {-1, -1};  // the tile each industry's track was entered from
@@ -251,6 +252,7 @@ struct TutorReplay {
         // The side track may still be busy: press NEW TRAIN again.
         commands = Answer(s);
       }
+      if (!commands.empty()) answers.emplace_back(s, commands);
       if (giveUp && giveUp()) failure = "gave up";
       if (!failure.empty()) return false;
       Frame(commands);
