@@ -55,7 +55,10 @@ find_spot() {
   local try x y ax ay
   aim "$1" "$2" "$3"
   x=$aim_x y=$aim_y
-  for try in 1 2 3 4 5; do
+  for try in 1 2 3 4 5 6 7 8; do
+    # Stay on the globe below the panels: over the sky the '/' key names no tile.
+    x=$((x < 20 ? 20 : x > screen_w - 20 ? screen_w - 20 : x))
+    y=$((y < 240 ? 240 : y > screen_h - 20 ? screen_h - 20 : y))
     probe "$x" "$y"
     if [ "$tile" = "$1" ]; then
       aim_x=$x aim_y=$y
@@ -184,8 +187,26 @@ button_at() { # x y
 }
 no_button_at() { ! button_at "$@"; }
 
-# Clicks the station on tile T on the globe, where the samples place it.
-click_station() { # tile name
+# Turns the camera to station NR with S (or Shift+S, whichever is fewer presses from none
+# chosen) and looks at the screen anew.
+focus_station() { # nr
+  local i presses key=s
+  presses=$(($1 + 1))
+  if [ $((plan_stations - $1)) -lt "$presses" ]; then presses=$((plan_stations - $1)) key=shift+s; fi
+  say "$presses times $key to station $1"
+  for ((i = 0; i < presses; i++)); do press "$key"; done
+  selected_station=$1
+  survey 30
+}
+
+# Clicks the station on tile T on the globe, where the samples place it; a station off the
+# screen is brought into view first.
+click_station() { # tile name nr
+  aim "$1" "$1" 0
+  if [ "$aim_x" -lt 20 ] || [ "$aim_x" -gt $((screen_w - 20)) ] || [ "$aim_y" -lt 240 ] ||
+    [ "$aim_y" -gt $((screen_h - 20)) ]; then
+    [ "${selected_station:-}" = "$3" ] || focus_station "$3"
+  fi
   find_spot "$1" "$1" 0
   say "$2 at $aim_x,$aim_y"
   click "$aim_x" "$aim_y"
@@ -193,12 +214,12 @@ click_station() { # tile name
 
 # ADD on the train panel, then the station on the globe: the stop's row (with its X button)
 # shows it. A click the GUI missed is tried once more.
-add_stop() { # index tile name
+add_stop() { # index tile name nr
   step="ADD stop $(($1 + 1)), $3 $run"
   local try
   for try in 1 2; do
     click "$add_x" "$(panel_row_y $((5 + $1)))"
-    click_station "$2" "$3"
+    click_station "$2" "$3" "$4"
     for _ in 1 2 3 4 5; do
       button_at "$stop_x" "$(panel_row_y $((5 + $1)))" && return 0
       frames 1
@@ -218,8 +239,8 @@ start_train() {
   wait_for 10 "the train panel of the new train (its ADD button)" \
     button_at $((add_x - 12)) "$(panel_row_y 5)"
   shot "new-train"
-  add_stop 0 "$plan_producer_tile" "$plan_producer_name"
-  add_stop 1 "$plan_consumer_tile" "$plan_consumer_name"
+  add_stop 0 "$plan_producer_tile" "$plan_producer_name" "$plan_producer"
+  add_stop 1 "$plan_consumer_tile" "$plan_consumer_name" "$plan_consumer"
   shot "route"
   step="DEPART $run"
   local try
@@ -262,15 +283,25 @@ await_delivery() {
 # The first piece of the loop, (A, B, C) on tile B: a Shift-drag from inside tile A at its edge
 # with B to inside tile C at its edge with B. Returns whether the statistics count one more
 # piece of track afterwards.
-drag_first_piece() { # turn frames
+# The other form (anything but "outer") drags inside tile B, from its edge with A to its edge
+# with C: another pair of edges for a press and a release that missed theirs.
+drag_first_piece() { # turn frames, form
   local t0 t1 t2 before
   before=$(stat_value s_tracks)
   survey "$1"
   read -r t0 t1 t2 <<<"$plan_drag"
   step="aim the Shift-drag $run"
-  edge_spot "$t0" "$t1"
+  if [ "$2" = outer ]; then
+    edge_spot "$t0" "$t1"
+  else
+    edge_spot "$t1" "$t0"
+  fi
   local px=$spot_x py=$spot_y
-  edge_spot "$t2" "$t1"
+  if [ "$2" = outer ]; then
+    edge_spot "$t2" "$t1"
+  else
+    edge_spot "$t1" "$t2"
+  fi
   local rx=$spot_x ry=$spot_y
   step="Shift-drag $run"
   say "$(wc -l <"$out/samples.txt") looks at the screen so far"
@@ -295,7 +326,7 @@ lay_loop() {
   step="choose $plan_depot_name with D $run"
   for ((i = 0; i <= plan_depot; i++)); do press d; done
   for try in 1 2 3; do
-    drag_first_piece "$turn" && break
+    drag_first_piece "$turn" "$([ "$try" = 2 ] && echo inner || echo outer)" && break
     [ "$try" = 3 ] && fail "three Shift-drags laid no track"
     say "the Shift-drag laid no track; once more"
     turn=0
