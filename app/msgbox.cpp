@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/input.h"
+#include "engine/log.h"
 #include "engine/window.h"
 
 MessageBoxFn messageBoxCall = SDL_ShowSimpleMessageBox;
@@ -17,5 +18,9 @@ void MessageBoxShow(const char* title, const char* text) {
     InputGrabMouse(false);
     SDL_SetWindowGrab(parent, SDL_FALSE);
   }
-  if (messageBoxCall) messageBoxCall(SDL_MESSAGEBOX_ERROR, title, text, parent);
+  if (!messageBoxCall) return;
+  // A desktop without a way to show the box (no X core fonts, no display) leaves the player
+  // only the log to learn from.
+  if (messageBoxCall(SDL_MESSAGEBOX_ERROR, title, text, parent) < 0)
+    LOGE("Could not show the message box '%s': %s", title, SDL_GetError());
 }

@@ -1,0 +1,31 @@
+// The shell's error boxes: a box the desktop cannot show is still reported in the log.
+#include "app/msgbox.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/engine/log_capture.h"
+
+namespace {
+
+int BoxRefused(uint32_t, const char*, const char*, SDL_Window*) { return -1; }
+int BoxShown(uint32_t, const char*, const char*, SDL_Window*) { return 0; }
+
+struct BoxCase {
+  MessageBoxFn call;
+  bool logged;
+};
+
+TEST(MessageBox, LogsOneLineOnlyWhenTheBoxCannotBeShown) {
+  const BoxCase cases[] = {{BoxRefused, true}, {BoxShown, false}};
+  for (const BoxCase& c : cases) {
+    LogCapture log;
+    MessageBoxFn saved = messageBoxCall;
+    messageBoxCall = c.call;
+    MessageBoxShow("Quellmoor", "The game could not be saved.");
+    messageBoxCall = saved;
+    EXPECT_EQ(log.Saw("Could not show the message box 'Quellmoor'"), c.logged);
+    EXPECT_EQ(log.lines.size(), c.logged ? 1u : 0u);
+  }
+}
+
+}  // namespace
