@@ -1,7 +1,8 @@
 // The Rocketships record reader, with its check against the worlds. Every input is read into
 // one solar system of two small generated worlds, each with a launch-tower tile, and one
 // planet train aboard; edited inputs change the saved record of a ship in mid-flight with a
-// trail (fuzz_record_input.h). A record that is accepted is then flown for a few ticks.
+// trail (fuzz_record_input.h). A record that is accepted must save, load again and save to
+// the same bytes, and is then flown for a few ticks.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -49,6 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!FuzzRecordInputApply(fuzzFd, data, size, good)) return 0;
   Rocketships& r = ss->m_rocketships;
   if (r.Serialize(FileHandle{fuzzFd}, false) > 0 && r.LoadCheck()) {
+    FuzzRoundTripCheck(
+        fuzzFd, [&] { r.Serialize(FileHandle{fuzzFd}, true); },
+        [&]() -> size_t {
+          const size_t n = r.Serialize(FileHandle{fuzzFd}, false);
+          return n > 0 && r.LoadCheck() ? n : 0;
+        });
     for (int i = 0; i < 4; i++) r.Update(kDt);
   }
   return 0;
