@@ -329,17 +329,23 @@ TEST_F(RocketsFixture, StandsUprightOnItsPadAndFindsTheLowerNumberedShip) {
   EXPECT_EQ(rs->FindWaitingAt(WORLD_MOON, home.md), -1);
 }
 
+// The puffs added to the billows in each of `ticks` ticks of the fleet.
+static std::vector<int32_t> PuffsPerTick(Rocketships& rs, const Billows& b, int ticks) {
+  std::vector<int32_t> puffs;
+  for (int i = 0; i < ticks; i++) {
+    const int32_t before = b.Count();
+    rs.Update(RocketsFixture::kDt);
+    puffs.push_back(b.Count() - before);
+  }
+  return puffs;
+}
+
 // The exhaust: a puff on three ticks in eight while burning, the first in the second tick of
 // a flight from the middle nozzle, leaving towards the tail.
 TEST_F(RocketsFixture, PuffsThreeTimesInEightTicksTowardsTheTail) {
   rs->m_payload[0] = 0;
   Billows& b = planet->m_billows;
-  std::vector<int32_t> puffs;
-  for (int i = 0; i < 16; i++) {
-    const int32_t before = b.Count();
-    rs->Update(kDt);
-    puffs.push_back(b.Count() - before);
-  }
+  const std::vector<int32_t> puffs = PuffsPerTick(*rs, b, 16);
   // Tick 0 takes off (the stage entry restarts the count); ticks 1.. burn with m_ticks 1..
   const std::vector<int32_t> expected = {0, 0, 1, 0, 1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0};
   EXPECT_EQ(puffs, expected);
@@ -357,13 +363,7 @@ TEST_F(RocketsFixture, ExhaustCounterWrapsAtItsLargestValue) {
   rs->Update(kDt);
   ASSERT_EQ(rs->m_stage[0], RS_LIFTOFF);
   rs->m_ticks[0] = INT32_MAX;
-  Billows& b = planet->m_billows;
-  std::vector<int32_t> puffs;
-  for (int i = 0; i < 3; i++) {
-    const int32_t before = b.Count();
-    rs->Update(kDt);
-    puffs.push_back(b.Count() - before);
-  }
+  const std::vector<int32_t> puffs = PuffsPerTick(*rs, planet->m_billows, 3);
   EXPECT_EQ(rs->m_ticks[0], INT32_MIN + 2);
   EXPECT_EQ(puffs, (std::vector<int32_t>{1, 0, 1}));  // nozzles 0 and 2 of the eight ticks
   for (float v : rs->m_trfs[0].m) EXPECT_TRUE(std::isfinite(v));
