@@ -151,6 +151,19 @@ static uint64_t ModelInstanceBytes(int count, int floatsEach) {
   return uint64_t(count) * uint64_t(floatsEach) * 4;
 }
 
+// The box holding every vertex, so that the drawing can bound an instance without the
+// vertices at hand.
+static void ModelGeoBounds(const GeoVertex* v, int32_t count, float lo[3], float hi[3]) {
+  for (int k = 0; k < 3; k++) lo[k] = hi[k] = 0.0f;
+  for (int32_t i = 0; i < count; i++) {
+    const float p[3] = {v[i].x, v[i].y, v[i].z};
+    for (int k = 0; k < 3; k++) {
+      if (i == 0 || p[k] < lo[k]) lo[k] = p[k];
+      if (i == 0 || p[k] > hi[k]) hi[k] = p[k];
+    }
+  }
+}
+
 bool ModelDB::LoadGeo(const char* name, bool dynamic, int instanceCount, int slot,
                       int numFloatsPerInst) {
   if (!ASSERT(slot >= 0 && slot < c_modelDBCapacity)) return false;
@@ -194,6 +207,7 @@ bool ModelDB::LoadGeo(const char* name, bool dynamic, int instanceCount, int slo
   e.lineCount = l;
   e.vertCount = vertCount;
   e.vertexDataSize = vertexBytes;
+  ModelGeoBounds(reinterpret_cast<const GeoVertex*>(data), vertCount, e.boundsLo, e.boundsHi);
   if (m_dataOnly) return true;
   e.vertexBuffer = VBufferCreate(total, data, dynamic);
   static const VLayoutAttrib attribs[2] = {VLAYOUT_FLOAT3, VLAYOUT_UBYTE4};

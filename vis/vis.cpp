@@ -278,16 +278,20 @@ void Vis::Reset() {
 // keeps the clipping well behind the horizon, for primitives that straddle it.
 constexpr float c_occluderShrink = 0.98f;
 
+// The camera and the sphere that hides, both in the world's own space; a camera inside the
+// sphere (or a world without a surface) hides nothing.
+void VisWorldEye(const Vis& vis, const World& world, Vec3* eye, float* occluder) {
+  *eye = world.m_trf.Inverse().TransformPoint(vis.m_camera.m_transform.GetTranslation());
+  int32_t g = world.m_index;
+  float inner = g == 0 || g == 1 ? vis.m_globeInnerRadius[g] * c_occluderShrink : 0.0f;
+  *occluder = eye->Length() > inner ? inner : 0.0f;
+}
+
 void Vis::SetWorldTransform(const World* world) {
   m_mvp = m_proj * m_view * world->m_trf;
   CBMeshPerFrameVS cb = {};
   cb.mvp = m_mvp;
-  // The camera and the sphere that hides, both in the world's own space; a camera inside the
-  // sphere (or a world without a surface) hides nothing.
-  cb.camPos = world->m_trf.Inverse().TransformPoint(m_camera.m_transform.GetTranslation());
-  int32_t g = world->m_index;
-  float inner = g == 0 || g == 1 ? m_globeInnerRadius[g] * c_occluderShrink : 0.0f;
-  cb.occluderRadius = cb.camPos.Length() > inner ? inner : 0.0f;
+  VisWorldEye(*this, *world, &cb.camPos, &cb.occluderRadius);
   if (m_cbuffers[VIS_CB_FRAME_VS]) CBufferUpdate(m_cbuffers[VIS_CB_FRAME_VS], sizeof cb, &cb);
 }
 
