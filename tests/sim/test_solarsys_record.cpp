@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -217,6 +219,98 @@ TEST_F(SavedGame, RefusesDamagedFiles) {
     EXPECT_EQ(GameRead(bad), 0u);
     EXPECT_TRUE(log.Saw(c.line)) << c.line;
   }
+}
+
+// The World header as it lies in the file, so that a damage names its field.
+struct WorldHeaderBytes {
+  char magic[4];
+  int32_t version;
+  FixedString name;
+  double age;
+  Matrix44 trf;
+};
+static_assert(sizeof(WorldHeaderBytes) == WORLD_HEADER_BYTES);
+
+// A World header holds what the game writes: a finite age from 0 up and the placement the
+// solar system gives the world (the planet a rigid frame of scale 1, the moon of scale 0.5,
+// both near the centre). Anything else is refused with a line naming the record and field.
+TEST_F(SavedGame, RefusesWorldHeadersTheGameCannotWrite) {
+  const size_t planet = SOLARSYSTEM_HEADER_BYTES;
+  const size_t moon = planet + RecordBytes([&](FileHandle f) {
+                                 game->m_wlds[WORLD_PLANET]->Serialize(f, true);
+                               }).size();
+  const double nan = std::nan(""), inf = INFINITY;
+  auto age = [](size_t world, double v) {
+    return [=](std::vector<uint8_t>& b) { memcpy(&b[world + offsetof(WorldHeaderBytes, age)], &v, 8); };
+  };
+  // Element e of the placement matrix (column-major: 12..14 the translation).
+  auto trf = [](size_t world, int e, float v) {
+    return [=](std::vector<uint8_t>& b) {
+      memcpy(&b[world + offsetof(WorldHeaderBytes, trf) + 4 * (size_t)e], &v, 4);
+    };
+  };
+  auto trfAll = [](size_t world, const Matrix44& m) {
+    return [=](std::vector<uint8_t>& b) { memcpy(&b[world + offsetof(WorldHeaderBytes, trf)], &m, 64); };
+  };
+  Matrix44 zero, allNan;
+  for (float& e : zero.m) e = 0.0f;
+  for (float& e : allNan.m) e = std::nanf("");
+  Matrix44 identity;
+  identity.MakeIdentity();
+  Matrix44 turned = Matrix44::MakeRotation({0.0f, 0.0f, 1.0f}, 0.5f);  // a rigid frame
+  Matrix44 twice = Matrix44::MakeScale({2.0f, 2.0f, 2.0f});
+  const struct {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> edit;
+    const char* field;
+  } rows[] = {
+      {"planet m_age NaN", age(planet, nan), "m_age"},
+      {"planet m_age -1e308", age(planet, -1e308), "m_age"},
+      {"planet m_age just below 0", age(planet, -1e-9), "m_age"},
+      {"planet m_age infinite", age(planet, inf), "m_age"},
+      {"planet m_age beyond 1e12 s", age(planet, 1.000001e12), "m_age"},
+      {"moon m_age NaN", age(moon, nan), "m_age"},
+      {"planet m_trf NaN", trfAll(planet, allNan), "m_trf"},
+      {"planet m_trf x axis NaN", trf(planet, 0, std::nanf("")), "m_trf"},
+      {"planet m_trf translation infinite", trf(planet, 13, INFINITY), "m_trf"},
+      {"planet m_trf all zero", trfAll(planet, zero), "m_trf"},
+      {"planet m_trf scale 2", trfAll(planet, twice), "m_trf"},
+      {"planet m_trf mirrored", trf(planet, 0, -1.0f), "m_trf"},
+      {"planet m_trf sheared", trf(planet, 4, 0.01f), "m_trf"},
+      {"planet m_trf bottom row", trf(planet, 3, 0.5f), "m_trf"},
+      {"planet m_trf w 0", trf(planet, 15, 0.0f), "m_trf"},
+      {"planet m_trf beyond 100", trf(planet, 12, 100.01f), "m_trf"},
+      {"moon m_trf translation infinite", trf(moon, 12, INFINITY), "m_trf"},
+      {"moon m_trf all zero", trfAll(moon, zero), "m_trf"},
+      {"moon m_trf at the planet's scale", trfAll(moon, identity), "m_trf"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    LogCapture log;
+    EXPECT_EQ(GameRead(BytesEdit(*image, row.edit)), 0u);
+    EXPECT_TRUE(log.Saw(std::string("Refused saved world record: ") + row.field)) << row.field;
+  }
+  // Placements the game could make are taken: a turned planet, a planet age of 0.
+  using Edit = std::function<void(std::vector<uint8_t>&)>;
+  for (const Edit& edit : {Edit(trfAll(planet, turned)), Edit(age(planet, 0.0))}) {
+    LogCapture log;
+    EXPECT_EQ(GameRead(BytesEdit(*image, edit)), image->size());
+  }
+}
+
+// The acceptance case: a real autosave.dat whose planet placement is NaN is refused whole by
+// the loader the shell calls, which then keeps the file aside and starts a new game.
+TEST_F(SavedGame, RefusesASaveWhosePlanetPlacementIsNaN) {
+  std::vector<uint8_t> bad = *image;
+  const float nan = std::nanf("");
+  for (int e = 0; e < 16; e++) {
+    memcpy(&bad[SOLARSYSTEM_HEADER_BYTES + offsetof(WorldHeaderBytes, trf) + 4 * (size_t)e], &nan, 4);
+  }
+  FilePut(user / "autosave.dat", bad);
+  LogCapture log;
+  EXPECT_EQ(SolarSystemLoad("autosave.dat"), nullptr);
+  EXPECT_TRUE(log.Saw("Refused saved world record: m_trf is not a rigid frame of scale 1"));
+  EXPECT_EQ(FileBytes(user / "autosave.dat"), bad);
 }
 
 // A refused load through the shell's call leaves the game in memory and on disk untouched.
