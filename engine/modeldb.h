@@ -45,6 +45,9 @@ class ModelDB {
 
   void SetFolder(const char* folder);  // where md2 skins are read from
   void SetSRGB(uint8_t sRGB);          // before the first load
+  // Before the first load: keep the models' data in memory only and make no GL object (a
+  // user without a GL context, such as a headless Vis).
+  void SetDataOnly(uint8_t dataOnly);
 
   // The slot of the model, loading it when no slot holds that name; -1 with a log line on
   // failure. numFloatsPerInst is the size of one instance record (a multiple of 4).
@@ -64,6 +67,7 @@ class ModelDB {
 
   FixedString m_folder;
   uint8_t m_sRGB;
+  uint8_t m_dataOnly;
   int32_t m_modelCount;
   ModelEntry m_models[c_modelDBCapacity];
 

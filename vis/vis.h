@@ -418,6 +418,10 @@ struct Vis {
   void DrawTextBubbles(World* world, const Matrix44& transform);
   void DrawTileLabels(World* world, const Matrix44& transform);
   void DrawFlowArcs(World* world, int32_t station, int32_t product);
+  // The arcs of the selected station's product on the panel line `line` (the Overlay's
+  // hovered line): the panel lists the accepted products, then the produced one, in the
+  // order of Stations::GetProducts; a line past them names no product and draws nothing.
+  void DrawPanelFlowArcs(World* world, int32_t line);
   void DrawRibbon(Vec3 p0, Vec3 t0, Vec3 p1, Vec3 t1, float width, uint32_t colour);
   float LabelScale() const;  // world text's size factor for the camera's distance
   // vis_draw_text.cpp
