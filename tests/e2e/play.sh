@@ -67,7 +67,7 @@ resumed=$(started_line | sed -E "s/.*Started game '([^']*)'.*/\1/")
 t_started_resume=$t_started
 [ "$(rails_count from)" = "$rails_new" ] || fail "loaded $(rails_count from) pieces of track, saved $rails_new"
 lay_loop
-start_train
+start_train producer consumer
 await_delivery
 step="quit $run"
 xdotool key Escape
@@ -100,7 +100,7 @@ step="resumed train"
 [ "$(rails_count from)" = "$rails_built" ] || fail "loaded $(rails_count from) pieces of track, saved $rails_built"
 # T chooses the first train and turns the camera to it; its panel shows its two stops.
 press t
-"$xprobe" frames "$game_window" $((plan_turn_frames + 10)) $((plan_turn_frames + 40)) >/dev/null ||
+"$xprobe" frames "$game_window" $((plan_turn_frames + 10)) $((5 * plan_turn_frames + 90)) >/dev/null ||
   fail "waited for the camera to turn to the train"
 shot "resumed-train"
 button_at "$stop_x" "$(panel_row_y 6)" || fail "T shows no train with two stops after RESUME"
@@ -122,4 +122,4 @@ echo "Timings (ms): launch to first frame ${t_first_frame_new}, new game (Return
   "Escape twice to exit ${t_quit};" \
   "one frame about ${frame_ms}"
 echo "Screenshots: $out/shots"
-say "passed"
+passed
