@@ -72,7 +72,9 @@ static void FuzzTablesFill(SolarSystem& ss) {
     dp.m_en[nr] = n.neighbours[1];
     dp.m_ex[nr] = n.neighbours[2];
     dp.m_name[nr].Format("Depot%02d", nr);
-    for (int32_t t : {dp.m_md[nr], dp.m_en[nr], dp.m_ex[nr]}) w.m_globe.m_nodes[t].attrib |= TA_DEPOT;
+    for (int32_t t : {dp.m_md[nr], dp.m_en[nr], dp.m_ex[nr]}) {
+      w.m_globe.m_nodes[t].attrib |= TA_DEPOT;
+    }
   }
   for (int32_t i = 0; i < 2100; i++) {
     ss.m_economy.m_production[i % NUMPRODUCTS] = (uint32_t)i;
@@ -153,8 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (fuzzReaders[which](ss, false) == 0) return 0;
   FuzzRoundTripCheck(
-      fuzzFd, [&] { fuzzReaders[which](ss, true); },
-      [&] { return fuzzReaders[which](ss, false); });
+      fuzzFd, [&] { fuzzReaders[which](ss, true); }, [&] { return fuzzReaders[which](ss, false); });
   if (which == 0) FuzzStationsRun(*ss.m_wlds[WORLD_PLANET]);
   if (which == 1) FuzzDepotsRun(*ss.m_wlds[WORLD_PLANET]);
   if (which == 2) FuzzEconomyRun(ss.m_economy);

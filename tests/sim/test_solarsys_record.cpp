@@ -1,8 +1,7 @@
 // The saved game: a new game saves, loads and saves again to the same bytes; every damaged
 // or cut file is refused whole; a save that cannot complete leaves the old file as it was.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstddef>
@@ -241,7 +240,9 @@ TEST_F(SavedGame, RefusesWorldHeadersTheGameCannotWrite) {
                                }).size();
   const double nan = std::nan(""), inf = INFINITY;
   auto age = [](size_t world, double v) {
-    return [=](std::vector<uint8_t>& b) { memcpy(&b[world + offsetof(WorldHeaderBytes, age)], &v, 8); };
+    return [=](std::vector<uint8_t>& b) {
+      memcpy(&b[world + offsetof(WorldHeaderBytes, age)], &v, 8);
+    };
   };
   // Element e of the placement matrix (column-major: 12..14 the translation).
   auto trf = [](size_t world, int e, float v) {
@@ -250,7 +251,9 @@ TEST_F(SavedGame, RefusesWorldHeadersTheGameCannotWrite) {
     };
   };
   auto trfAll = [](size_t world, const Matrix44& m) {
-    return [=](std::vector<uint8_t>& b) { memcpy(&b[world + offsetof(WorldHeaderBytes, trf)], &m, 64); };
+    return [=](std::vector<uint8_t>& b) {
+      memcpy(&b[world + offsetof(WorldHeaderBytes, trf)], &m, 64);
+    };
   };
   Matrix44 zero, allNan;
   for (float& e : zero.m) e = 0.0f;
@@ -304,7 +307,8 @@ TEST_F(SavedGame, RefusesASaveWhosePlanetPlacementIsNaN) {
   std::vector<uint8_t> bad = *image;
   const float nan = std::nanf("");
   for (int e = 0; e < 16; e++) {
-    memcpy(&bad[SOLARSYSTEM_HEADER_BYTES + offsetof(WorldHeaderBytes, trf) + 4 * (size_t)e], &nan, 4);
+    memcpy(&bad[SOLARSYSTEM_HEADER_BYTES + offsetof(WorldHeaderBytes, trf) + 4 * (size_t)e], &nan,
+           4);
   }
   FilePut(user / "autosave.dat", bad);
   LogCapture log;
@@ -458,7 +462,8 @@ TEST_F(RocketsFixture, RefusesPlayedGamesDamagedInAnyField) {
 
   const WorldRecordStarts p = WorldRecordsAt(*planet, SOLARSYSTEM_HEADER_BYTES);
   const size_t moonAt = SOLARSYSTEM_HEADER_BYTES + WorldBytes(*planet).size();
-  const WorldRecordStarts b = WorldRecordsAt(*puffs, puffs == planet ? SOLARSYSTEM_HEADER_BYTES : moonAt);
+  const WorldRecordStarts b =
+      WorldRecordsAt(*puffs, puffs == planet ? SOLARSYSTEM_HEADER_BYTES : moonAt);
   const size_t ships = moonAt + WorldBytes(*moon).size();
   const size_t trail = ships + 4 + ROCKETSHIPS_RECORD_BYTES_PER_SHIP * (size_t)rs->m_cnt;
   const int32_t sz = planet->m_globe.m_sz;
@@ -469,16 +474,31 @@ TEST_F(RocketsFixture, RefusesPlayedGamesDamagedInAnyField) {
   const Rocketships& Q = *rs;
   auto train = [&](size_t field, size_t extra = 0) {
     return TableFieldAt(p.trains, 4, T.m_cnt,
-                        {sizeof T.m_name[0], sizeof T.m_attrib[0], sizeof T.m_stage[0],
-                         sizeof T.m_src[0], sizeof T.m_dst[0], sizeof T.m_progress[0],
-                         sizeof T.m_speed[0], sizeof T.m_tgtspeed[0], sizeof T.m_routelen[0],
-                         sizeof T.m_routes[0], sizeof T.m_cargo[0], sizeof T.m_routeidx[0],
-                         sizeof T.m_routelastvisit[0], sizeof T.m_loaddelay[0],
-                         sizeof T.m_unloaddelay[0], sizeof T.m_maintdelay[0],
-                         sizeof T.m_pathlen[0], sizeof T.m_path[0], sizeof T.m_pathgoal[0],
-                         sizeof T.m_pathRequested[0], sizeof T.m_pathFormulated[0],
-                         sizeof T.m_pathCosts[0], sizeof T.m_coolOffPeriod[0]},
-                        field, 0) + extra;
+                        {sizeof T.m_name[0],
+                         sizeof T.m_attrib[0],
+                         sizeof T.m_stage[0],
+                         sizeof T.m_src[0],
+                         sizeof T.m_dst[0],
+                         sizeof T.m_progress[0],
+                         sizeof T.m_speed[0],
+                         sizeof T.m_tgtspeed[0],
+                         sizeof T.m_routelen[0],
+                         sizeof T.m_routes[0],
+                         sizeof T.m_cargo[0],
+                         sizeof T.m_routeidx[0],
+                         sizeof T.m_routelastvisit[0],
+                         sizeof T.m_loaddelay[0],
+                         sizeof T.m_unloaddelay[0],
+                         sizeof T.m_maintdelay[0],
+                         sizeof T.m_pathlen[0],
+                         sizeof T.m_path[0],
+                         sizeof T.m_pathgoal[0],
+                         sizeof T.m_pathRequested[0],
+                         sizeof T.m_pathFormulated[0],
+                         sizeof T.m_pathCosts[0],
+                         sizeof T.m_coolOffPeriod[0]},
+                        field, 0) +
+           extra;
   };
   auto station = [&](size_t field, size_t extra = 0) {
     return TableFieldAt(p.stations, 8, S.m_cnt,
@@ -486,7 +506,8 @@ TEST_F(RocketsFixture, RefusesPlayedGamesDamagedInAnyField) {
                          sizeof S.m_loc[0], sizeof S.m_platform[0], sizeof S.m_name[0],
                          sizeof S.m_numfeeds[0], sizeof S.m_feeds[0], sizeof S.m_inventory[0],
                          sizeof S.m_connections[0], sizeof S.m_numconnections[0]},
-                        field, 0) + extra;
+                        field, 0) +
+           extra;
   };
   auto depot = [&](size_t field) {
     return TableFieldAt(p.depots, 4, D.m_cnt,
@@ -498,18 +519,20 @@ TEST_F(RocketsFixture, RefusesPlayedGamesDamagedInAnyField) {
     return TableFieldAt(p.rails, 12, R.m_cnt,
                         {sizeof R.m_attrib[0], sizeof R.m_frtile[0], sizeof R.m_mdtile[0],
                          sizeof R.m_totile[0], sizeof R.m_follow[0]},
-                        field, 0) + extra;
+                        field, 0) +
+           extra;
   };
   auto ship = [&](size_t field, size_t extra = 0) {
-    return TableFieldAt(ships, 4, Q.m_cnt,
-                        {sizeof Q.m_trfs[0], sizeof Q.m_altport_fr[0], sizeof Q.m_altport_to[0],
-                         sizeof Q.m_ospeed[0], sizeof Q.m_vspeed[0], sizeof Q.m_wld_fr[0],
-                         sizeof Q.m_wld_to[0], sizeof Q.m_loc_fr[0], sizeof Q.m_loc_to[0],
-                         sizeof Q.m_lat_fr[0], sizeof Q.m_lat_to[0], sizeof Q.m_inject[0],
-                         sizeof Q.m_eject[0], sizeof Q.m_stage[0], sizeof Q.m_stagetime[0],
-                         sizeof Q.m_payload[0], sizeof Q.m_name[0], sizeof Q.m_ticks[0],
-                         sizeof Q.m_ping[0]},
-                        field, 0) + extra;
+    return TableFieldAt(
+               ships, 4, Q.m_cnt,
+               {sizeof Q.m_trfs[0], sizeof Q.m_altport_fr[0], sizeof Q.m_altport_to[0],
+                sizeof Q.m_ospeed[0], sizeof Q.m_vspeed[0], sizeof Q.m_wld_fr[0],
+                sizeof Q.m_wld_to[0], sizeof Q.m_loc_fr[0], sizeof Q.m_loc_to[0],
+                sizeof Q.m_lat_fr[0], sizeof Q.m_lat_to[0], sizeof Q.m_inject[0],
+                sizeof Q.m_eject[0], sizeof Q.m_stage[0], sizeof Q.m_stagetime[0],
+                sizeof Q.m_payload[0], sizeof Q.m_name[0], sizeof Q.m_ticks[0], sizeof Q.m_ping[0]},
+               field, 0) +
+           extra;
   };
   const size_t puffHead = (size_t)puffs->m_billows.m_head;
   const size_t puffAge = b.billows + 8 + 4 * puffHead;
@@ -537,7 +560,8 @@ TEST_F(RocketsFixture, RefusesPlayedGamesDamagedInAnyField) {
   const Row rows[] = {
       {"rails m_lastcreated", p.rails + 4, i32(R.m_cnt), "rails record: m_lastcreated"},
       {"rails m_lastremoved", p.rails + 8, i32(MAXRAILS), "rails record: m_lastremoved"},
-      {"rails m_attrib", piece(0), i32((int32_t)(R.m_attrib[0] | 0x4000)), "rails record: m_attrib"},
+      {"rails m_attrib", piece(0), i32((int32_t)(R.m_attrib[0] | 0x4000)),
+       "rails record: m_attrib"},
       {"rails m_mdtile", piece(2), i32(sz), "rails record: the tiles of piece 0"},
       {"rails m_totile", piece(3), i32(R.m_frtile[0]), "rails record: the tiles of piece 0"},
       {"rails m_follow", piece(4), i32(MAXRAILS), "rails record: m_follow[0] of piece 0"},
@@ -551,10 +575,12 @@ TEST_F(RocketsFixture, RefusesPlayedGamesDamagedInAnyField) {
       {"trains m_tgtspeed", train(7), f32(nan), "trains record: m_tgtspeed of train 0"},
       {"trains m_routelen", train(8), i32(MAXROUTELEN + 1), "trains record: m_routelen of train 0"},
       {"trains m_routes type", train(9), i16(2), "trains record: m_routes[0] of train 0"},
-      {"trains m_routes station", train(9, 2), i16(MAXSTATIONS), "trains record: m_routes[0] of train 0"},
+      {"trains m_routes station", train(9, 2), i16(MAXSTATIONS),
+       "trains record: m_routes[0] of train 0"},
       {"trains m_cargo", train(10), i32(-1), "trains record: m_cargo[0][0] of train 0"},
       {"trains m_routeidx", train(11), i32(MAXROUTELEN), "trains record: m_routeidx of train 0"},
-      {"trains m_routelastvisit", train(12), f64(dnan), "trains record: m_routelastvisit[0] of train 0"},
+      {"trains m_routelastvisit", train(12), f64(dnan),
+       "trains record: m_routelastvisit[0] of train 0"},
       {"trains m_loaddelay", train(13), f32(nan), "trains record: m_loaddelay of train 0"},
       {"trains m_unloaddelay", train(14), f32(inf), "trains record: m_unloaddelay of train 0"},
       {"trains m_maintdelay", train(15), f32(-inf), "trains record: m_maintdelay of train 0"},
@@ -568,15 +594,21 @@ TEST_F(RocketsFixture, RefusesPlayedGamesDamagedInAnyField) {
       {"billows m_pos", puffPos, f32(inf), "billows record: m_pos["},
       {"billows m_vel", puffVel + 4, f32(nan), "billows record: m_vel["},
       {"stations m_attrib no kind", station(0), i32(0), "stations record: m_attrib of station 0"},
-      {"stations m_attrib two kinds", station(0), i32(0x3), "stations record: m_attrib of station 0"},
-      {"stations m_source", station(1), i32((int32_t)(S.m_source[0] ^ 1)), "stations record: m_source of station 0"},
-      {"stations m_output", station(2), i32((int32_t)(S.m_output[0] ^ 1)), "stations record: m_output of station 0"},
+      {"stations m_attrib two kinds", station(0), i32(0x3),
+       "stations record: m_attrib of station 0"},
+      {"stations m_source", station(1), i32((int32_t)(S.m_source[0] ^ 1)),
+       "stations record: m_source of station 0"},
+      {"stations m_output", station(2), i32((int32_t)(S.m_output[0] ^ 1)),
+       "stations record: m_output of station 0"},
       {"stations m_loc", station(3), i32(sz), "stations record: m_loc of station 0"},
-      {"stations m_loc without the bit", station(3), i32(far), "stations record: m_loc of station 0"},
+      {"stations m_loc without the bit", station(3), i32(far),
+       "stations record: m_loc of station 0"},
       {"stations m_name", station(5), {255}, "stations record: m_name of station 0"},
-      {"stations m_numfeeds", station(6), i32(MAXFEEDS + 1), "stations record: m_numfeeds of station 0"},
+      {"stations m_numfeeds", station(6), i32(MAXFEEDS + 1),
+       "stations record: m_numfeeds of station 0"},
       {"stations m_inventory", station(8), i32(-1), "stations record: m_inventory[0] of station 0"},
-      {"stations m_numconnections", station(10), i32(MAXCONNECTIONS + 1), "stations record: m_numconnections of station 0"},
+      {"stations m_numconnections", station(10), i32(MAXCONNECTIONS + 1),
+       "stations record: m_numconnections of station 0"},
       {"depots m_attrib", depot(0), i32(2), "depots record: m_attrib of depot 0"},
       {"depots m_fr", depot(1), i32(far), "depots record: m_fr of depot 0"},
       {"depots m_md", depot(2), i32(sz), "depots record: m_md of depot 0"},
@@ -593,7 +625,8 @@ TEST_F(RocketsFixture, RefusesPlayedGamesDamagedInAnyField) {
       {"ship m_stagetime", ship(14), f32(-1.0f), "rocketships record: m_stagetime"},
       {"ship m_payload", ship(15), i32(T.m_cnt), "rocketships record: m_payload"},
       {"ship m_ping", ship(18, 8), f32(nan), "rocketships record: m_ping"},
-      {"trajectories m_age", trailAge, f32(TRAJECTORY_LIFETIME * 1.01f), "trajectories record: m_age["},
+      {"trajectories m_age", trailAge, f32(TRAJECTORY_LIFETIME * 1.01f),
+       "trajectories record: m_age["},
       {"trajectories m_pos", trailPos, f32(nan), "trajectories record: m_pos["},
   };
   for (const Row& row : rows) {
