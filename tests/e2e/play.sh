@@ -104,6 +104,16 @@ press t
   fail "waited for the camera to turn to the train"
 shot "resumed-train"
 button_at "$stop_x" "$(panel_row_y 6)" || fail "T shows no train with two stops after RESUME"
+# S chooses the first station; the mouse points at each line of its panel (the second from the
+# left), the products first: each draws its product's flow arcs, and none may fail an
+# assertion (the run's log is looked at when it ends).
+step="station panel $run"
+press s
+for row in 0 1 2 3; do
+  xdotool mousemove 300 "$(panel_row_y "$row")"
+  frames 3
+  shot "station-line-$row"
+done
 # Escape leaves the game for the menu, and Escape there quits; the game is saved on the way.
 press Escape
 shot "menu-after-game"
