@@ -4,6 +4,8 @@
 // headless Vis and no GL context at all: a headless Vis makes no GL call.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -129,11 +131,19 @@ TEST_F(GameStartTest, RefusedSaveIsKeptAsideAndANewGameStarts) {
   };
   std::string badMagic = saved;
   badMagic[0] ^= 0x20;
+  // The planet's placement is the last field of its World header, which follows the game's.
+  std::string nanPlacement = saved;
+  const float nan = std::nanf("");
+  for (size_t e = 0; e < 16; e++) {
+    memcpy(&nanPlacement[SOLARSYSTEM_HEADER_BYTES + WORLD_HEADER_BYTES - sizeof(Matrix44) + 4 * e],
+           &nan, 4);
+  }
   const Case cases[] = {
       {"cut by one byte", saved.substr(0, saved.size() - 1)},
       {"one byte too many", saved + '\0'},
       {"bad magic", badMagic},
       {"header only", saved.substr(0, SOLARSYSTEM_HEADER_BYTES)},
+      {"planet placement NaN", nanPlacement},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
