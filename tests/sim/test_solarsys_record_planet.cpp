@@ -250,3 +250,104 @@ TEST_F(PlanetRecordsDamaged, RandomBytesAtAThirdAreRefused) {
   EXPECT_EQ(SolarSystemLoad("autosave.dat"), nullptr);
   EXPECT_TRUE(log.Saw("Refused saved globe record: m_")) << (log.lines.empty() ? "" : log.lines.back());
 }
+
+TEST_F(PlanetRecordsDamaged, ItemsAndBuildingsFieldsOutOfRangeOrNotFinite) {
+  World& w = *game->m_wlds[WORLD_PLANET];
+  const int32_t sz = w.m_globe.m_sz;
+  // Each table is its count, then each field's array of that many entries in turn.
+  const size_t items = RecordOffset(*game, WORLD_PLANET, REC_ITEMS) + 4;
+  const size_t ni = (size_t)w.m_items.m_cnt;
+  const size_t iLoca = items, iType = items + (4 + sizeof(FixedString)) * ni;
+  const size_t iAttr = iType + 4 * ni, iTphs = iAttr + 4 * ni, iTspe = iTphs + 4 * ni;
+  const size_t buildings = RecordOffset(*game, WORLD_PLANET, REC_BUILDINGS) + 4;
+  const size_t nb = (size_t)w.m_buildings.m_cnt;
+  const size_t bName = buildings, bLoca = buildings + sizeof(FixedString) * nb;
+  const size_t bTrfs = bLoca + 4 * nb;
+  ASSERT_GT(ni, 0u);
+  ASSERT_GT(nb, 0u);
+  ASSERT_GT(w.m_buildings.m_name[0].length, 0);
+  const std::vector<Row> rows = {
+      {"m_loca[0] -2", iLoca, Bytes(-2), "items record: m_loca[0] is no tile"},
+      {"m_loca[0] one past the grid", iLoca, Bytes(sz), "globe record: an item stands off the grid"},
+      {"m_type[0] one past the table", iType, Bytes(NUMITEMTYPES), "items record: m_type[0] is not the row of its name"},
+      {"m_attr[0] bit 1", iAttr, Bytes(2), "items record: m_attr[0] has unknown bits"},
+      {"m_tphs[0] 1", iTphs, Bytes(1.0f), "items record: m_tphs[0] is outside 0..1"},
+      {"m_tphs[0] NaN", iTphs, Bytes(fNaN), "items record: m_tphs[0] is outside 0..1"},
+      {"m_tspe[0] above 2", iTspe, Bytes(std::nextafter(2.0f, 3.0f)), "items record: m_tspe[0] is outside 0..2"},
+      {"m_tspe[0] inf", iTspe, Bytes(fInf), "items record: m_tspe[0] is outside 0..2"},
+      {"m_name[0] unterminated", bName + 1 + w.m_buildings.m_name[0].length, Bytes<uint8_t>('x'),
+       "buildings record: m_name[0] is not a sound text"},
+      {"m_loca[0] -2", bLoca, Bytes(-2), "buildings record: m_loca[0] is no tile"},
+      {"m_loca[0] -1 with a name", bLoca, Bytes(-1), "buildings record: m_loca[0] is no tile"},
+      {"m_loca[0] one past the grid", bLoca, Bytes(sz), "globe record: a building stands off the grid"},
+      {"m_trfs[0] NaN", bTrfs + 4 * 9, Bytes(fNaN), "buildings record: m_trfs[0] is no frame on the grid"},
+      {"m_trfs[0] off the globe", bTrfs + 4 * 12, Bytes(w.m_buildings.m_trfs[0].GetTranslation() * 2.0f),
+       "buildings record: m_trfs[0] is no frame on the grid"},
+      {"m_trfs[0] skewed", bTrfs, Bytes(w.m_buildings.m_trfs[0].GetYAxis()),
+       "buildings record: m_trfs[0] is no frame on the grid"},
+  };
+  RowsExpectRefused(rows);
+}
+
+TEST_F(PlanetRecordsDamaged, CoverFieldsOutOfRangeOrNotFinite) {
+  World& w = *game->m_wlds[WORLD_PLANET];
+  const Globe& g = w.m_globe;
+  const int32_t sz = g.m_sz;
+  int water = 0, land = 0;  // a water tile, and a land tile with pines
+  while (TerrainIsLand(g.m_nodes[water].terrain)) water++;
+  while (w.m_trees.CountOnTile(land, TREE_PINE) == 0) land++;
+  // Rocks: the counts, the slots, then each type's transforms.
+  const size_t rocks = RecordOffset(*game, WORLD_PLANET, REC_ROCKS);
+  int rt = 0;
+  while (w.m_rocks.m_counts[rt] == 0) rt++;
+  size_t rTrfs = rocks + 40 + 24 * (size_t)sz;
+  for (int t = 0; t < rt; t++) rTrfs += 64 * (size_t)w.m_rocks.m_counts[t];
+  // Trees: the counts, then the map of each type that has trees.
+  const size_t trees = RecordOffset(*game, WORLD_PLANET, REC_TREES);
+  const size_t pines = trees + 20 + (w.m_trees.m_count[TREE_STUMP] ? 4 * (size_t)sz : 0);
+  // Minerals: the counts, then each kind's map and transforms.
+  const size_t minerals = RecordOffset(*game, WORLD_PLANET, REC_MINERALS);
+  const size_t coal = minerals + 16, coalTrfs = coal + (size_t)sz;
+  int deposit = 0;
+  while (!w.m_minerals.HasDeposit(deposit, MINERAL_COAL)) deposit++;
+  // Cities: the count, the attributes, the tiles.
+  const size_t cities = RecordOffset(*game, WORLD_PLANET, REC_CITIES);
+  const size_t nc = (size_t)w.m_cities.m_cnt;
+  ASSERT_GT(nc, 1u);
+  const size_t cLoc = cities + 4 + 4 * nc;
+  const std::string tree = std::to_string(land);
+  const std::vector<Row> rows = {
+      {"rock m_counts[0] -1", rocks, Bytes(-1), "rocks record: m_counts has a negative count"},
+      {"rock m_counts[0] + 1", rocks, Bytes(w.m_rocks.m_counts[0] + 1), "rocks record: m_counts do not match m_formations"},
+      {"m_formations type 10", rocks + 40, Bytes<int8_t>(10), "rocks record: m_formations has a type outside -1..9"},
+      {"m_formations type -2", rocks + 40, Bytes<int8_t>(-2), "rocks record: m_formations has a type outside -1..9"},
+      {"rock m_trfs NaN", rTrfs + 4 * 13, Bytes(fNaN), "rocks record: m_trfs[" + std::to_string(rt) + "][0] is no rock on the grid"},
+      {"rock m_trfs unscaled", rTrfs, Bytes(Vec3{1.0f, 0.0f, 0.0f}),
+       "rocks record: m_trfs[" + std::to_string(rt) + "][0] is no rock on the grid"},
+      {"tree m_count[1] -1", trees + 4, Bytes(-1), "trees record: m_count has a negative count"},
+      {"tree m_count[1] + 1", trees + 4, Bytes(w.m_trees.m_count[TREE_PINE] + 1),
+       "trees record: m_count[1] does not match m_density[1]"},
+      {"m_density[1] 14", pines + 4 * (size_t)land, Bytes(TREES_PER_TYPE_MOST + 1),
+       "trees record: m_density[1][" + tree + "] is outside 0..13"},
+      {"m_density[1] -1", pines + 4 * (size_t)land, Bytes(-1), "trees record: m_density[1][" + tree + "] is outside 0..13"},
+      {"m_density[1] on water", pines + 4 * (size_t)water, Bytes(1),
+       "trees record: m_density[1][" + std::to_string(water) + "] stands on water"},
+      {"mineral m_counts[0] 1024", minerals, Bytes(MAXDEPOSITS), "minerals record: m_counts is outside 0..1023"},
+      {"m_deposits[0] byte 2", coal + (size_t)deposit, Bytes<uint8_t>(2), "minerals record: m_deposits has a byte other than 0 or 1"},
+      {"mineral m_counts[0] + 1", minerals, Bytes(w.m_minerals.m_counts[0] + 1),
+       "minerals record: m_counts do not match m_deposits"},
+      {"mineral m_trfs NaN", coalTrfs + 4 * 14, Bytes(fNaN), "minerals record: m_trfs[0][0] is no deposit on the grid"},
+      {"m_attrib[0] 1", cities + 4, Bytes(1), "cities record: m_attrib[0] is not 0"},
+      {"m_loc[0] one past the grid", cLoc, Bytes(sz), "cities record: m_loc is outside 0.." + std::to_string(sz - 1)},
+      {"m_loc[0] on water", cLoc, Bytes(water), "cities record: m_loc[0] is no city tile"},
+      {"m_loc[1] repeats m_loc[0]", cLoc + 4, Bytes(w.m_cities.m_loc[0]), "cities record: m_loc[1] repeats a city's tile"},
+  };
+  RowsExpectRefused(rows);
+  // A deposit moved onto water keeps the counts right.
+  std::vector<uint8_t> bad = *image;
+  bad[coal + (size_t)deposit] = 0;
+  bad[coal + (size_t)water] = 1;
+  LogCapture log;
+  EXPECT_EQ(GameRead(bad), 0u);
+  EXPECT_TRUE(log.Saw("minerals record: m_deposits[0][" + std::to_string(water) + "] lies on water"));
+}
