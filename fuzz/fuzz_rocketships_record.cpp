@@ -1,8 +1,9 @@
 // The Rocketships record reader, with its check against the worlds. Every input is read into
 // one solar system of two generated planet4 worlds, each with its spaceport, and one planet
 // train aboard; edited inputs change the saved record of a ship in mid-transfer with a trail
-// (fuzz_record_input.h). A record that is accepted is then flown for a few ticks. (On the
-// smaller planet2 a tile is wider than the orbit is high, and no climb would ever end.)
+// (fuzz_record_input.h). A record that is accepted must save, load again and save to the
+// same bytes, and is then flown for a few ticks. (On the smaller planet2 a tile is wider than
+// the orbit is high, and no climb would ever end.)
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -66,6 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!FuzzRecordInputApply(fuzzFd, data, size, good)) return 0;
   Rocketships& r = ss->m_rocketships;
   if (r.Serialize(FileHandle{fuzzFd}, false) > 0 && r.LoadCheck()) {
+    FuzzRoundTripCheck(
+        fuzzFd, [&] { r.Serialize(FileHandle{fuzzFd}, true); },
+        [&]() -> size_t {
+          const size_t n = r.Serialize(FileHandle{fuzzFd}, false);
+          return n > 0 && r.LoadCheck() ? n : 0;
+        });
     for (int i = 0; i < 4; i++) r.Update(kDt);
   }
   return 0;

@@ -70,7 +70,8 @@ static constexpr float c_billowReach = 100.0f;
 // The first fault of the live puffs between head and tail as read, or null: an age within
 // the lifetime, finite positions near the globe and finite velocities. The free slots are
 // never read.
-static const char* BillowsRecordFault(const Billows& b, int32_t head, int32_t tail, FixedString* text) {
+static const char* BillowsRecordFault(const Billows& b, int32_t head, int32_t tail,
+                                      FixedString* text) {
   for (int32_t s = head; s != tail; s = RingNext(s)) {
     if (!(b.m_age[s] >= 0.0f && b.m_age[s] <= BILLOW_LIFETIME)) {
       return text->Format("m_age[%d] is outside 0..1.8 s", s);

@@ -205,8 +205,12 @@ static_assert(DEPOTS_RECORD_BYTES_PER_DEPOT ==
 static const char* DepotsRecordFault(const Depots& d, FixedString* text) {
   const Globe& g = d.world->m_globe;
   for (int32_t nr = 0; nr < d.m_cnt; nr++) {
-    if (!FixedStringIsSound(d.m_name[nr])) return text->Format("m_name of depot %d is not terminated", nr);
-    if (d.m_attrib[nr] > 1) return text->Format("m_attrib of depot %d has bits other than bit 0", nr);
+    if (!FixedStringIsSound(d.m_name[nr])) {
+      return text->Format("m_name of depot %d is not terminated", nr);
+    }
+    if (d.m_attrib[nr] > 1) {
+      return text->Format("m_attrib of depot %d has bits other than bit 0", nr);
+    }
     const int32_t md = d.m_md[nr];
     if (!g.IsTile(md) || !(g.m_nodes[md].attrib & TA_DEPOT)) {
       return text->Format("m_md of depot %d is not a tile with the depot bit", nr);
@@ -215,8 +219,10 @@ static const char* DepotsRecordFault(const Depots& d, FixedString* text) {
       int32_t tile;
       const char* field;
       bool depot;
-    } around[] = {{d.m_fr[nr], "m_fr", false}, {d.m_to[nr], "m_to", false},
-                  {d.m_en[nr], "m_en", true},  {d.m_ex[nr], "m_ex", true}};
+    } around[] = {{d.m_fr[nr], "m_fr", false},
+                  {d.m_to[nr], "m_to", false},
+                  {d.m_en[nr], "m_en", true},
+                  {d.m_ex[nr], "m_ex", true}};
     for (const auto& a : around) {
       if (!g.IsTile(a.tile) || g.FindEdge(md, a.tile) < 0) {
         return text->Format("%s of depot %d is not a tile beside its m_md", a.field, nr);

@@ -13,10 +13,9 @@ static_assert(RAILS_RECORD_BYTES_PER_PIECE ==
                   sizeof(Rails::m_follow[0]));
 
 // Every attribute bit a piece may carry.
-static constexpr uint32_t c_railAttribBits = RA_DELETED | RA_STRAIGHT | RA_LEFTTURN | RA_RIGHTTURN |
-                                             RA_ONEWAY | RA_FENCED | RA_BRIDGE | RA_LOOPING |
-                                             RA_TOWER | RA_TOWERTWIN | RA_CONFLICT | RA_SIGNAL |
-                                             RA_GREEN | RA_SIGNALCHANGED;
+static constexpr uint32_t c_railAttribBits =
+    RA_DELETED | RA_STRAIGHT | RA_LEFTTURN | RA_RIGHTTURN | RA_ONEWAY | RA_FENCED | RA_BRIDGE |
+    RA_LOOPING | RA_TOWER | RA_TOWERTWIN | RA_CONFLICT | RA_SIGNAL | RA_GREEN | RA_SIGNALCHANGED;
 
 // The first fault of a laid piece i, or null: three distinct tiles of the grid, fr and to
 // beside md, md carrying the rails bit, and follow links -1 or laid pieces that continue it.
@@ -55,18 +54,26 @@ static const char* RailsRecordFault(const Rails& r, const Globe* g, FixedString*
   }
   for (int32_t i = 0; i < r.m_cnt; i++) {
     const uint32_t a = r.m_attrib[i];
-    if ((a & ~c_railAttribBits) != 0) return text->Format("m_attrib of piece %d has unknown bits", i);
+    if ((a & ~c_railAttribBits) != 0) {
+      return text->Format("m_attrib of piece %d has unknown bits", i);
+    }
     for (int k = 0; k < 3; k++) {
       if (r.m_follow[i][k] < -1 || r.m_follow[i][k] >= MAXRAILS) {
         return text->Format("m_follow[%d] of piece %d is outside -1..%d", k, i, MAXRAILS - 1);
       }
     }
-    if (i == r.m_cnt - 1 && RA_TEST(a, RA_DELETED)) return "m_attrib of the highest slot marks it free";
+    if (i == r.m_cnt - 1 && RA_TEST(a, RA_DELETED)) {
+      return "m_attrib of the highest slot marks it free";
+    }
     if (r.m_frtile[i] == -1 && r.m_mdtile[i] == -1 && r.m_totile[i] == -1) {
-      if (!RA_TEST(a, RA_DELETED)) return text->Format("m_attrib of free slot %d lacks the deleted bit", i);
+      if (!RA_TEST(a, RA_DELETED)) {
+        return text->Format("m_attrib of free slot %d lacks the deleted bit", i);
+      }
       continue;
     }
-    if (RA_TEST(a, RA_DELETED)) return text->Format("m_mdtile of deleted slot %d keeps its tiles", i);
+    if (RA_TEST(a, RA_DELETED)) {
+      return text->Format("m_mdtile of deleted slot %d keeps its tiles", i);
+    }
     const char* fault = RailsPieceFault(r, g, i, text);
     if (fault) return fault;
   }

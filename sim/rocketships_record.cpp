@@ -108,7 +108,9 @@ static bool IsTileOf(const World* w, int32_t tile) { return w && w->IsTile(tile)
 
 // The first fault of one ship against the worlds read, or null.
 static const char* ShipFault(const Rocketships& r, int32_t s) {
-  if (r.m_stage[s] < 0 || r.m_stage[s] >= RS_COUNT) return "m_stage of a ship is a stage outside 0..9";
+  if (r.m_stage[s] < 0 || r.m_stage[s] >= RS_COUNT) {
+    return "m_stage of a ship is a stage outside 0..9";
+  }
   const int32_t fr = r.m_wld_fr[s], to = r.m_wld_to[s];
   if (!((fr == WORLD_PLANET && to == WORLD_MOON) || (fr == WORLD_MOON && to == WORLD_PLANET))) {
     return "m_wld_fr and m_wld_to of a ship are world indices other than 0 and 1";
@@ -118,14 +120,22 @@ static const char* ShipFault(const Rocketships& r, int32_t s) {
   if (!IsTileOf(wfr, r.m_loc_fr[s]) || !(wfr->TileAttrib(r.m_loc_fr[s]) & TA_LAUNCHTOWER)) {
     return "m_loc_fr of a ship is a departure pad that is no launch tower";
   }
-  if (r.m_loc_to[s] != -1 && !IsTileOf(wto, r.m_loc_to[s])) return "m_loc_to of a ship is an arrival pad off its globe";
+  if (r.m_loc_to[s] != -1 && !IsTileOf(wto, r.m_loc_to[s])) {
+    return "m_loc_to of a ship is an arrival pad off its globe";
+  }
   // From the climb on, the flight reads the arrival pad in every tick.
-  if (r.m_stage[s] >= RS_CLIMB && r.m_loc_to[s] == -1) return "m_loc_to of a ship in flight is no arrival pad";
+  if (r.m_stage[s] >= RS_CLIMB && r.m_loc_to[s] == -1) {
+    return "m_loc_to of a ship in flight is no arrival pad";
+  }
   const int32_t train = r.m_payload[s];
   if (train != -1) {
     const Trains& trains = r.GetWorld(WORLD_PLANET)->m_trains;
-    if (train < 0 || train >= trains.m_cnt) return "m_payload of a ship is a payload that is no planet train";
-    if (trains.m_stage[train] != TS_ONROCKET) return "m_payload of a ship is a payload train that is not aboard";
+    if (train < 0 || train >= trains.m_cnt) {
+      return "m_payload of a ship is a payload that is no planet train";
+    }
+    if (trains.m_stage[train] != TS_ONROCKET) {
+      return "m_payload of a ship is a payload train that is not aboard";
+    }
     for (int32_t o = 0; o < s; o++) {
       if (r.m_payload[o] == train) return "m_payload of two ships is one train";
     }

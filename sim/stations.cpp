@@ -284,8 +284,8 @@ static_assert(STATIONS_RECORD_BYTES_PER_STATION ==
 
 // Status bits a station may carry beside its one kind bit.
 static constexpr uint32_t c_stationStatusBits = SA_DELETED | SA_LACKINPUT | SA_INPUTFULL |
-                                                 (SA_INPUTFULL << 1) | (SA_INPUTFULL << 2) |
-                                                 SA_OUTPUTFULL | SA_SERVED | SA_STARTED;
+                                                (SA_INPUTFULL << 1) | (SA_INPUTFULL << 2) |
+                                                SA_OUTPUTFULL | SA_SERVED | SA_STARTED;
 
 // The kind of a station's attribute bits: its one kind bit's number, or -1.
 static int32_t StationKindOf(uint32_t attrib) {
@@ -301,19 +301,29 @@ static int32_t StationKindOf(uint32_t attrib) {
 // bit has gone), stock from 0 up (deliveries have no upper limit).
 static const char* StationFault(const Stations& s, int32_t nr, FixedString* text) {
   const Globe& g = s.world->m_globe;
-  if (!FixedStringIsSound(s.m_name[nr])) return text->Format("m_name of station %d is not terminated", nr);
+  if (!FixedStringIsSound(s.m_name[nr])) {
+    return text->Format("m_name of station %d is not terminated", nr);
+  }
   const int32_t kind = StationKindOf(s.m_attrib[nr]);
   if (kind < 0 || (s.m_attrib[nr] & ~(SA_KINDMASK | c_stationStatusBits)) != 0) {
     return text->Format("m_attrib of station %d is not one kind with its status bits", nr);
   }
-  if (s.m_source[nr] != kindSources[kind]) return text->Format("m_source of station %d is not its kind's", nr);
-  if (s.m_output[nr] != kindOutputs[kind]) return text->Format("m_output of station %d is not its kind's", nr);
-  if (!g.IsTile(s.m_loc[nr])) return text->Format("m_loc of station %d is not a tile of the globe", nr);
+  if (s.m_source[nr] != kindSources[kind]) {
+    return text->Format("m_source of station %d is not its kind's", nr);
+  }
+  if (s.m_output[nr] != kindOutputs[kind]) {
+    return text->Format("m_output of station %d is not its kind's", nr);
+  }
+  if (!g.IsTile(s.m_loc[nr])) {
+    return text->Format("m_loc of station %d is not a tile of the globe", nr);
+  }
   if (!SA_TEST(s.m_attrib[nr], SA_DELETED) && !(g.m_nodes[s.m_loc[nr]].attrib & TA_STATION)) {
     return text->Format("m_loc of station %d is a tile without the station bit", nr);
   }
   for (int32_t p = 0; p < NUMPRODUCTS; p++) {
-    if (s.m_inventory[nr][p] < 0) return text->Format("m_inventory[%d] of station %d is below 0", p, nr);
+    if (s.m_inventory[nr][p] < 0) {
+      return text->Format("m_inventory[%d] of station %d is below 0", p, nr);
+    }
   }
   if (s.m_numfeeds[nr] < 0 || s.m_numfeeds[nr] > MAXFEEDS) {
     return text->Format("m_numfeeds of station %d is outside 0..%d", nr, MAXFEEDS);
@@ -337,7 +347,8 @@ static const char* StationConnectionsFault(const Stations& s, int32_t nr, FixedS
       return text->Format("m_connections[%d] of station %d names train %d", i, nr, c.train);
     }
     if (!(c.traveltime >= 0.0f && c.traveltime <= (float)WORLD_AGE_MOST)) {
-      return text->Format("m_connections[%d] of station %d has a travel time that is no age", i, nr);
+      return text->Format("m_connections[%d] of station %d has a travel time that is no age", i,
+                          nr);
     }
   }
   return nullptr;

@@ -43,7 +43,9 @@ static const char* TrainPiecesFault(const Trains& t, int32_t nr, FixedString* te
   const Rails& rails = t.world->m_rails;
   const int32_t src = t.m_src[nr], dst = t.m_dst[nr];
   if (!rails.IsPiece(dst)) return text->Format("m_dst of train %d is not a laid piece", nr);
-  if (src < 0 || src >= MAXRAILS) return text->Format("m_src of train %d is outside 0..%d", nr, MAXRAILS - 1);
+  if (src < 0 || src >= MAXRAILS) {
+    return text->Format("m_src of train %d is outside 0..%d", nr, MAXRAILS - 1);
+  }
   if (t.m_progress[nr] >= 1.0f) return nullptr;
   if (!rails.IsPiece(src)) return text->Format("m_src of train %d is not a laid piece", nr);
   if (rails.m_frtile[dst] != rails.m_mdtile[src] || rails.m_mdtile[dst] != rails.m_totile[src]) {
@@ -64,7 +66,9 @@ static const char* TrainRouteFault(const Trains& t, int32_t nr, FixedString* tex
   }
   for (int32_t i = 0; i < MAXROUTELEN; i++) {
     const TrainRouteSlot& slot = t.m_routes[nr][i];
-    if (slot.type > 1) return text->Format("m_routes[%d] of train %d has a type other than 0 and 1", i, nr);
+    if (slot.type > 1) {
+      return text->Format("m_routes[%d] of train %d has a type other than 0 and 1", i, nr);
+    }
     // Routes may name a station above the table's count (removing the top station lowers
     // it), so the bound is the table's capacity; every use looks the number up again.
     if (slot.station < -1 || slot.station >= MAXSTATIONS) {
@@ -76,7 +80,8 @@ static const char* TrainRouteFault(const Trains& t, int32_t nr, FixedString* tex
     }
     for (int32_t j = 0; j < MAXROUTELEN; j++) {
       if (t.m_cargo[nr][i][j] < 0 || t.m_cargo[nr][i][j] > c_trainCargoMost) {
-        return text->Format("m_cargo[%d][%d] of train %d is outside 0..%d", i, j, nr, c_trainCargoMost);
+        return text->Format("m_cargo[%d][%d] of train %d is outside 0..%d", i, j, nr,
+                            c_trainCargoMost);
       }
     }
   }
@@ -87,7 +92,9 @@ static const char* TrainRouteFault(const Trains& t, int32_t nr, FixedString* tex
 // path may have been removed since the plan), the goal a tile or -1.
 static const char* TrainPathFault(const Trains& t, int32_t nr, FixedString* text) {
   const int32_t len = t.m_pathlen[nr];
-  if (len < -1 || len > MAXPATHLEN) return text->Format("m_pathlen of train %d is outside -1..%d", nr, MAXPATHLEN);
+  if (len < -1 || len > MAXPATHLEN) {
+    return text->Format("m_pathlen of train %d is outside -1..%d", nr, MAXPATHLEN);
+  }
   for (int32_t i = 0; i < len; i++) {
     if (t.m_path[nr][i] < 0 || t.m_path[nr][i] >= MAXRAILS) {
       return text->Format("m_path[%d] of train %d is outside 0..%d", i, nr, MAXRAILS - 1);
@@ -98,8 +105,12 @@ static const char* TrainPathFault(const Trains& t, int32_t nr, FixedString* text
     return text->Format("m_pathgoal of train %d is not a tile of the globe", nr);
   }
   if (goal.mask != 0) return text->Format("m_pathgoal of train %d has a mask", nr);
-  if ((t.m_pathRequested[nr] & ~1) != 0) return text->Format("m_pathRequested of train %d is not 0 or 1", nr);
-  if ((t.m_pathFormulated[nr] & ~1) != 0) return text->Format("m_pathFormulated of train %d is not 0 or 1", nr);
+  if ((t.m_pathRequested[nr] & ~1) != 0) {
+    return text->Format("m_pathRequested of train %d is not 0 or 1", nr);
+  }
+  if ((t.m_pathFormulated[nr] & ~1) != 0) {
+    return text->Format("m_pathFormulated of train %d is not 0 or 1", nr);
+  }
   if (!FloatWithin(t.m_coolOffPeriod[nr], c_trainDelayLeast, c_trainDelayMost)) {
     return text->Format("m_coolOffPeriod of train %d is not a delay of up to 60 s", nr);
   }
@@ -108,7 +119,9 @@ static const char* TrainPathFault(const Trains& t, int32_t nr, FixedString* text
 
 // The first fault of train nr's state and motion, or null.
 static const char* TrainStateFault(const Trains& t, int32_t nr, FixedString* text) {
-  if (!FixedStringIsSound(t.m_name[nr])) return text->Format("m_name of train %d is not terminated", nr);
+  if (!FixedStringIsSound(t.m_name[nr])) {
+    return text->Format("m_name of train %d is not terminated", nr);
+  }
   if ((t.m_attrib[nr] & ~c_trainAttribBits) != 0) {
     return text->Format("m_attrib of train %d has bits no train carries", nr);
   }

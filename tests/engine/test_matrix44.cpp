@@ -373,7 +373,8 @@ TEST(PidController, AngleErrorsAreWrappedByOneTurn) {
 // Frames as the builders make them, uniformly scaled, are rigid; a skew, a squash, a mirror,
 // a projective row or any number that is not finite is not.
 TEST(Matrix44Test, RigidFramesAreThoseTheBuildersMake) {
-  const Matrix44 turn = Matrix44::MakeFrameXY(Normalize(Vec3{1.0f, 2.0f, 3.0f}), {0.0f, 0.0f, 1.0f});
+  const Matrix44 turn =
+      Matrix44::MakeFrameXY(Normalize(Vec3{1.0f, 2.0f, 3.0f}), {0.0f, 0.0f, 1.0f});
   Matrix44 moon = Matrix44::MakeScale({0.5f, 0.5f, 0.5f});
   moon.SetTranslation({4.5f, 0.0f, 0.0f});
   EXPECT_TRUE(FrameIsRigid(turn, 1.0f));
@@ -383,9 +384,12 @@ TEST(Matrix44Test, RigidFramesAreThoseTheBuildersMake) {
     const char* what;
     int element;
     float value;
-  } spoilt[] = {{"skewed", 4, 0.01f},        {"squashed", 5, 0.99f},
-                {"mirrored", 10, -1.0f},     {"projective row", 3, 0.1f},
-                {"w not 1", 15, 2.0f},       {"NaN axis", 1, std::nanf("")},
+  } spoilt[] = {{"skewed", 4, 0.01f},
+                {"squashed", 5, 0.99f},
+                {"mirrored", 10, -1.0f},
+                {"projective row", 3, 0.1f},
+                {"w not 1", 15, 2.0f},
+                {"NaN axis", 1, std::nanf("")},
                 {"endless translation", 14, INFINITY}};
   for (const auto& s : spoilt) {
     Matrix44 m;

@@ -292,3 +292,26 @@ TEST_F(WorldTest, HeaderRefusalsNameTheirReason) {
 }
 
 }  // namespace
+
+// What keyboard back-tracking leaves is a World the game wrote, and it loads: the piece last
+// removed and a piece on a train's earlier plan lie above the count the removal lowered.
+TEST_F(WorldTest, LoadsTheTrackBackTrackingLeaves) {
+  const std::vector<int32_t> line = LayLine(300, 6);
+  Rails& r = w.m_rails;
+  ASSERT_EQ(w.m_trains.AddTrain(line[1]), 0);
+  const int32_t top = r.m_cnt - 1;
+  w.m_trains.m_path[0][0] = top;  // planned before the piece went
+  w.m_trains.m_pathlen[0] = 1;
+  r.m_lastcreated = top;
+  r.Extend(0, 0, 0, 1);
+  ASSERT_EQ(r.m_lastremoved, top);
+  ASSERT_LE(r.m_cnt, top);
+  const std::vector<uint8_t> bytes = WorldBytes(w);
+  World fresh(WORLD_PLANET, "", nullptr);
+  MemFile m;
+  m.Set(bytes);
+  LogCapture log;
+  EXPECT_EQ(fresh.Serialize(m.Handle(), false), bytes.size());
+  EXPECT_EQ(fresh.m_rails.m_lastremoved, top);
+  EXPECT_EQ(WorldBytes(fresh), bytes);
+}
