@@ -90,6 +90,14 @@ void ModelDB::FreeSlot(int s) {
   e = ModelEntry{};
 }
 
+void ModelDB::DropVertexData(int s) {
+  if (s < 0 || s >= m_modelCount || m_dataOnly) return;
+  ModelEntry& e = m_models[s];
+  if (!e.vertexBuffer) return;
+  free(e.vertexData);
+  e.vertexData = nullptr;
+}
+
 void ModelDB::FreeAll() {
   LOGI("Freeing %d models from ModelDB.", m_modelCount);
   for (int s = 0; s < m_modelCount; s++) FreeSlot(s);

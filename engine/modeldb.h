@@ -57,6 +57,10 @@ class ModelDB {
   int Reload(const char* name, bool dynamic, int instanceCount);
   void FreeAll();
   void FreeSlot(int s);
+  // Frees the copy in memory of a model whose GL buffer holds it (vertexData becomes null);
+  // its counts, bounds and GL objects stay. Nothing for a data-only database or a model
+  // without a GL buffer: there the copy is all there is.
+  void DropVertexData(int s);
 
   bool LoadGeo(const char* name, bool dynamic, int instanceCount, int slot, int numFloatsPerInst);
   bool LoadMd2(const char* name, bool dynamic, int instanceCount, int slot);

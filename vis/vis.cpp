@@ -260,6 +260,8 @@ int32_t Vis::LoadGlobeModel(int32_t globe, const char* file, const World* world)
   m_globeTileCounts[globe] = g.m_sz;
   VisSurfaceRadii(e, &m_globeInnerRadius[globe], &m_globeOuterRadius[globe]);
   if (!m_headless) GlobeDrawBuild(globe, model);
+  // Everything above read the surface from memory; the drawing reads the GL buffers.
+  m_modelDB.DropVertexData(model);
   return 1;
 }
 
