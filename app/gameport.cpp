@@ -6,6 +6,7 @@
 #include "engine/log.h"
 #include "engine/steamhelper.h"
 #include "engine/timer.h"
+#include "engine/window.h"
 #include "sim/sim.h"
 #include "sim/solarsys.h"
 #include "sim/tutor.h"
@@ -60,6 +61,12 @@ bool GamePort::TutorUpdate(float seconds) {
 }
 
 void GamePort::StorePump() { SteamRunCallbacks(); }
+
+double GamePort::FramePeriodMs() {
+  return WindowSwapSynced() ? 0.0 : 1000.0 / double(WindowRefreshRate());
+}
+
+void GamePort::SleepMs(double ms) { TimerSleepMs(ms); }
 void GamePort::SolarSystemDestroy() { GameDestroy(m_game); }
 
 bool GamePort::StartFailed(const char* what) {

@@ -21,6 +21,8 @@ class GamePort : public FramePort {
   bool TutorRunning() override;
   bool TutorUpdate(float seconds) override;
   void StorePump() override;
+  double FramePeriodMs() override;
+  void SleepMs(double ms) override;
   void SolarSystemDestroy() override;
   bool StartTutorial() override;
   bool StartGame() override;

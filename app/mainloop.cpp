@@ -20,6 +20,21 @@ int MainStepCount(double dt, bool accelerated, bool slowMotion) {
   return steps;
 }
 
+double MainPaceWaitMs(MainLoop* loop, double nowMs, double periodMs) {
+  if (!(periodMs > 0.0)) {
+    loop->paceDueMs = -1.0;
+    return 0.0;
+  }
+  if (loop->paceDueMs < 0.0) loop->paceDueMs = loop->previousMs + periodMs;
+  const double wait = loop->paceDueMs - nowMs;
+  if (wait <= 0.0) {
+    loop->paceDueMs = nowMs + periodMs;
+    return 0.0;
+  }
+  loop->paceDueMs += periodMs;
+  return wait;
+}
+
 void MainMenuChoicePick(MainLoop* loop, const char* text) {
   snprintf(loop->pendingMenuChoice, sizeof loop->pendingMenuChoice, "%s", text);
   loop->menuChoiceDelay = 2;
@@ -81,6 +96,7 @@ bool MainRunFrame(FramePort& port, double dt, int steps, float stepSeconds) {
 void MainLoopStart(MainLoop* loop, FramePort& port) {
   loop->running = true;
   loop->previousMs = port.TimeMs();
+  loop->paceDueMs = -1.0;
   loop->pendingMenuChoice[0] = 0;
   loop->menuChoiceDelay = 0;
 }
@@ -106,6 +122,13 @@ bool MainLoopFrame(MainLoop* loop, FramePort& port) {
 
   // After the running flag is settled, so the frame that quits still acts on a choice.
   if (const char* due = MainMenuChoiceDue(loop)) MainMenuChoiceAct(port, due);
+  // Never more frames than the display shows; the simulation's steps follow the clock, so
+  // the wait shows up in the next frame's dt and the game runs at its own speed.
+  const double period = port.FramePeriodMs();
+  if (loop->running && period > 0.0) {
+    const double wait = MainPaceWaitMs(loop, port.TimeMs(), period);
+    if (wait > 0.0) port.SleepMs(wait);
+  }
   return loop->running;
 }
 

@@ -38,6 +38,12 @@ class FramePort {
 
   virtual void StorePump() = 0;  // the store layer's callbacks, once per frame in both modes
 
+  // The time the loop keeps between frame starts, in milliseconds, while nothing else keeps
+  // the frames to the display (the swap does not wait for it): the display's frame period.
+  // 0 leaves the loop unpaced, as the swap then waits. SleepMs waits that long.
+  virtual double FramePeriodMs() { return 0.0; }
+  virtual void SleepMs(double ms) { (void)ms; }
+
   // Acting on menu choices: destroy and free the current solar system (nothing when there is
   // none); start the tutorial world; start a game (resuming the one in memory or the saved
   // one, else a new one). A start returns false when no game could be started: the player
@@ -55,13 +61,22 @@ int MainStepCount(double dt, bool accelerated, bool slowMotion);
 // The state the loop keeps from frame to frame.
 struct MainLoop {
   bool running;
-  double previousMs;
+  double previousMs;  // when the frame began
+  // The earliest start of the next frame while the loop paces itself, -1 while it does not.
+  double paceDueMs;
   // The last menu item chosen, copied (the menu may reuse its text), and the frames until it
   // is acted on: 2 in the frame that picks it, counted down at the end of every frame, so the
   // choice acts at the end of the next frame and the menu draws once more in between.
   char pendingMenuChoice[64];
   int menuChoiceDelay;
 };
+
+// How long to wait at the end of a frame so that frames start no more often than one per
+// period: the starts keep to a grid of the period, so they come at the display's rate on
+// average however long each frame took. A frame that ends past its due time waits nothing and
+// starts the grid anew from now, so late frames are never made up by a burst of short ones.
+// Nothing is waited for a period of 0 or less.
+double MainPaceWaitMs(MainLoop* loop, double nowMs, double periodMs);
 
 void MainMenuChoicePick(MainLoop* loop, const char* text);
 // Counts down at a frame's end; returns the choice to act on now, or null.

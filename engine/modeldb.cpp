@@ -19,13 +19,15 @@ static constexpr float c_md2LoadScale = 0.01f;
 // VLayoutCreate takes the instance offset as an int, so the vertices must stay below 2 GB.
 static constexpr uint64_t c_modelMaxVertexBytes = INT_MAX;
 
-ModelDB::ModelDB() : m_sRGB(0), m_modelCount(0) {}
+ModelDB::ModelDB() : m_sRGB(0), m_dataOnly(0), m_modelCount(0) {}
 
 ModelDB::~ModelDB() { FreeAll(); }
 
 void ModelDB::SetFolder(const char* folder) { m_folder.Assign(folder); }
 
 void ModelDB::SetSRGB(uint8_t sRGB) { m_sRGB = sRGB; }
+
+void ModelDB::SetDataOnly(uint8_t dataOnly) { m_dataOnly = dataOnly; }
 
 int ModelDB::FindSlot(const char* name) const {
   for (int s = 0; s < m_modelCount; s++)
@@ -86,6 +88,14 @@ void ModelDB::FreeSlot(int s) {
   if (e.layout) VLayoutDelete(e.layout);
   if (e.texture) TextureDelete(e.texture);
   e = ModelEntry{};
+}
+
+void ModelDB::DropVertexData(int s) {
+  if (s < 0 || s >= m_modelCount || m_dataOnly) return;
+  ModelEntry& e = m_models[s];
+  if (!e.vertexBuffer) return;
+  free(e.vertexData);
+  e.vertexData = nullptr;
 }
 
 void ModelDB::FreeAll() {
@@ -149,6 +159,19 @@ static uint64_t ModelInstanceBytes(int count, int floatsEach) {
   return uint64_t(count) * uint64_t(floatsEach) * 4;
 }
 
+// The box holding every vertex, so that the drawing can bound an instance without the
+// vertices at hand.
+static void ModelGeoBounds(const GeoVertex* v, int32_t count, float lo[3], float hi[3]) {
+  for (int k = 0; k < 3; k++) lo[k] = hi[k] = 0.0f;
+  for (int32_t i = 0; i < count; i++) {
+    const float p[3] = {v[i].x, v[i].y, v[i].z};
+    for (int k = 0; k < 3; k++) {
+      if (i == 0 || p[k] < lo[k]) lo[k] = p[k];
+      if (i == 0 || p[k] > hi[k]) hi[k] = p[k];
+    }
+  }
+}
+
 bool ModelDB::LoadGeo(const char* name, bool dynamic, int instanceCount, int slot,
                       int numFloatsPerInst) {
   if (!ASSERT(slot >= 0 && slot < c_modelDBCapacity)) return false;
@@ -192,6 +215,8 @@ bool ModelDB::LoadGeo(const char* name, bool dynamic, int instanceCount, int slo
   e.lineCount = l;
   e.vertCount = vertCount;
   e.vertexDataSize = vertexBytes;
+  ModelGeoBounds(reinterpret_cast<const GeoVertex*>(data), vertCount, e.boundsLo, e.boundsHi);
+  if (m_dataOnly) return true;
   e.vertexBuffer = VBufferCreate(total, data, dynamic);
   static const VLayoutAttrib attribs[2] = {VLAYOUT_FLOAT3, VLAYOUT_UBYTE4};
   e.layout = VLayoutCreate(e.vertexBuffer, sizeof(GeoVertex), 2, attribs, instanceCount,
@@ -300,6 +325,10 @@ bool ModelDB::LoadMd2(const char* name, bool dynamic, int instanceCount, int slo
   e.anims = anims;
   e.animCount = ModelAnimsBuild(m, e.anims);
   ModelFramesWrite(m, e.anims, e.animCount, reinterpret_cast<float*>(e.vertexData));
+  if (m_dataOnly) {
+    m.Free();
+    return true;
+  }
 
   static const VLayoutAttrib attribs[3] = {VLAYOUT_FLOAT3, VLAYOUT_FLOAT3, VLAYOUT_FLOAT2};
   e.vertexBuffer = VBufferCreate(total, e.vertexData, dynamic);

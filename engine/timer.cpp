@@ -4,7 +4,9 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <ctime>
 
 static uint64_t timerStart;
 static double timerMsPerTick;
@@ -23,6 +25,18 @@ double TimerGetMs() {
   // The signed difference keeps the clock sane even if the counter were to wrap.
   int64_t ticks = int64_t(SDL_GetPerformanceCounter() - timerStart);
   return double(ticks) * timerMsPerTick;
+}
+
+void TimerSleepMs(double ms) {
+  if (!(ms > 0.0)) return;
+  const double until = TimerGetMs() + ms;
+  // A signal cuts a sleep short; the clock says how much is left.
+  for (double left = ms; left > 0.0; left = until - TimerGetMs()) {
+    timespec rest;
+    rest.tv_sec = time_t(left / 1000.0);
+    rest.tv_nsec = long((left - double(rest.tv_sec) * 1000.0) * 1e6);
+    if (nanosleep(&rest, nullptr) != 0 && errno != EINTR) return;
+  }
 }
 
 void TimerExit() {

@@ -128,8 +128,24 @@ bool WindowCreate(int width, int height, int fullscreen) {
 
 bool WindowFramebufferSRGB() { return window && windowContext && windowSRGB; }
 
+static bool windowSwapSynced;
+
 void WindowSetSwapInterval(int interval) {
-  if (SDL_GL_SetSwapInterval(interval) < 0) LOGE("Failed to set swap interval to %d", interval);
+  const bool accepted = SDL_GL_SetSwapInterval(interval) == 0;
+  if (!accepted) LOGE("Failed to set swap interval to %d", interval);
+  windowSwapSynced = accepted && interval > 0;
+}
+
+bool WindowSwapSynced() { return windowSwapSynced; }
+
+int WindowRefreshRate() {
+  constexpr int c_unknownRate = 60;
+  if (!window) return c_unknownRate;
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0 || mode.refresh_rate <= 0)
+    return c_unknownRate;
+  return mode.refresh_rate;
 }
 
 void WindowGetDesktopSize(int& width, int& height) {
@@ -187,6 +203,7 @@ void WindowSwap() {
 
 void WindowExit() {
   WindowDestroy();
+  windowSwapSynced = false;
   if (windowScreenSaverWasOn) SDL_EnableScreenSaver();
   SDL_VideoQuit();
   windowTitle.Clear();

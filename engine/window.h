@@ -14,6 +14,13 @@ bool WindowCreate(int width, int height, int fullscreen);
 // Whether the window's framebuffer can encode sRGB (some servers only offer linear ones).
 bool WindowFramebufferSRGB();
 void WindowSetSwapInterval(int interval);  // a refusal is logged, nothing more
+// Whether the swap waits for the display: the last interval asked for was 1 or more and was
+// accepted. Without it (a refusal, as under Xvfb, or vsync off) nothing but the frame loop
+// keeps the frames to the display's rate.
+bool WindowSwapSynced();
+// The refresh rate of the display the window is on, in frames per second; 60 when there is
+// no window or the display mode does not say.
+int WindowRefreshRate();
 void WindowGetDesktopSize(int& width, int& height);  // 0 and 0 when the query fails
 // Windowed becomes desktop full screen, desktop full screen becomes windowed, exclusive full
 // screen becomes desktop full screen.

@@ -86,6 +86,7 @@ Vis::Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start)
   m_newsTicker = new NewsTicker(m_headless ? NewsTickerMeasureLinks() : NewsTickerGameLinks());
   if (m_headless) {
     m_overlay->SetStyle(false);
+    m_modelDB.SetDataOnly(1);  // a world's surface still gives its tile frames
     return;
   }
 
@@ -142,13 +143,13 @@ Vis::~Vis() {
   m_gui = nullptr;
   delete m_overlay;
   SendPacketDelete();
-  if (m_headless) return;
-  DepthReadExit();
   for (int g = 0; g < 2; g++) {
     delete[] m_globeTileFrames[g];
     m_globeTileFrames[g] = nullptr;
-    GlobeDrawDelete(g);
   }
+  if (m_headless) return;
+  DepthReadExit();
+  for (int g = 0; g < 2; g++) GlobeDrawDelete(g);
   DeleteStars();
   ProgramsDelete();
   VLayoutDelete(m_trajVLayout);
@@ -240,7 +241,7 @@ int32_t Vis::LoadGlobeModel(int32_t globe, const char* file, const World* world)
   m_globeTileFrames[globe] = nullptr;
   m_globeTileCounts[globe] = 0;
   m_globeInnerRadius[globe] = m_globeOuterRadius[globe] = 0.0f;
-  GlobeDrawDelete(globe);
+  if (!m_headless) GlobeDrawDelete(globe);  // a headless Vis draws nothing and holds no GL
 
   int32_t model = m_modelDB.Reload(file, false, 1);
   m_globeModels[globe] = model;
@@ -258,7 +259,9 @@ int32_t Vis::LoadGlobeModel(int32_t globe, const char* file, const World* world)
   m_globeTileFrames[globe] = frames;
   m_globeTileCounts[globe] = g.m_sz;
   VisSurfaceRadii(e, &m_globeInnerRadius[globe], &m_globeOuterRadius[globe]);
-  GlobeDrawBuild(globe, model);
+  if (!m_headless) GlobeDrawBuild(globe, model);
+  // Everything above read the surface from memory; the drawing reads the GL buffers.
+  m_modelDB.DropVertexData(model);
   return 1;
 }
 
@@ -277,16 +280,20 @@ void Vis::Reset() {
 // keeps the clipping well behind the horizon, for primitives that straddle it.
 constexpr float c_occluderShrink = 0.98f;
 
+// The camera and the sphere that hides, both in the world's own space; a camera inside the
+// sphere (or a world without a surface) hides nothing.
+void VisWorldEye(const Vis& vis, const World& world, Vec3* eye, float* occluder) {
+  *eye = world.m_trf.Inverse().TransformPoint(vis.m_camera.m_transform.GetTranslation());
+  int32_t g = world.m_index;
+  float inner = g == 0 || g == 1 ? vis.m_globeInnerRadius[g] * c_occluderShrink : 0.0f;
+  *occluder = eye->Length() > inner ? inner : 0.0f;
+}
+
 void Vis::SetWorldTransform(const World* world) {
   m_mvp = m_proj * m_view * world->m_trf;
   CBMeshPerFrameVS cb = {};
   cb.mvp = m_mvp;
-  // The camera and the sphere that hides, both in the world's own space; a camera inside the
-  // sphere (or a world without a surface) hides nothing.
-  cb.camPos = world->m_trf.Inverse().TransformPoint(m_camera.m_transform.GetTranslation());
-  int32_t g = world->m_index;
-  float inner = g == 0 || g == 1 ? m_globeInnerRadius[g] * c_occluderShrink : 0.0f;
-  cb.occluderRadius = cb.camPos.Length() > inner ? inner : 0.0f;
+  VisWorldEye(*this, *world, &cb.camPos, &cb.occluderRadius);
   if (m_cbuffers[VIS_CB_FRAME_VS]) CBufferUpdate(m_cbuffers[VIS_CB_FRAME_VS], sizeof cb, &cb);
 }
 

@@ -184,6 +184,10 @@ bool VisSphereInView(const Matrix44& viewProj, Vec3 centre, float radius);
 // Whether a sphere lies wholly hidden from eye behind the sphere of radius occluder about the
 // origin (false for an eye inside it).
 bool VisSphereOccluded(Vec3 eye, float occluder, Vec3 centre, float radius);
+struct Vis;
+// The camera in a world's own space and the radius of the sphere about its centre that hides
+// what lies behind it from the camera (0 when the camera is inside it or there is no surface).
+void VisWorldEye(const Vis& vis, const World& world, Vec3* eye, float* occluder);
 // The cell of a direction (any length but zero) among VIS_CUBE_CELLS cells cut 8 x 8 on each
 // face of a cube about the centre (the sky's stars and the globes' surfaces are stored cell by
 // cell), and a cell's cone: its centre direction into *centre and the angle (radians) within
@@ -256,12 +260,24 @@ struct VisGlobeDraw {
 // logic, the events and the camera run without a window (tests, tools).
 enum VisStart : int32_t { VIS_START_FULL, VIS_START_HEADLESS };
 
+// What the world drawing leaves out of its instanced draws: instances whose bounding sphere
+// lies outside the view or wholly behind the world's surface (where the vertex stage's clip
+// distance would drop every vertex anyway). Off outside Vis::DrawWorld, so a draw made on its
+// own draws every instance.
+struct VisInstanceView {
+  bool on = false;
+  Matrix44 mvp;        // the world's space to clip space
+  Vec3 eye;            // the camera in the world's space
+  float occluder = 0;  // the hiding sphere's radius about the world's centre; 0 hides nothing
+};
+
 struct Vis {
   uint8_t m_gameInProgress;
   int32_t m_desktopWidth, m_desktopHeight;
   Overlay* m_overlay;  // owned
   ModelDB m_modelDB;
   int32_t m_instanceCounts[c_modelDBCapacity];  // instances each model's buffer holds; -1 none
+  VisInstanceView m_instanceView;  // set for the world being drawn (vis_draw.cpp)
   KeyVal m_settings;
   Packet* m_sendPacket;  // owned: outgoing messages to the simulation
   uint8_t m_constructed;
@@ -402,6 +418,10 @@ struct Vis {
   void DrawTextBubbles(World* world, const Matrix44& transform);
   void DrawTileLabels(World* world, const Matrix44& transform);
   void DrawFlowArcs(World* world, int32_t station, int32_t product);
+  // The arcs of the selected station's product on the panel line `line` (the Overlay's
+  // hovered line): the panel lists the accepted products, then the produced one, in the
+  // order of Stations::GetProducts; a line past them names no product and draws nothing.
+  void DrawPanelFlowArcs(World* world, int32_t line);
   void DrawRibbon(Vec3 p0, Vec3 t0, Vec3 p1, Vec3 t1, float width, uint32_t colour);
   float LabelScale() const;  // world text's size factor for the camera's distance
   // vis_draw_text.cpp

@@ -105,6 +105,9 @@ static void VisDrawTrack(Vis& vis, World* world, uint32_t trackMask, int32_t pas
 
 void Vis::DrawWorld(World* world, int32_t globeModel) {
   SetWorldTransform(world);
+  m_instanceView.on = true;
+  m_instanceView.mvp = m_mvp;
+  VisWorldEye(*this, *world, &m_instanceView.eye, &m_instanceView.occluder);
   CBMeshPerFramePS ps = {};
   ps.lightDir = m_lightDir;
   ps.radius = world->m_globe.m_radius;
@@ -158,6 +161,7 @@ void Vis::DrawWorld(World* world, int32_t globeModel) {
   glDisable(GL_BLEND);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDisable(GL_CLIP_DISTANCE0);
+  m_instanceView.on = false;
   VisPassDone(*this, "track lines");
 }
 
@@ -262,12 +266,7 @@ void Vis::Draw(SolarSystem* ss, Tutor* tutor) {
 
   if (shown) DrawTileMarkers(shown);
 
-  int32_t product = m_overlay->m_hoveredLine;
-  if (shown && m_selectedStation >= 0 && product >= 0) {
-    ProgramSelect(VIS_PR_EMISSIVE_MODEL);
-    SetWorldTransform(shown);
-    DrawFlowArcs(shown, m_selectedStation, product);
-  }
+  if (shown) DrawPanelFlowArcs(shown, m_overlay->m_hoveredLine);
   VisPassDone(*this, "markers");
 
   ProgramSelect(VIS_PR_TEXT);

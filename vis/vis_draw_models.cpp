@@ -2,7 +2,9 @@
 // models drawn with their own transform (markers, annotations). Each kind is one instanced
 // draw per model and pass: pass 0 writes this world's instances into the model's instance area
 // and always records how many it wrote (0 when none), pass 1 draws that many lines again.
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/graphics.h"
 #include "engine/log.h"
@@ -51,6 +53,51 @@ void VisInstancedDraw(Vis& vis, int32_t model, int32_t pass) {
     glDrawArraysInstanced(GL_LINES, 3 * e->triangleCount, 2 * e->lineCount, n);
     vis.DrawCallCount(1);
   }
+}
+
+bool VisInstanceViewOn(const Vis& vis) { return vis.m_instanceView.on; }
+
+void* VisInstanceScratch(size_t bytes) {
+  static std::vector<uint8_t> scratch;
+  if (scratch.size() < bytes) scratch.resize(bytes);
+  return scratch.data();
+}
+
+// A sphere in the world's space that can show: in the view and not wholly behind the surface.
+// The margin covers the outlines' pull towards the viewer.
+static bool VisSphereShows(const VisInstanceView& v, Vec3 centre, float radius) {
+  radius = radius * 1.01f + 1e-5f;
+  return VisSphereInView(v.mvp, centre, radius) &&
+         !VisSphereOccluded(v.eye, v.occluder, centre, radius);
+}
+
+static Vec3 VisBoundsCentre(const ModelEntry& e) {
+  return {0.5f * (e.boundsLo[0] + e.boundsHi[0]), 0.5f * (e.boundsLo[1] + e.boundsHi[1]),
+          0.5f * (e.boundsLo[2] + e.boundsHi[2])};
+}
+
+bool VisInstanceShows(const Vis& vis, const ModelEntry& e, const Matrix44& record) {
+  Vec3 half = {0.5f * (e.boundsHi[0] - e.boundsLo[0]), 0.5f * (e.boundsHi[1] - e.boundsLo[1]),
+               0.5f * (e.boundsHi[2] - e.boundsLo[2])};
+  float scale = fmaxf(record.GetXAxis().Length(),
+                      fmaxf(record.GetYAxis().Length(), record.GetZAxis().Length()));
+  return VisSphereShows(vis.m_instanceView, record.TransformPoint(VisBoundsCentre(e)),
+                        half.Length() * scale);
+}
+
+// The piece's curve runs from B's position p0 to C's p1 as a cubic whose end tangents are the
+// chord's length L along the frames' forward axes: it stays within 0.8 L of the chord's
+// middle (0.5 L along the chord and 2 x 4/27 L off it). The model's cross-section reaches its
+// y and z extent in tile widths beyond that. A model reaching outside 0..1 along the track
+// would bend over frame A or beyond C, and is never left out.
+bool VisInstanceShows(const Vis& vis, const ModelEntry& e, const WarpedInstance& record) {
+  if (e.boundsLo[0] < 0.0f || e.boundsHi[0] > 1.0f || record.param[0] != 0.0f) return true;
+  Vec3 p0 = record.b.pos, p1 = record.c.pos;
+  float y = fmaxf(fabsf(e.boundsLo[1]), fabsf(e.boundsHi[1]));
+  float z = fmaxf(fabsf(e.boundsLo[2]), fabsf(e.boundsHi[2]));
+  float across = sqrtf(y * y + z * z) * fabsf(record.param[3]);
+  return VisSphereShows(vis.m_instanceView, (p0 + p1) * 0.5f,
+                        0.8f * (p1 - p0).Length() + across);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -169,7 +216,7 @@ void Vis::DrawTrees(World* world, int32_t type, int32_t model, int32_t pass) {
   int32_t count = world->m_trees.m_count[type];
   if (count < 0) count = 0;
   if (pass == 0 && count > cap) LOGE("Cannot draw %d trees(tp%d), max=%d", count, type, cap);
-  VisInstancedPass<Matrix44>(*this, model, pass, count, cap, [&](Matrix44* out, int32_t n) {
+  VisInstancedPass<Matrix44>(*this, model, pass, count, cap, VIS_CULL_HIDDEN, [&](Matrix44* out, int32_t n) {
     return VisTreeInstances(*world, type, out, n);
   });
 }
@@ -185,7 +232,7 @@ void Vis::DrawRocks(World* world, int32_t type, int32_t model, int32_t pass) {
   if (!world || type < 0 || type >= NUMROCKTYPES) return;
   const Rocks& r = world->m_rocks;
   VisInstancedPass<Matrix44>(
-      *this, model, pass, r.m_counts[type], VIS_CAP_ROCKS,
+      *this, model, pass, r.m_counts[type], VIS_CAP_ROCKS, VIS_CULL_HIDDEN,
       [&](Matrix44* out, int32_t n) { return VisCopyTransforms(out, r.m_trfs[type], n); });
 }
 
@@ -198,7 +245,7 @@ void Vis::DrawMinerals(World* world, int32_t kind, int32_t model, int32_t pass) 
                           "Number of minerals(%d) of type %d exceeds maximum(%d)", count, kind,
                           MAXDEPOSITS);
   VisInstancedPass<Matrix44>(
-      *this, model, pass, count, VIS_CAP_MINERALS,
+      *this, model, pass, count, VIS_CAP_MINERALS, VIS_CULL_HIDDEN,
       [&](Matrix44* out, int32_t n) { return VisCopyTransforms(out, m.m_trfs[kind], n); });
 }
 
@@ -210,7 +257,7 @@ void Vis::DrawItems(World* world, int32_t model, const char* file, int32_t pass)
   Matrix44 local[VIS_CAP_ITEMS];
   int32_t count = pass == 0 ? VisItemInstances(*world, stem.text, local, VIS_CAP_ITEMS) : 0;
   VisInstancedPass<Matrix44>(
-      *this, model, pass, count, VIS_CAP_ITEMS,
+      *this, model, pass, count, VIS_CAP_ITEMS, VIS_CULL_HIDDEN,
       [&](Matrix44* out, int32_t n) { return VisCopyTransforms(out, local, n); });
 }
 
@@ -220,7 +267,7 @@ void Vis::DrawBuildings(World* world, int32_t model, const char* file, int32_t p
   stem.AssignStem(file);
   int32_t count = pass == 0 && stem.text[0] ? world->m_buildings.CountWithPrefix(stem.text) : 0;
   VisInstancedPass<Matrix44>(
-      *this, model, pass, count, VIS_CAP_BUILDINGS,
+      *this, model, pass, count, VIS_CAP_BUILDINGS, VIS_CULL_HIDDEN,
       [&](Matrix44* out, int32_t n) { return VisBuildingInstances(*world, stem.text, out, n); });
 }
 
@@ -234,7 +281,7 @@ void Vis::DrawBillows(World* world, int32_t model, int32_t pass) {
     count = 0;
   }
   // The ring's transforms carry each puff's age in their last element (column 3's w).
-  VisInstancedPass<Matrix44>(*this, model, pass, count, VIS_CAP_BILLOWS,
+  VisInstancedPass<Matrix44>(*this, model, pass, count, VIS_CAP_BILLOWS, VIS_CULL_NONE,
                              [&](Matrix44* out, int32_t n) {
                                if (n < count) return 0;  // GetTransforms writes every live puff
                                return b.GetTransforms(out);

@@ -118,7 +118,7 @@ void Vis::DrawRails(World* world, int32_t model, uint32_t mask, uint32_t value, 
     count = VisRailInstanceCount(*world, mask, value);
   }
   VisInstancedPass<WarpedInstance>(
-      *this, model, pass, count, VIS_CAP_TRACK,
+      *this, model, pass, count, VIS_CAP_TRACK, VIS_CULL_HIDDEN,
       [&](WarpedInstance* out, int32_t n) {
         return VisRailInstances(*world, mask, value, out, n);
       });
@@ -127,23 +127,14 @@ void Vis::DrawRails(World* world, int32_t model, uint32_t mask, uint32_t value, 
 void Vis::DrawTrains(World* world, int32_t model, int32_t pass) {
   if (!ASSERT(world)) return;
   VisInstancedPass<WarpedInstance>(*this, model, pass, world->m_trains.m_cnt, VIS_CAP_TRAINS,
+                                   VIS_CULL_NONE,
                 [&](WarpedInstance* out, int32_t n) { return VisTrainInstances(*world, out, n); });
 }
 
 void Vis::DrawSignals(World* world, int32_t model, uint32_t mask, uint32_t value) {
   if (!ASSERT(world)) return;
-  if (model < 0 || model >= c_modelDBCapacity) return;
-  int32_t count = world->m_rails.CountByAttrib(mask, value);
-  int32_t n = count < VIS_CAP_SIGNALS ? count : VIS_CAP_SIGNALS;
-  auto* out = static_cast<Matrix44*>(VisInstancesMap(*this, model, n, sizeof(Matrix44)));
-  if (!out) return;
-  VisInstancesUnmap(*this, model, VisSignalInstances(*world, mask, value, out, n));
-  // The signal program reads only the per-frame vertex block; surfaces only.
-  const ModelEntry* e = VisInstancedModel(*this, model);
-  int32_t drawn = m_instanceCounts[model];
-  if (!e || drawn <= 0 || e->triangleCount <= 0) return;
-  VLayoutBind(e->layout);
-  CBufferBind(m_cbuffers[VIS_CB_FRAME_VS], VIS_BIND_FRAME_VS);
-  glDrawArraysInstanced(GL_TRIANGLES, 0, 3 * e->triangleCount, drawn);
-  DrawCallCount(1);
+  VisInstancedPass<Matrix44>(*this, model, 0, world->m_rails.CountByAttrib(mask, value),
+                             VIS_CAP_SIGNALS, VIS_CULL_HIDDEN, [&](Matrix44* out, int32_t n) {
+                               return VisSignalInstances(*world, mask, value, out, n);
+                             });
 }

@@ -3,7 +3,9 @@
 // plain array in tests), writes each record once and never reads it back, and returns the
 // number written. The draw files map the models' instance areas and call these.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/matrix44.h"
 #include "engine/modeldb.h"
@@ -62,21 +64,50 @@ int32_t VisRocketInstances(const SolarSystem& ss, Matrix44* out, int32_t max);
 struct ModelEntry;
 struct Vis;
 const ModelEntry* VisInstancedModel(const Vis& vis, int32_t model);
+bool VisInstanceViewOn(const Vis& vis);
 void* VisInstancesMap(Vis& vis, int32_t model, int32_t count, int32_t recordBytes);
 void VisInstancesUnmap(Vis& vis, int32_t model, int32_t written);
 void VisInstancedDraw(Vis& vis, int32_t model, int32_t pass);
 
+// Whether an instance can show in the world being drawn (Vis::m_instanceView): its model's
+// box, placed by the record, reaches into the view and is not wholly behind the surface. A
+// Matrix44 record is the model's transform; a WarpedInstance record is a track piece, bent
+// from frame B to frame C (t 0, frame A unused).
+bool VisInstanceShows(const Vis& vis, const ModelEntry& e, const Matrix44& record);
+bool VisInstanceShows(const Vis& vis, const ModelEntry& e, const WarpedInstance& record);
+// Room for `bytes` of records that pass 0 fills before it keeps those that show; valid until
+// the next call.
+void* VisInstanceScratch(size_t bytes);
+
+// Which kinds the world drawing may leave instances out of: those whose records bound them
+// (VisInstanceShows), not the puffs that swell past their model or the trains bent over
+// three frames.
+enum VisCull : int32_t { VIS_CULL_NONE, VIS_CULL_HIDDEN };
+
 // Pass 0 of an instanced kind: map room for count records (clamped to cap), let fill write
-// them, unmap and keep the number written; then, in either pass, the draw.
+// them, unmap and keep the number written; then, in either pass, the draw. With VIS_CULL_HIDDEN
+// and the instance view on, fill writes into scratch memory and only the records that show
+// are mapped and kept, in their order.
 template <typename Record, typename Fill>
 void VisInstancedPass(Vis& vis, int32_t model, int32_t pass, int32_t count, int32_t cap,
-                      Fill fill) {
+                      VisCull cull, Fill fill) {
   if (model < 0 || model >= c_modelDBCapacity || (pass != 0 && pass != 1)) return;
   if (pass == 0) {
     int32_t n = count < cap ? count : cap;
-    auto* out = static_cast<Record*>(VisInstancesMap(vis, model, n, int32_t(sizeof(Record))));
-    if (!out) return;
-    VisInstancesUnmap(vis, model, fill(out, n));
+    const ModelEntry* e = VisInstancedModel(vis, model);
+    if (cull == VIS_CULL_HIDDEN && VisInstanceViewOn(vis) && e && n > 0) {
+      auto* local = static_cast<Record*>(VisInstanceScratch(size_t(n) * sizeof(Record)));
+      int32_t written = fill(local, n), kept = 0;
+      for (int32_t i = 0; i < written; i++)
+        if (VisInstanceShows(vis, *e, local[i])) local[kept++] = local[i];
+      auto* out = static_cast<Record*>(VisInstancesMap(vis, model, kept, int32_t(sizeof(Record))));
+      if (out) memcpy(static_cast<void*>(out), local, size_t(kept) * sizeof(Record));
+      if (out) VisInstancesUnmap(vis, model, kept);
+    } else {
+      auto* out = static_cast<Record*>(VisInstancesMap(vis, model, n, int32_t(sizeof(Record))));
+      if (!out) return;
+      VisInstancesUnmap(vis, model, fill(out, n));
+    }
   }
   VisInstancedDraw(vis, model, pass);
 }

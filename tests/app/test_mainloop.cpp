@@ -249,6 +249,104 @@ TEST_F(MainLoopFrames, StepsFollowTheClockBetweenFrameStarts) {
   EXPECT_EQ(Frame(), "size,sim1,vis1,tutor0.0042,pump");
 }
 
+TEST(MainLoop, PaceWaitKeepsFrameStartsOnTheGridOfThePeriod) {
+  struct Case {
+    const char* what;
+    double dueBefore;  // -1: the first paced frame
+    double frameStart, now, period;
+    double wait, dueAfter;
+  };
+  const Case cases[] = {
+      {"unpaced", 1016, 1000, 1005, 0, 0, -1},
+      {"a NaN period is unpaced", 1016, 1000, 1005, std::nan(""), 0, -1},
+      {"first frame waits out its period", -1, 1000, 1005, 16, 11, 1032},
+      {"on the grid, whatever the frame took", 1032, 1016.5, 1030, 16, 2, 1048},
+      {"ending exactly on time waits nothing", 1032, 1016, 1032, 16, 0, 1048},
+      {"a late frame starts the grid anew", 1032, 1016, 1050, 16, 0, 1066},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MainLoop loop = {};
+    loop.paceDueMs = c.dueBefore;
+    loop.previousMs = c.frameStart;
+    EXPECT_DOUBLE_EQ(MainPaceWaitMs(&loop, c.now, c.period), c.wait);
+    EXPECT_DOUBLE_EQ(loop.paceDueMs, c.dueAfter);
+  }
+}
+
+// A port on a simulated clock: each frame costs frameMs, a sleep takes what it was asked
+// for and a little more (a real sleep wakes late), and the display shows a frame every
+// periodMs while the swap does not wait for it.
+struct ClockPort : ScriptedPort {
+  double now = 5000, frameMs = 0, periodMs = 1000.0 / 60.0;
+  int frames = 0, steps = 0, sleeps = 0;
+  double TimeMs() override { return now; }
+  const char* MenuUpdate(float) override {
+    frames++;
+    now += frameMs;
+    return "";
+  }
+  bool SimUpdate(int s, float) override {
+    steps += s;
+    return true;
+  }
+  bool VisUpdate(float, int, float) override {
+    frames++;
+    now += frameMs;
+    return true;
+  }
+  void StorePump() override {}
+  double FramePeriodMs() override { return periodMs; }
+  void SleepMs(double ms) override {
+    sleeps++;
+    now += ms + 0.08;
+  }
+};
+
+// One simulated second of frames on the port; the frames shown in it.
+int RunOneSecond(ClockPort& port) {
+  MainLoop loop;
+  MainLoopStart(&loop, port);
+  const double end = port.now + 1000.0;
+  while (port.now < end) MainLoopFrame(&loop, port);
+  return port.frames;
+}
+
+TEST(MainLoopPacing, FramesKeepToTheDisplayRateAndTheGameToTheClock) {
+  struct Case {
+    const char* what;
+    VisMenuPage mode;
+    double frameMs, periodMs;
+    int fewest, most;  // frames in the second
+    bool sleeps;
+    int steps;  // simulation steps in the second, -1 not looked at
+  };
+  const Case cases[] = {
+      {"idle menu at 60 Hz", VIS_MENU_MAIN, 0.5, 1000.0 / 60.0, 59, 61, true, -1},
+      {"cheap game frames at 60 Hz", VIS_MENU_GAME, 5, 1000.0 / 60.0, 59, 61, true, 240},
+      // Each frame's 1.67 steps round to 2: the step count's rule, not the pacing.
+      {"cheap game frames at 144 Hz", VIS_MENU_GAME, 2, 1000.0 / 144.0, 143, 145, true, 288},
+      {"frames longer than the period are not held up", VIS_MENU_GAME, 25, 1000.0 / 60.0, 40,
+       41, false, 240},
+      {"a swap that waits for the display leaves the loop alone", VIS_MENU_GAME, 5, 0, 200, 201,
+       false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClockPort port;
+    port.menuMode = c.mode;
+    port.frameMs = c.frameMs;
+    port.periodMs = c.periodMs;
+    const int frames = RunOneSecond(port);
+    EXPECT_GE(frames, c.fewest);
+    EXPECT_LE(frames, c.most);
+    EXPECT_EQ(port.sleeps > 0, c.sleeps);
+    if (c.steps >= 0) {
+      EXPECT_NEAR(port.steps, c.steps, 12);
+    }
+  }
+}
+
 TEST_F(MainLoopFrames, RunEndsWhenTheGameFrameSaysQuit) {
   // Menu, a NEW GAME choice, the frame between, then game frames until the Vis quits.
   struct QuitAfter : ScriptedPort {

@@ -9,6 +9,7 @@
 
 #include "sim/wld.h"
 #include "tests/sim/world_build.h"
+#include "vis/vis.h"
 #include "vis/vis_instances.h"
 
 namespace {
@@ -255,6 +256,53 @@ TEST_F(DrawWorld, TrainRecordsCarryTheirCurveAndNoGarbage) {
   const uint8_t* rest = reinterpret_cast<const uint8_t*>(&out[1]);
   EXPECT_EQ(rest[0], 0xA5);  // nothing past the trains
   EXPECT_EQ(VisTrainInstances(w, out.data(), 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The world drawing leaves out exactly the instances that cannot show: outside the view, or
+// wholly behind the globe of radius 1 seen from 5 units out along z.
+TEST(VisInstanceCull, LeavesOutWhatLiesOutsideTheViewOrBehindTheGlobe) {
+  Vis vis(1920, 1080, VIS_START_HEADLESS);
+  VisInstanceView& v = vis.m_instanceView;
+  v.on = true;
+  v.eye = {0.0f, 0.0f, 5.0f};
+  v.occluder = 0.98f;
+  v.mvp = Matrix44::MakePerspective(0.25132743f, 16.0f / 9.0f, 0.1f, 14.0f) *
+          Matrix44::MakeTranslation(v.eye).Inverse();
+  ModelEntry tree;
+  tree.boundsLo[0] = tree.boundsLo[1] = -0.5f, tree.boundsLo[2] = 0.0f;
+  tree.boundsHi[0] = tree.boundsHi[1] = 0.5f, tree.boundsHi[2] = 1.0f;
+  ModelEntry track = tree;
+  track.boundsLo[0] = 0.0f;
+  ModelEntry reaching = tree;  // along the track beyond the piece's end
+
+  const struct {
+    Vec3 at;
+    bool shows;
+    const char* where;
+  } cases[] = {
+      {{0.0f, 0.0f, 1.0f}, true, "facing the camera"},
+      {{0.0f, 0.0f, -1.0f}, false, "behind the globe"},
+      {{0.999f, 0.0f, 0.06f}, true, "on the rim"},
+      {{0.999f, 0.0f, -0.06f}, true, "just over the rim, its top in sight"},
+      {{3.0f, 0.0f, 1.0f}, false, "beside the view"},
+      {{0.0f, 0.0f, 5.5f}, false, "behind the camera"},
+  };
+  for (const auto& c : cases) {
+    Matrix44 m = Matrix44::MakeScale(Vec3{0.05f, 0.05f, 0.05f});
+    m.SetTranslation(c.at);
+    EXPECT_EQ(VisInstanceShows(vis, tree, m), c.shows) << "a tree " << c.where;
+    WarpedInstance piece;
+    memset(&piece, 0, sizeof piece);
+    piece.b.pos = c.at;
+    piece.c.pos = c.at + Vec3{0.0f, 0.03f, 0.0f};
+    piece.param[3] = 0.03f;
+    EXPECT_EQ(VisInstanceShows(vis, track, piece), c.shows) << "a track piece " << c.where;
+    EXPECT_TRUE(VisInstanceShows(vis, reaching, piece)) << "a bent model " << c.where;
+  }
 }
 
 }  // namespace
