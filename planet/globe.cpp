@@ -71,7 +71,8 @@ static size_t TopologyHeaderParse(const char* data, size_t size, int* sz, float*
 }
 
 // A record the rest of the game can follow: its own number, 5 or 6 neighbours that are other
-// tiles of the grid, and -1 in a pentagon's sixth slot. Returns the fault or null.
+// tiles of the grid, -1 in a pentagon's sixth slot, a known terrain and attributes, and a
+// centre on the grid. Returns the fault or null.
 static const char* TileNodeFault(const TileNode& node, int32_t index, int32_t sz) {
   if (node.nr != index) return "its number differs from its place";
   if (node.cardinality != 5 && node.cardinality != 6) return "it has neither 5 nor 6 sides";
@@ -81,6 +82,25 @@ static const char* TileNodeFault(const TileNode& node, int32_t index, int32_t sz
     if (n == index) return "it neighbours itself";
   }
   if (node.cardinality == 5 && node.neighbours[5] != -1) return "a pentagon fills slot 5";
+  if (node.terrain < TERRAIN_WATER || node.terrain > 3) return "its terrain is outside 1..3";
+  if (node.attrib >> TA_NUMBITS) return "its attrib has unknown bits";
+  if (!GlobePointWithin(node.pos, 0.0f)) return "its pos lies outside the globe";
+  return nullptr;
+}
+
+// Tile t's neighbours, each named once and each naming t back (every edge is seen from both
+// of its tiles); the records are sound (TileNodeFault). Returns the fault or null.
+static const char* TileLinksFault(const TileNode* nodes, int32_t t) {
+  const TileNode& n = nodes[t];
+  for (int k = 0; k < n.cardinality; k++) {
+    const TileNode& other = nodes[n.neighbours[k]];
+    bool back = false;
+    for (int j = 0; j < other.cardinality; j++) back = back || other.neighbours[j] == t;
+    if (!back) return "a neighbour does not name it back";
+    for (int j = 0; j < k; j++) {
+      if (n.neighbours[j] == n.neighbours[k]) return "it names a neighbour twice";
+    }
+  }
   return nullptr;
 }
 
@@ -94,7 +114,7 @@ static TileNode* TopologyNodesRead(const char* data, size_t size, const char* pa
     LOGE("Failed to load planet signature from '%s'", path);
   } else if (*sz <= 0 || *sz > MAXTILES) {
     LOGE("Topology '%s' claims %d tiles, outside 1..%d.", path, *sz, MAXTILES);
-  } else if (!(*hexw > 0.0f) || !std::isfinite(*hexw)) {
+  } else if (!(*hexw > 0.0f && *hexw < 2.0f)) {  // a tile is far narrower than the unit sphere
     LOGE("Topology '%s' has an impossible tile width %f.", path, *hexw);
   } else if (size - header < want) {
     LOGE("Failed to load %d gridnodes (%zu bytes) from '%s'", *sz, want, path);
@@ -103,11 +123,14 @@ static TileNode* TopologyNodesRead(const char* data, size_t size, const char* pa
   } else {
     TileNode* nodes = new TileNode[*sz];
     memcpy((void*)nodes, data + header, want);
-    for (int t = 0; t < *sz; t++) {
-      if (const char* fault = TileNodeFault(nodes[t], t, *sz)) {
-        LOGE("Topology '%s' has a bad tile %d: %s.", path, t, fault);
-        delete[] nodes;
-        return nullptr;
+    for (int pass = 0; pass < 2; pass++) {
+      for (int t = 0; t < *sz; t++) {
+        const char* fault = pass == 0 ? TileNodeFault(nodes[t], t, *sz) : TileLinksFault(nodes, t);
+        if (fault) {
+          LOGE("Topology '%s' has a bad tile %d: %s.", path, t, fault);
+          delete[] nodes;
+          return nullptr;
+        }
       }
     }
     return nodes;
@@ -221,36 +244,90 @@ void Globe::SetTileTransforms(const Matrix44* frames) {
 
 // The record opens with the counts and the continent sizes that size every allocation:
 // m_sz, m_radius, m_hexw, m_numcontinents, m_contsizes. Their first fault, or null.
-static const char* GlobeHeaderFault(int32_t sz, float hexw, int32_t numcont,
+static const char* GlobeHeaderFault(int32_t sz, float radius, float hexw, int32_t numcont,
                                     const int32_t* contsizes, FixedString* text) {
-  if (sz <= 0 || sz > MAXTILES) return RecordBoundFault(text, "the tile count", 1, MAXTILES);
+  if (sz <= 0 || sz > MAXTILES) return RecordBoundFault(text, "m_sz", 1, MAXTILES);
   if (numcont <= 0 || numcont > MAXCONTINENTS) {
-    return RecordBoundFault(text, "the continent count", 1, MAXCONTINENTS);
+    return RecordBoundFault(text, "m_numcontinents", 1, MAXCONTINENTS);
   }
-  if (!(hexw > 0.0f) || !std::isfinite(hexw)) return "tile width not positive";
+  if (!(radius > 0.0f) || !std::isfinite(radius)) return "m_radius is not a positive number";
+  // A tile is far narrower than the unit sphere the grid lies on.
+  if (!(hexw > 0.0f && hexw < 2.0f)) return "m_hexw is outside 0..2";
   int64_t total = 0;
   for (int c = 0; c < numcont; c++) {
-    if (contsizes[c] <= 0) return "a continent without tiles";
+    if (contsizes[c] <= 0) return text->Format("m_contsizes[%d] is not positive", c);
     total += contsizes[c];
   }
-  if (total != sz) return "continent sizes do not add up to the tile count";
+  if (total != sz) return "m_contsizes do not add up to m_sz";
   return nullptr;
 }
 
-// The first fault of the tables read in place, or null: every tile record sound and in a
-// continent, every continent listing its own tiles in rising order, and no item or building
-// read before the globe standing off it.
-static const char* GlobeRecordFault(const Globe& g) {
+bool GlobePointWithin(Vec3 p, float reach) {
+  const float r = p.Length();
+  return FloatsAreFinite(&p.x, 3) && r >= GLOBE_TILE_LOWEST && r <= GLOBE_TILE_HIGHEST + reach;
+}
+
+// Edge costs the loader can give a step (EdgeCostForStep, or -1 onto water).
+static bool EdgeCostIsStep(int32_t cost) {
+  if (cost == -1 || cost == 1000) return true;
+  for (int d = -5; d <= 5; d++) {
+    if (cost == EdgeCostForStep(d)) return true;
+  }
+  return false;
+}
+
+// The first fault of tile t's record as the game reads it beyond TileNodeFault (which every
+// record passed), formatted into text, or null: every neighbour names the tile back, the
+// continents follow the terrain, the edge costs are steps, the frame is a unit frame at the
+// tile top with Z outward and the height is its distance.
+static const char* GlobeTileFault(const Globe& g, int32_t t, FixedString* text) {
+  const TileNode& n = g.m_nodes[t];
+  if (const char* fault = TileLinksFault(g.m_nodes, t)) {
+    return text->Format("m_nodes[%d] is no grid tile: %s", t, fault);
+  }
+  if (n.continent >= g.m_numcontinents) {
+    return text->Format("m_nodes[%d].continent is outside 0..%d", t, g.m_numcontinents - 1);
+  }
+  const float top = n.pos.Length();
+  for (int k = 0; k < n.cardinality; k++) {
+    const int32_t nb = n.neighbours[k];
+    if (g.m_nodes[nb].terrain == n.terrain && g.m_nodes[nb].continent != n.continent) {
+      return text->Format("m_nodes[%d].continent differs from a neighbour's on its terrain", t);
+    }
+    if (!EdgeCostIsStep(n.edgecost[k])) {
+      return text->Format("m_nodes[%d].edgecost[%d] is no step cost", t, k);
+    }
+  }
+  const Matrix44& f = g.m_trfs[t];
+  if (!FrameIsRigid(f, 1.0f) || (f.GetTranslation() - n.pos).Length() > 1e-4f ||
+      Dot(f.GetZAxis(), n.pos) < 0.999f * top) {
+    return text->Format("m_trfs[%d] is not the frame of the tile's top", t);
+  }
+  const float h = g.m_heights[t];
+  if (!std::isfinite(h) || std::fabs(h - f.GetTranslation().Length()) > 1e-4f) {
+    return text->Format("m_heights[%d] is not its frame's distance", t);
+  }
+  return nullptr;
+}
+
+// The first fault of the tables read in place, formatted into text, or null: every tile
+// record sound and in a continent, every continent listing its own tiles in rising order,
+// and no item or building read before the globe standing off it.
+static const char* GlobeRecordFault(const Globe& g, FixedString* text) {
   for (int t = 0; t < g.m_sz; t++) {
-    if (TileNodeFault(g.m_nodes[t], t, g.m_sz)) return "a tile record is broken";
-    if (g.m_nodes[t].continent >= g.m_numcontinents) return "a tile lies in no continent";
+    if (const char* fault = TileNodeFault(g.m_nodes[t], t, g.m_sz)) {
+      return text->Format("m_nodes[%d] is no grid tile: %s", t, fault);
+    }
+  }
+  for (int t = 0; t < g.m_sz; t++) {
+    if (const char* fault = GlobeTileFault(g, t, text)) return fault;
   }
   for (int c = 0; c < g.m_numcontinents; c++) {
     for (int i = 0; i < g.m_contsizes[c]; i++) {
       int32_t t = g.m_continents[c][i];
       if (t < 0 || t >= g.m_sz || g.m_nodes[t].continent != c ||
           (i > 0 && t <= g.m_continents[c][i - 1])) {
-        return "a continent lists a tile that is not its own";
+        return text->Format("m_continents[%d][%d] is not a tile of its own", c, i);
       }
     }
   }
@@ -281,7 +358,7 @@ size_t Globe::Serialize(FileHandle file, bool writing) {
   }
   if (io.reading() && !io.failed) {
     FixedString text;
-    const char* fault = GlobeHeaderFault(sz, m_hexw, numcont, m_contsizes, &text);
+    const char* fault = GlobeHeaderFault(sz, m_radius, m_hexw, numcont, m_contsizes, &text);
     io.Check(fault == nullptr, fault);
   }
   io.Expect((sizeof(TileNode) + sizeof(Matrix44) + 2 * sizeof(float)) * (size_t)sz);
@@ -305,7 +382,7 @@ size_t Globe::Serialize(FileHandle file, bool writing) {
     }
   }
   // Fault check.
-  if (!RecordTableSound(io, [this](FixedString*) { return GlobeRecordFault(*this); })) {
+  if (!RecordTableSound(io, [this](FixedString* text) { return GlobeRecordFault(*this, text); })) {
     Clear();
     m_radius = 1.0f;
     return 0;

@@ -68,13 +68,8 @@ size_t Rocketships::Serialize(FileHandle file, bool writing) {
   return bytes;
 }
 
-// How far from the solar system's centre a ship's points may lie (it flies between worlds
-// placed at most 100 from it), and the most of its speeds, heights and latitudes, in world
-// units: all are a few units in any real flight.
-static constexpr float c_shipReach = 200.0f;
-
-static bool PointSound(Vec3 p) { return Vec3IsFinite(p) && p.Length() <= c_shipReach; }
-static bool ScalarSound(float v) { return v >= -c_shipReach && v <= c_shipReach; }
+static bool PointSound(Vec3 p) { return Vec3IsFinite(p) && p.Length() <= ROCKET_REACH; }
+static bool ScalarSound(float v) { return v >= -ROCKET_REACH && v <= ROCKET_REACH; }
 
 // The first fault of ship s's numbers, or null: its frame rigid at scale 1 near the worlds,
 // finite points, speeds and heights within reach, and a stage time from 0 up.
@@ -128,9 +123,11 @@ static const char* ShipFault(const Rocketships& r, int32_t s) {
   if (r.m_loc_to[s] != -1 && !IsTileOf(wto, r.m_loc_to[s])) {
     return "m_loc_to of a ship is an arrival pad off its globe";
   }
-  // From the climb on, the flight reads the arrival pad in every tick.
-  if (r.m_stage[s] >= RS_CLIMB && r.m_loc_to[s] == -1) {
-    return "m_loc_to of a ship in flight is no arrival pad";
+  // From the climb on, the flight reads the arrival pad in every tick, and the ends swap at
+  // the landing: it is the launch tower the climb found.
+  if (r.m_stage[s] >= RS_CLIMB &&
+      (r.m_loc_to[s] == -1 || !(wto->TileAttrib(r.m_loc_to[s]) & TA_LAUNCHTOWER))) {
+    return "m_loc_to of a ship in flight is no launch tower";
   }
   const int32_t train = r.m_payload[s];
   if (train != -1) {

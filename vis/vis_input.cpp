@@ -52,7 +52,7 @@ enum VisKey : uint32_t {
 constexpr uint32_t c_modShift = 0x0003, c_modCtrl = 0x00c0, c_modAlt = 0x0300;
 constexpr float c_tiltMaxLimit = 0.87964594f;
 
-static World* VisShown(const Vis& vis, SolarSystem* ss) {
+static const World* VisShown(const Vis& vis, const SolarSystem* ss) {
   return ss ? ss->GetWorld(vis.m_shownGlobe) : nullptr;
 }
 
@@ -73,7 +73,7 @@ static void VisSendSimSpeed(Vis& vis) {
 }
 
 // "/" logs the frame of the tile under the mouse: the end-to-end tests find tiles with it.
-static void VisLogPickedTile(const Vis& vis, SolarSystem* ss) {
+static void VisLogPickedTile(const Vis& vis, const SolarSystem* ss) {
   const World* w = ss ? ss->GetWorld(vis.m_pickedGlobe) : nullptr;
   if (!w || !w->IsTile(vis.m_pickedTile) || !w->m_globe.m_trfs) return;
   const Matrix44& f = w->m_globe.m_trfs[vis.m_pickedTile];
@@ -86,7 +86,8 @@ static void VisLogPickedTile(const Vis& vis, SolarSystem* ss) {
 }
 
 // Keys that act before the GUI sees the event.
-static void VisKeyBeforeGui(Vis& vis, SolarSystem* ss, uint32_t code, uint32_t mods, bool down) {
+static void VisKeyBeforeGui(Vis& vis, const SolarSystem* ss, uint32_t code, uint32_t mods,
+                            bool down) {
   switch (code) {
     case KEY_Q:
     case KEY_W:
@@ -141,7 +142,7 @@ static Vec3 VisDepotAt(const World& w, int32_t n) { return w.m_depots.GetPositio
 static Vec3 VisStationAt(const World& w, int32_t n) { return w.m_stations.GetPosition(n); }
 static Vec3 VisTrainAt(const World& w, int32_t n) { return w.m_trains.GetPosition(n); }
 
-static void VisLeftButton(Vis& vis, SolarSystem* ss, uint32_t mods, bool down, bool moved) {
+static void VisLeftButton(Vis& vis, const SolarSystem* ss, uint32_t mods, bool down, bool moved) {
   const bool alt = mods & c_modAlt, ctl = mods & c_modCtrl, shift = mods & c_modShift;
   vis.m_camera.m_dragging = down && !alt && !ctl && !shift;
   if (down) {
@@ -169,10 +170,10 @@ static void VisExtendRails(Vis& vis, SimExtendKey key) {
 }
 
 // Mouse buttons and keys that the GUI did not take.
-static void VisKeyAfterGui(Vis& vis, SolarSystem* ss, uint32_t code, uint32_t mods, bool down,
-                           bool moved) {
+static void VisKeyAfterGui(Vis& vis, const SolarSystem* ss, uint32_t code, uint32_t mods,
+                           bool down, bool moved) {
   const bool shift = mods & c_modShift;
-  World* w = VisShown(vis, ss);
+  const World* w = VisShown(vis, ss);
   FixedString cmd;
   switch (code) {
     case BUTTON_LEFT:
@@ -253,14 +254,17 @@ static void VisKeyAfterGui(Vis& vis, SolarSystem* ss, uint32_t code, uint32_t mo
   }
 }
 
-void Vis::InputEvent(SolarSystem* ss, uint32_t code, uint32_t modifiers, const char* text,
+void Vis::InputEvent(const SolarSystem* ss, uint32_t code, uint32_t modifiers, const char* text,
                      bool down, bool moved) {
   VisKeyBeforeGui(*this, ss, code, modifiers, down);
   float guiX = float(m_mouseX), guiY = float(m_winHeight - 1 - m_mouseY);
   if (m_gui && m_gui->HandleInputEvent(code, modifiers, text, down, guiX, guiY)) {
     // A drag whose ending release the GUI took would otherwise lay a stale piece later.
     bool endsDrag = code == BUTTON_LEFT || code == KEY_LSHIFT || code == KEY_RSHIFT;
-    if (!down && endsDrag) m_dragEdge = -1;
+    if (!down && endsDrag && m_dragEdge >= 0) {
+      LOGI("The track drag ended over a window: no track laid.");
+      m_dragEdge = -1;
+    }
     return;
   }
   VisKeyAfterGui(*this, ss, code, modifiers, down, moved);
@@ -278,7 +282,7 @@ void Vis::InputFocusLost() {
   m_camera.m_dragging = m_camera.m_rightDown = m_camera.m_middleDown = 0;
 }
 
-void Vis::HandleInput(SolarSystem* ss) {
+void Vis::HandleInput(const SolarSystem* ss) {
   if (m_headless) return;
   if (m_gui) m_gui->InputBegin();
   if (!InputPump()) {
@@ -309,24 +313,46 @@ void Vis::HandleInput(SolarSystem* ss) {
 }
 
 // The drag began at edge m_dragEdge of the tile the press selected and ends at the edge
-// under the mouse; the two edges share the middle tile. Nothing is sent for a piece that
-// cannot be laid: the same edge, a turn too sharp, a piece already there, or any tile that is
-// not a tile of the shown world.
-void Vis::SendAddRails(World* world) {
+// under the mouse; the two edges share the middle tile. It lays the piece its markers showed
+// as laid; any other drag ends with one line that says why it laid nothing. A release on the
+// edge pressed is a Shift-click, not a drag, and says nothing.
+void Vis::SendAddRails(const World* world) {
   const int32_t dragEdge = m_dragEdge;
   m_dragEdge = -1;
   const int32_t b0 = VisPickedTile(*this), eb = VisPickedEdge(*this), a0 = m_selectedTile;
-  if (!world || dragEdge < 0 || eb < 0 || a0 < 0) return;
-  const Globe& g = world->m_globe;
-  if (!g.IsTile(a0) || !g.IsTile(b0) || dragEdge >= g.m_nodes[a0].cardinality ||
-      eb >= g.m_nodes[b0].cardinality)
+  if (!world || dragEdge < 0 || a0 < 0) return;
+  if (eb < 0) {
+    LOGI("The track drag ended off the globe: no track laid.");
     return;
-  const int32_t a1 = g.m_nodes[a0].neighbours[dragEdge], b1 = g.m_nodes[b0].neighbours[eb];
-  if (!g.IsTile(a1) || !g.IsTile(b1)) return;
-  int32_t fr = -1, md = -1, to = -1;
-  if (!g.JoinEdges(a0, a1, b0, b1, &fr, &md, &to)) return;
-  if (!g.IsTile(fr) || !g.IsTile(md) || !g.IsTile(to)) return;
-  if (g.FindEdge(fr, to) >= 0 || world->m_rails.Find(fr, md, to) >= 0) return;
-  FixedString cmd;
-  Send(SimCmdAddRails(cmd, m_shownGlobe, fr, md, to));
+  }
+  if (b0 == a0 && eb == dragEdge) return;
+  const VisDragPiece piece = VisDragPieceOf(*world, a0, dragEdge, b0, eb);
+  switch (piece.verdict) {
+    case VIS_DRAG_OK: {
+      FixedString cmd;
+      Send(SimCmdAddRails(cmd, m_shownGlobe, piece.fr, piece.md, piece.to));
+      return;
+    }
+    case VIS_DRAG_NONE:
+      LOGI("No track joins edge %d of tile %d with edge %d of tile %d: they share no tile.",
+           dragEdge, a0, eb, b0);
+      return;
+    case VIS_DRAG_SHARP:
+      LOGI("No track from tile %d over %d to %d: the turn is too sharp.", piece.fr, piece.md,
+           piece.to);
+      return;
+    case VIS_DRAG_EXISTS:
+      LOGI("No track from tile %d over %d to %d: it is there already.", piece.fr, piece.md,
+           piece.to);
+      return;
+    case VIS_DRAG_STATION:
+      LOGI("No track from tile %d over %d to %d: tile %d is a station's.", piece.fr, piece.md,
+           piece.to, piece.md);
+      return;
+    case VIS_DRAG_NOENTRY:
+    case VIS_DRAG_WRONGWAY:
+      LOGI("No track from tile %d over %d to %d: one-way track runs against it.", piece.fr,
+           piece.md, piece.to);
+      return;
+  }
 }

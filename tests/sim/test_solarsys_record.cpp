@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -641,4 +642,38 @@ TEST_F(RocketsFixture, RefusesPlayedGamesDamagedInAnyField) {
     EXPECT_EQ(fresh.Serialize(m.Handle(), false), 0u);
     EXPECT_TRUE(log.Saw(std::string("Refused saved ") + row.line)) << row.line;
   }
+}
+
+// Every stage of a round trip is a game the game may write: in each stage of the rocket and
+// of its passenger, and every few seconds between, the game saves, loads whole into a new
+// solar system and saves again to the same bytes, until the train has rolled off at home.
+TEST_F(RocketsFixture, EveryStageOfARoundTripSavesAndLoadsBack) {
+  ASSERT_EQ(TrainToSpaceport(), 0);
+  auto savesAndLoadsBack = [&] {
+    const std::vector<uint8_t> image = GameImage(*ss);
+    MemFile m;
+    m.Set(image);
+    SolarSystem back("Sol", true);
+    ASSERT_EQ(back.Serialize(m.Handle(), false), image.size());
+    EXPECT_EQ(GameImage(back), image);
+  };
+  std::set<std::pair<int32_t, int32_t>> seen;  // (ship stage, train stage)
+  bool flown = false;
+  for (int32_t tick = 0; tick < 240 * 900; tick++) {
+    const std::pair<int32_t, int32_t> stages{rs->m_stage[0], planet->m_trains.m_stage[0]};
+    if (seen.insert(stages).second || tick % 1999 == 0) {
+      SCOPED_TRACE(testing::Message() << "ship stage " << stages.first << ", train stage "
+                                      << stages.second << ", tick " << tick);
+      ASSERT_NO_FATAL_FAILURE(savesAndLoadsBack());
+    }
+    flown = flown || rs->m_stage[0] == RS_TURNAROUND;
+    if (flown && rs->m_stage[0] == RS_WAIT && stages.second != TS_ONROCKET &&
+        stages.second != TS_ROLLOFF) {
+      break;
+    }
+    Tick();
+  }
+  EXPECT_TRUE(flown);
+  EXPECT_TRUE(seen.count({RS_LANDED, TS_ONROCKET}));
+  EXPECT_TRUE(seen.count({RS_WAIT, TS_ROLLOFF}) || seen.count({RS_LANDED, TS_ROLLOFF}));
 }
