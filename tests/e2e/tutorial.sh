@@ -346,7 +346,8 @@ camera_at_rest
 locate "$tile_depot"
 say "the depot at $loc_x,$loc_y"
 click "$loc_x" "$loc_y"
-wait_for 20 "the depot panel's NEW TRAIN button" button_at "$new_train_x" "$(panel_row_y 1)"
+# Probed at its left margin: its middle falls on the letters, which are pale.
+wait_for 20 "the depot panel's NEW TRAIN button" button_at $((new_train_x - 30)) "$(panel_row_y 1)"
 shot "depot-panel"
 click "$new_train_x" "$(panel_row_y 1)"
 await_step 12
