@@ -25,8 +25,7 @@ namespace {
 constexpr int32_t c_variant = 5;
 
 bool WindowReady() {
-  static GLContext gl;
-  static bool open = GLContextCreate(&gl, 320, 200);
+  static bool open = GLContextShared(320, 200);
   return open;
 }
 

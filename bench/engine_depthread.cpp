@@ -7,17 +7,32 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 namespace {
 
 bool DepthContext() {
-  static GLContext gl;
   static bool ready = [] {
-    if (!GLContextCreate(&gl, 640, 360)) return false;
+    if (!GLContextShared(640, 360)) return false;
     DepthReadInit();
     return true;
   }();
   return ready;
 }
+
+// The wall time of one call, in seconds, for benchmarks that time a short call inside a long
+// frame by hand: pausing the timer around the frame would leave its milliseconds uncounted in
+// the run's length, and the library would pile up iterations until it reached its minimum
+// time of timed work.
+template <typename Call>
+double SecondsOf(Call call) {
+  const auto start = std::chrono::steady_clock::now();
+  call();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Frames per run: each is a clear and a swap of milliseconds around microseconds timed.
+constexpr int c_framesPerRun = 500;
 
 // A frame's clear, the read-back of the pixel under the mouse, and the swap, so every collect
 // maps a buffer that the frame before filled. Only the collect is timed.
@@ -28,16 +43,17 @@ void DepthReadCollectAfterRequest(benchmark::State& state) {
   }
   float sum = 0.0f;
   for (auto _ : state) {
-    state.PauseTiming();
     GraphicsClear(0, 0, 0, 1, 0.5f, 0, false);
     DepthReadRequest(320, 180, false);
     WindowSwap();
-    state.ResumeTiming();
-    sum += DepthReadCollect(false);
+    state.SetIterationTime(SecondsOf([&] { sum += DepthReadCollect(false); }));
   }
   benchmark::DoNotOptimize(sum);
 }
-BENCHMARK(DepthReadCollectAfterRequest)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(DepthReadCollectAfterRequest)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(c_framesPerRun);
 
 // The request after a frame's drawing, timed alone in wall time: a GPU only queues the copy,
 // while llvmpipe (Xvfb) rasterises the pending frame before it copies the pixel.
@@ -48,17 +64,16 @@ void DepthReadRequestAfterClear(benchmark::State& state) {
   }
   float sum = 0.0f;
   for (auto _ : state) {
-    state.PauseTiming();
     GraphicsClear(0, 0, 0, 1, 0.5f, 0, false);
-    state.ResumeTiming();
-    DepthReadRequest(320, 180, false);
-    state.PauseTiming();
+    state.SetIterationTime(SecondsOf([] { DepthReadRequest(320, 180, false); }));
     sum += DepthReadCollect(false);
     WindowSwap();
-    state.ResumeTiming();
   }
   benchmark::DoNotOptimize(sum);
 }
-BENCHMARK(DepthReadRequestAfterClear)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(DepthReadRequestAfterClear)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(c_framesPerRun);
 
 }  // namespace

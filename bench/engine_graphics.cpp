@@ -14,10 +14,9 @@ struct FrameObjects {
 
 // One context for the whole run; null when no display is at hand.
 const FrameObjects* FrameObjectsGet() {
-  static GLContext gl;
   static FrameObjects objects;
   static bool ready = [] {
-    if (!GLContextCreate(&gl, 640, 360)) return false;
+    if (!GLContextShared(640, 360)) return false;
     objects.program = GLColourProgramCreate();
     objects.cbuf = CBufferCreate(64, nullptr, true);
     objects.vbuf = VBufferCreate(4096, nullptr, false);

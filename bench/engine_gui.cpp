@@ -26,9 +26,7 @@ void CountedFree(void* p, void*) {
 
 // One window and context for the whole run; false when no display is at hand.
 bool ContextReady() {
-  static GLContext gl;
-  static bool ready = GLContextCreate(&gl, 1920, 1080);
-  return ready;
+  return GLContextShared(1920, 1080);
 }
 
 struct OverlayLoad : Gui {

@@ -26,9 +26,7 @@ namespace {
 
 // One window for every scene: the largest size; smaller frames resize it.
 bool WindowReady() {
-  static GLContext gl;
-  static bool open = GLContextCreate(&gl, 1920, 1080);
-  return open;
+  return GLContextShared(1920, 1080);
 }
 
 // The X server resizes the window (and so the framebuffer GL draws in) when it gets to the

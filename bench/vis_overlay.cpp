@@ -41,8 +41,7 @@ void OverlayStackWindowsFrame(benchmark::State& state) {
 BENCHMARK(OverlayStackWindowsFrame)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void MenuFrame(benchmark::State& state) {
-  static GLContext gl;
-  if (!gl.open && !GLContextCreate(&gl, 1280, 720)) {
+  if (!GLContextShared(1920, 1080)) {
     state.SkipWithError("no GL context (set DISPLAY)");
     return;
   }

@@ -26,8 +26,7 @@ void NewsTickerUpdateFull(benchmark::State& state) {
 BENCHMARK(NewsTickerUpdateFull);
 
 void VisWorldTextFrame(benchmark::State& state) {
-  static GLContext gl;
-  if (!gl.open && !GLContextCreate(&gl, 1280, 720)) {
+  if (!GLContextShared(1280, 720)) {
     state.SkipWithError("no GL context (set DISPLAY)");
     return;
   }

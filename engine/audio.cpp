@@ -92,7 +92,7 @@ void AudioBufferFill(int buffer, int channelCount, int channelBits, int rate, in
   alBufferData(ALuint(buffer), format, data, size, rate);
 }
 
-int AudioBufferLoadWav(const void* file, size_t size, const char* name) {
+int AudioBufferLoadWav(const void* file, size_t size, const char* name, uint32_t* dataBytes) {
   WavFile wav;
   if (!wav.Parse(file, size)) {
     LOGE("Sound %s is not a WAV file we can read.", name);
@@ -112,6 +112,7 @@ int AudioBufferLoadWav(const void* file, size_t size, const char* name) {
   const uint8_t* samples = static_cast<const uint8_t*>(file) + wav.m_dataOffset;
   AudioBufferFill(buffer, int(wav.m_channels), int(wav.m_bitsPerSample), int(wav.m_sampleRate),
                   int(bytes), samples);
+  if (dataBytes) *dataBytes = wav.m_dataSize;
   return buffer;
 }
 

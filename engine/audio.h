@@ -6,6 +6,7 @@
 #include "engine/matrix44.h"
 
 #include <cstddef>
+#include <cstdint>
 
 constexpr int c_audioChannelLimit = 34;  // 0..31 effects, 32 the rocket, 33 the music
 constexpr int c_audioMaxEngines = 40;    // one per train
@@ -21,8 +22,10 @@ int AudioBufferCreate();
 void AudioBufferFill(int buffer, int channelCount, int channelBits, int rate, int size,
                      const void* data);
 // A whole WAV file in memory into a new buffer: PCM, 1 or 2 channels of 8 or 16 bits only.
-// -1, with a log line naming the sound, for anything else.
-int AudioBufferLoadWav(const void* file, size_t size, const char* name);
+// -1, with a log line naming the sound, for anything else. dataBytes, when given, receives
+// the size of the file's sample data (its "data" chunk, headers not counted).
+int AudioBufferLoadWav(const void* file, size_t size, const char* name,
+                       uint32_t* dataBytes = nullptr);
 
 // buffer -1 keeps the one attached. gain is taken as it is (AudioSetGain cubes its volume).
 void AudioPlay(int channel, int buffer, float gain, float rolloff, bool relative, bool looping);

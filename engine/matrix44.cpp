@@ -82,6 +82,26 @@ void Matrix44::SetColumn(int column, Vec3 v) {
   m[4 * column + 2] = v.z;
 }
 
+bool FloatsAreFinite(const float* v, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (!std::isfinite(v[i])) return false;
+  }
+  return true;
+}
+
+bool FrameIsRigid(const Matrix44& m, float scale) {
+  if (!FloatsAreFinite(m.m, 16) || !(scale > 0.0f) || !std::isfinite(scale)) return false;
+  if (m.m[3] != 0.0f || m.m[7] != 0.0f || m.m[11] != 0.0f || m.m[15] != 1.0f) return false;
+  // Axes divided by the scale must be orthonormal; a cross product of the first two must be
+  // the third, which also refuses a mirror.
+  const float tolerance = 1e-3f;
+  const float inv = 1.0f / scale;
+  const Vec3 x = m.GetXAxis() * inv, y = m.GetYAxis() * inv, z = m.GetZAxis() * inv;
+  const Vec3 zWant = Cross(x, y);
+  return fabsf(Dot(x, x) - 1.0f) <= tolerance && fabsf(Dot(y, y) - 1.0f) <= tolerance &&
+         fabsf(Dot(x, y)) <= tolerance && (z - zWant).Length() <= tolerance;
+}
+
 Matrix44 Matrix44::MakeFrameXY(Vec3 xAxis, Vec3 yHint) {
   Vec3 z = Normalize(Cross(xAxis, yHint));
   return MatrixFromAxes(xAxis, Cross(z, xAxis), z);

@@ -68,6 +68,16 @@ struct Matrix44 {
 
 inline Matrix44 operator*(const Matrix44& a, const Matrix44& b) { return a.Multiply(b); }
 
+// -- Checks of values read from outside (saved games): what the game's own builders make.
+// Every one of n floats is finite (no NaN, no infinity).
+bool FloatsAreFinite(const float* v, int n);
+inline bool Vec3IsFinite(Vec3 v) { return FloatsAreFinite(&v.x, 3); }
+// A frame as the Make* builders and a uniform scale make it: three axes of length `scale`
+// at right angles in a right-handed turn (no mirror), bottom row 0 0 0 1, and a finite
+// translation. Lengths and angles are allowed a relative error of 1/1000, far more than a
+// frame rebuilt every tick drifts by and far less than any real skew or squash.
+bool FrameIsRigid(const Matrix44& m, float scale);
+
 struct Quaternion {
   float x, y, z, w;  // w is the scalar part
 };

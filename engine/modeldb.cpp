@@ -20,13 +20,15 @@ static constexpr float c_md2LoadScale = 0.01f;
 // VLayoutCreate takes the instance offset as an int, so the vertices must stay below 2 GB.
 static constexpr uint64_t c_modelMaxVertexBytes = INT_MAX;
 
-ModelDB::ModelDB() : m_sRGB(0), m_modelCount(0) {}
+ModelDB::ModelDB() : m_sRGB(0), m_dataOnly(0), m_modelCount(0) {}
 
 ModelDB::~ModelDB() { FreeAll(); }
 
 void ModelDB::SetFolder(const char* folder) { m_folder.Assign(folder); }
 
 void ModelDB::SetSRGB(uint8_t sRGB) { m_sRGB = sRGB; }
+
+void ModelDB::SetDataOnly(uint8_t dataOnly) { m_dataOnly = dataOnly; }
 
 int ModelDB::FindSlot(const char* name) const {
   for (int s = 0; s < m_modelCount; s++)
@@ -87,6 +89,14 @@ void ModelDB::FreeSlot(int s) {
   if (e.layout) VLayoutDelete(e.layout);
   if (e.texture) TextureDelete(e.texture);
   e = ModelEntry{};
+}
+
+void ModelDB::DropVertexData(int s) {
+  if (s < 0 || s >= m_modelCount || m_dataOnly) return;
+  ModelEntry& e = m_models[s];
+  if (!e.vertexBuffer) return;
+  free(e.vertexData);
+  e.vertexData = nullptr;
 }
 
 void ModelDB::FreeAll() {
@@ -207,6 +217,7 @@ bool ModelDB::LoadGeo(const char* name, bool dynamic, int instanceCount, int slo
   e.vertCount = vertCount;
   e.vertexDataSize = vertexBytes;
   ModelGeoBounds(reinterpret_cast<const GeoVertex*>(data), vertCount, e.boundsLo, e.boundsHi);
+  if (m_dataOnly) return true;
   e.vertexBuffer = VBufferCreate(total, data, dynamic);
   static const VLayoutAttrib attribs[2] = {VLAYOUT_FLOAT3, VLAYOUT_UBYTE4};
   e.layout = VLayoutCreate(e.vertexBuffer, sizeof(GeoVertex), 2, attribs, instanceCount,
@@ -315,6 +326,10 @@ bool ModelDB::LoadMd2(const char* name, bool dynamic, int instanceCount, int slo
   e.anims = anims;
   e.animCount = ModelAnimsBuild(m, e.anims);
   ModelFramesWrite(m, e.anims, e.animCount, reinterpret_cast<float*>(e.vertexData));
+  if (m_dataOnly) {
+    m.Free();
+    return true;
+  }
 
   static const VLayoutAttrib attribs[3] = {VLAYOUT_FLOAT3, VLAYOUT_FLOAT3, VLAYOUT_FLOAT2};
   e.vertexBuffer = VBufferCreate(total, e.vertexData, dynamic);

@@ -45,6 +45,9 @@ class ModelDB {
 
   void SetFolder(const char* folder);  // where md2 skins are read from
   void SetSRGB(uint8_t sRGB);          // before the first load
+  // Before the first load: keep the models' data in memory only and make no GL object (a
+  // user without a GL context, such as a headless Vis).
+  void SetDataOnly(uint8_t dataOnly);
 
   // The slot of the model, loading it when no slot holds that name; -1 with a log line on
   // failure. numFloatsPerInst is the size of one instance record (a multiple of 4).
@@ -54,6 +57,10 @@ class ModelDB {
   int Reload(const char* name, bool dynamic, int instanceCount);
   void FreeAll();
   void FreeSlot(int s);
+  // Frees the copy in memory of a model whose GL buffer holds it (vertexData becomes null);
+  // its counts, bounds and GL objects stay. Nothing for a data-only database or a model
+  // without a GL buffer: there the copy is all there is.
+  void DropVertexData(int s);
 
   bool LoadGeo(const char* name, bool dynamic, int instanceCount, int slot, int numFloatsPerInst);
   bool LoadMd2(const char* name, bool dynamic, int instanceCount, int slot);
@@ -64,6 +71,7 @@ class ModelDB {
 
   FixedString m_folder;
   uint8_t m_sRGB;
+  uint8_t m_dataOnly;
   int32_t m_modelCount;
   ModelEntry m_models[c_modelDBCapacity];
 

@@ -1,7 +1,8 @@
 // The Rails record reader on damaged saves, and the network it lets through. Inputs whose
 // first byte is even are read as they are; odd, they are edits to the saved record of a
 // small network on a generated world: a 4-byte length to cut it to, then 5-byte (offset,
-// value) pokes. A record that is accepted is then worked on: blocks and signals, keyboard
+// value) pokes. A record that is accepted must save, load again and save to the same bytes;
+// it is then worked on: blocks and signals, keyboard
 // extension from its last piece in every direction, and removal of a tile's track.
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!FuzzRecordInputApply(fuzzFd, data, size, good)) return 0;
   Rails& r = w.m_rails;
   if (r.Serialize(FileHandle{fuzzFd}, false) == 0) return 0;
+  FuzzRoundTripCheck(
+      fuzzFd, [&] { r.Serialize(FileHandle{fuzzFd}, true); },
+      [&] { return r.Serialize(FileHandle{fuzzFd}, false); });
   r.Update();
   int32_t last = r.m_lastcreated;
   for (int k = 0; k < 4; k++) {

@@ -55,3 +55,20 @@ inline bool FuzzRecordInputApply(int fd, const uint8_t* data, size_t size,
   }
   return true;
 }
+
+// The oracle after a read that succeeded: what was read saves, the saved bytes read back
+// whole (so every check of the read holds for them), and a second save is byte for byte the
+// first. `save` writes the record to the file; `load` reads it and returns the bytes it took
+// (0 for a refusal). Stops the run with a trap when any of it fails, so the fuzzer reports the
+// input.
+template <class Save, class Load>
+void FuzzRoundTripCheck(int fd, Save save, Load load) {
+  FuzzFileSet(fd, nullptr, 0);
+  save();
+  const std::vector<uint8_t> first = FuzzFileBytes(fd);
+  FuzzFileSet(fd, first.data(), first.size());
+  if (first.empty() || load() != first.size()) __builtin_trap();
+  FuzzFileSet(fd, nullptr, 0);
+  save();
+  if (FuzzFileBytes(fd) != first) __builtin_trap();
+}

@@ -2,7 +2,7 @@
 // new game (a small planet and its moon with stations, depots, track and a spaceport each):
 // first byte even, the rest is read as it is; odd, a 4-byte length to cut the image to, then
 // 5-byte (offset, value) pokes. Every input must be refused or read without a sanitizer
-// report.
+// report, and a game that is read must save, load again and save to the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -30,6 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!FuzzRecordInputApply(fuzzFd, data, size, good)) return 0;
   // Each read starts by emptying what it reads into, so one solar system serves every input.
   static SolarSystem* ss = new SolarSystem("Sol", true);
-  ss->Serialize(FileHandle{fuzzFd}, false);
+  if (ss->Serialize(FileHandle{fuzzFd}, false) == 0) return 0;
+  FuzzRoundTripCheck(
+      fuzzFd, [] { ss->Serialize(FileHandle{fuzzFd}, true); },
+      [] { return ss->Serialize(FileHandle{fuzzFd}, false); });
   return 0;
 }

@@ -2,7 +2,8 @@
 // the game then does with an accepted one. The first byte picks the record (its value modulo
 // 3) and the form: below 128 the rest is read as it is; otherwise the rest edits the saved
 // record of a small real table: a 4-byte length to cut it to, then 5-byte (offset, value)
-// pokes. An accepted record is then worked on as a running game would.
+// pokes. An accepted record must save, load again and save to the same bytes; it is then
+// worked on as a running game would.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -39,9 +40,18 @@ static size_t FuzzEconomy(SolarSystem& ss, bool writing) {
   return ss.m_economy.Serialize(FileHandle{fuzzFd}, writing);
 }
 
-// Stations of every kind with stock and connections between them; a history that wrapped.
+// Stations of every kind with stock and connections between them, taught by a train on a
+// piece of track; a history that wrapped.
 static void FuzzTablesFill(SolarSystem& ss) {
   World& w = *ss.m_wlds[WORLD_PLANET];
+  const Globe& g = w.m_globe;
+  for (int32_t md = 200, fr = g.m_nodes[md].neighbours[0], k = 0; k < 2; k++) {
+    const int32_t to = g.GetRotatedNeighbour(md, fr, 3);
+    w.m_rails.AddTwinPieces(fr, md, to);
+    fr = md;
+    md = to;
+  }
+  const int32_t train = w.m_trains.AddTrain(200);
   Stations& st = w.m_stations;
   for (int32_t kind = 0, tile = 50; kind < NUMSTATIONKINDS && tile < w.m_globe.m_sz; tile++) {
     if (st.AddStation(kind, tile) >= 0) kind++;
@@ -49,7 +59,7 @@ static void FuzzTablesFill(SolarSystem& ss) {
   for (int32_t nr = 0; nr < st.m_cnt; nr++) {
     for (int32_t p = 0; p < NUMPRODUCTS; p++) st.m_inventory[nr][p] = 100 * nr + p;
     st.m_attrib[nr] |= SA_SERVED;
-    st.m_connections[nr][st.m_numconnections[nr]++] = {nr, (nr + 1) % st.m_cnt, 3.0f};
+    st.m_connections[nr][st.m_numconnections[nr]++] = {train, (nr + 1) % st.m_cnt, 3.0f};
   }
   // Depots as their records hold them: a main line, a side track and a name each.
   Depots& dp = w.m_depots;
@@ -62,6 +72,9 @@ static void FuzzTablesFill(SolarSystem& ss) {
     dp.m_en[nr] = n.neighbours[1];
     dp.m_ex[nr] = n.neighbours[2];
     dp.m_name[nr].Format("Depot%02d", nr);
+    for (int32_t t : {dp.m_md[nr], dp.m_en[nr], dp.m_ex[nr]}) {
+      w.m_globe.m_nodes[t].attrib |= TA_DEPOT;
+    }
   }
   for (int32_t i = 0; i < 2100; i++) {
     ss.m_economy.m_production[i % NUMPRODUCTS] = (uint32_t)i;
@@ -141,6 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzRecordEdit(fuzzFd, data + 1, size - 1, good);
   }
   if (fuzzReaders[which](ss, false) == 0) return 0;
+  FuzzRoundTripCheck(
+      fuzzFd, [&] { fuzzReaders[which](ss, true); }, [&] { return fuzzReaders[which](ss, false); });
   if (which == 0) FuzzStationsRun(*ss.m_wlds[WORLD_PLANET]);
   if (which == 1) FuzzDepotsRun(*ss.m_wlds[WORLD_PLANET]);
   if (which == 2) FuzzEconomyRun(ss.m_economy);

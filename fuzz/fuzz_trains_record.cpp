@@ -1,7 +1,7 @@
 // The Trains record reader. The record is read against the track of its World, so every input
 // is read into one generated world with a line of two-way track; edited inputs change the
 // saved record of three trains on that track (fuzz_record_input.h). A record that is accepted
-// is then driven for two ticks.
+// must save, load again and save to the same bytes, and is then driven for two ticks.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -56,6 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!FuzzRecordInputApply(fuzzFd, data, size, good)) return 0;
   // What was read must bear a tick: every piece, path entry and index a train holds is used.
   if (w->m_trains.Serialize(FileHandle{fuzzFd}, false) > 0) {
+    FuzzRoundTripCheck(
+        fuzzFd, [&] { w->m_trains.Serialize(FileHandle{fuzzFd}, true); },
+        [&] { return w->m_trains.Serialize(FileHandle{fuzzFd}, false); });
     for (int32_t nr = 0; nr < w->m_trains.m_cnt; nr++) {
       w->m_trains.m_attrib[nr] &= ~TA_PARKED;
       if (w->m_trains.m_stage[nr] == TS_IDLE) w->m_trains.m_stage[nr] = TS_DRIVE;

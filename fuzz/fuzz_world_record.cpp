@@ -2,7 +2,8 @@
 // much for random bytes to reach its later records, so most inputs are edits of a real one:
 // first byte even, the rest is read as it is; odd, the input is a list of edits to the saved
 // record of a generated world with track and puffs: a 4-byte length to cut it to, then
-// 5-byte (offset, value) pokes.
+// 5-byte (offset, value) pokes. A record that is read must save, load again and save to the
+// same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -36,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World* w = new World(WORLD_PLANET, "plntx", nullptr);
   const std::vector<uint8_t>& good = FuzzGoodRecord();
   if (!FuzzRecordInputApply(fuzzFd, data, size, good)) return 0;
-  w->Serialize(FileHandle{fuzzFd}, false);
+  if (w->Serialize(FileHandle{fuzzFd}, false) == 0) return 0;
+  FuzzRoundTripCheck(
+      fuzzFd, [] { w->Serialize(FileHandle{fuzzFd}, true); },
+      [] { return w->Serialize(FileHandle{fuzzFd}, false); });
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "planet/buildings.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/log.h"
@@ -79,12 +80,27 @@ static_assert(BUILDINGS_RECORD_BYTES_PER_BUILDING ==
               sizeof(Buildings::m_name[0]) + sizeof(Buildings::m_loca[0]) +
                   sizeof(Buildings::m_trfs[0]));
 
-// The first fault of a record read in place, or null. Tiles are checked against the globe
-// once it is read (TilesWithin).
-static const char* BuildingsRecordFault(const Buildings& b) {
+// A building's frame is its tile's frame when it was placed, moved out with the tile since,
+// and a "foundationunit" block's Z axis stretched to its raise: unit X and Y axes, Z along
+// their cross product, on or over the grid.
+static bool BuildingFrameIsSound(const Matrix44& m) {
+  Matrix44 unit = m;
+  const float z = m.GetZAxis().Length();
+  if (!(z > 0.0f) || !std::isfinite(z)) return false;
+  unit.SetZAxis(m.GetZAxis() * (1.0f / z));
+  return FrameIsRigid(unit, 1.0f) && GlobePointWithin(m.GetTranslation(), 0.0f);
+}
+
+// The first fault of a record read in place, formatted into text, or null. Tiles are checked
+// against the globe once it is read (TilesWithin). A free slot holds no name and tile -1.
+static const char* BuildingsRecordFault(const Buildings& b, FixedString* text) {
   for (int i = 0; i < b.m_cnt; i++) {
-    if (!FixedStringIsSound(b.m_name[i])) return "a building name is not terminated";
-    if (b.m_loca[i] < -1) return "a building stands on a negative tile";
+    if (!FixedStringIsSound(b.m_name[i])) return text->Format("m_name[%d] is not a sound text", i);
+    const bool free = b.m_name[i].length == 0;
+    if (free ? b.m_loca[i] != -1 : b.m_loca[i] < 0) return text->Format("m_loca[%d] is no tile", i);
+    if (!free && !BuildingFrameIsSound(b.m_trfs[i])) {
+      return text->Format("m_trfs[%d] is no frame on the grid", i);
+    }
   }
   return nullptr;
 }
@@ -101,7 +117,7 @@ size_t Buildings::Serialize(FileHandle file, bool writing) {
     RECORD_TABLE_ARRAY(io, m_loca, n);
     RECORD_TABLE_ARRAY(io, m_trfs, n);
   }
-  if (!RecordTableSound(io, [this](FixedString*) { return BuildingsRecordFault(*this); })) {
+  if (!RecordTableSound(io, [this](FixedString* text) { return BuildingsRecordFault(*this, text); })) {
     Clear();
     return 0;
   }

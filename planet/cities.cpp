@@ -104,11 +104,18 @@ int32_t Cities::FindRegions(uint8_t* map, int32_t* sizes, int32_t max) const {
 
 static_assert(CITIES_RECORD_BYTES_PER_CITY == sizeof(Cities::m_attrib[0]) + sizeof(Cities::m_loc[0]));
 
-// The first fault of a record read in place, or null.
-static const char* CitiesRecordFault(const Cities& c) {
-  const int32_t sz = c.world->globe->m_sz;
+// The first fault of a record read in place, formatted into text, or null. Every city is
+// created with attributes 0 on a tile of its own that carries the city bit.
+static const char* CitiesRecordFault(const Cities& c, FixedString* text) {
+  const Globe& g = *c.world->globe;
   for (int i = 0; i < c.m_cnt; i++) {
-    if (c.m_loc[i] < 0 || c.m_loc[i] >= sz) return "a city stands off the grid";
+    if (c.m_attrib[i] != 0) return text->Format("m_attrib[%d] is not 0", i);
+    const int32_t t = c.m_loc[i];
+    if (t < 0 || t >= g.m_sz) return RecordBoundFault(text, "m_loc", 0, g.m_sz - 1);
+    if (!(g.m_nodes[t].attrib & TA_CITY)) return text->Format("m_loc[%d] is no city tile", i);
+    for (int j = 0; j < i; j++) {
+      if (c.m_loc[j] == t) return text->Format("m_loc[%d] repeats a city's tile", i);
+    }
   }
   return nullptr;
 }
@@ -124,7 +131,7 @@ size_t Cities::Serialize(FileHandle file, bool writing) {
     RECORD_TABLE_ARRAY(io, m_attrib, n);
     RECORD_TABLE_ARRAY(io, m_loc, n);
   }
-  if (!RecordTableSound(io, [this](FixedString*) { return CitiesRecordFault(*this); })) {
+  if (!RecordTableSound(io, [this](FixedString* text) { return CitiesRecordFault(*this, text); })) {
     m_cnt = 0;
     return 0;
   }

@@ -221,36 +221,96 @@ void Globe::SetTileTransforms(const Matrix44* frames) {
 
 // The record opens with the counts and the continent sizes that size every allocation:
 // m_sz, m_radius, m_hexw, m_numcontinents, m_contsizes. Their first fault, or null.
-static const char* GlobeHeaderFault(int32_t sz, float hexw, int32_t numcont,
+static const char* GlobeHeaderFault(int32_t sz, float radius, float hexw, int32_t numcont,
                                     const int32_t* contsizes, FixedString* text) {
-  if (sz <= 0 || sz > MAXTILES) return RecordBoundFault(text, "the tile count", 1, MAXTILES);
+  if (sz <= 0 || sz > MAXTILES) return RecordBoundFault(text, "m_sz", 1, MAXTILES);
   if (numcont <= 0 || numcont > MAXCONTINENTS) {
-    return RecordBoundFault(text, "the continent count", 1, MAXCONTINENTS);
+    return RecordBoundFault(text, "m_numcontinents", 1, MAXCONTINENTS);
   }
-  if (!(hexw > 0.0f) || !std::isfinite(hexw)) return "tile width not positive";
+  if (!(radius > 0.0f) || !std::isfinite(radius)) return "m_radius is not a positive number";
+  // A tile is far narrower than the unit sphere the grid lies on.
+  if (!(hexw > 0.0f && hexw < 2.0f)) return "m_hexw is outside 0..2";
   int64_t total = 0;
   for (int c = 0; c < numcont; c++) {
-    if (contsizes[c] <= 0) return "a continent without tiles";
+    if (contsizes[c] <= 0) return text->Format("m_contsizes[%d] is not positive", c);
     total += contsizes[c];
   }
-  if (total != sz) return "continent sizes do not add up to the tile count";
+  if (total != sz) return "m_contsizes do not add up to m_sz";
   return nullptr;
 }
 
-// The first fault of the tables read in place, or null: every tile record sound and in a
-// continent, every continent listing its own tiles in rising order, and no item or building
-// read before the globe standing off it.
-static const char* GlobeRecordFault(const Globe& g) {
+bool GlobePointWithin(Vec3 p, float reach) {
+  const float r = p.Length();
+  return FloatsAreFinite(&p.x, 3) && r >= GLOBE_TILE_LOWEST && r <= GLOBE_TILE_HIGHEST + reach;
+}
+
+// Edge costs the loader can give a step (EdgeCostForStep, or -1 onto water).
+static bool EdgeCostIsStep(int32_t cost) {
+  if (cost == -1 || cost == 1000) return true;
+  for (int d = -5; d <= 5; d++) {
+    if (cost == EdgeCostForStep(d)) return true;
+  }
+  return false;
+}
+
+// The first fault of tile t's record as the game reads it, formatted into text, or null. The
+// grid lies on the unit sphere: a tile top stands between half its radius and the highest
+// step a height byte reaches, its frame is a unit frame at the top with Z outward, and
+// every neighbour names the tile back.
+static const char* GlobeTileFault(const Globe& g, int32_t t, FixedString* text) {
+  const TileNode& n = g.m_nodes[t];
+  if (const char* fault = TileNodeFault(n, t, g.m_sz)) {
+    return text->Format("m_nodes[%d] is no grid tile: %s", t, fault);
+  }
+  if (n.terrain < TERRAIN_WATER || n.terrain > 3) {
+    return text->Format("m_nodes[%d].terrain is outside 1..3", t);
+  }
+  if (n.attrib >> TA_NUMBITS) return text->Format("m_nodes[%d].attrib has unknown bits", t);
+  if (n.continent >= g.m_numcontinents) {
+    return text->Format("m_nodes[%d].continent is outside 0..%d", t, g.m_numcontinents - 1);
+  }
+  if (!GlobePointWithin(n.pos, 0.0f)) return text->Format("m_nodes[%d].pos lies outside the globe", t);
+  const float top = n.pos.Length();
+  for (int k = 0; k < n.cardinality; k++) {
+    const int32_t nb = n.neighbours[k];
+    if (g.FindEdge(nb, t) < 0) {
+      return text->Format("m_nodes[%d].neighbours[%d] does not name the tile back", t, k);
+    }
+    for (int j = 0; j < k; j++) {
+      if (n.neighbours[j] == nb) return text->Format("m_nodes[%d].neighbours repeat a tile", t);
+    }
+    if (g.m_nodes[nb].terrain == n.terrain && g.m_nodes[nb].continent != n.continent) {
+      return text->Format("m_nodes[%d].continent differs from a neighbour's on its terrain", t);
+    }
+    if (!EdgeCostIsStep(n.edgecost[k])) {
+      return text->Format("m_nodes[%d].edgecost[%d] is no step cost", t, k);
+    }
+  }
+  const Matrix44& f = g.m_trfs[t];
+  if (!FrameIsRigid(f, 1.0f) || (f.GetTranslation() - n.pos).Length() > 1e-4f ||
+      Dot(f.GetZAxis(), n.pos) < 0.999f * top) {
+    return text->Format("m_trfs[%d] is not the frame of the tile's top", t);
+  }
+  const float h = g.m_heights[t];
+  if (!std::isfinite(h) || std::fabs(h - f.GetTranslation().Length()) > 1e-4f) {
+    return text->Format("m_heights[%d] is not its frame's distance", t);
+  }
+  return nullptr;
+}
+
+// The first fault of the tables read in place, formatted into text, or null: every tile
+// record sound and in a continent, every continent listing its own tiles in rising order,
+// and no item or building read before the globe standing off it.
+static const char* GlobeRecordFault(const Globe& g, FixedString* text) {
   for (int t = 0; t < g.m_sz; t++) {
-    if (TileNodeFault(g.m_nodes[t], t, g.m_sz)) return "a tile record is broken";
-    if (g.m_nodes[t].continent >= g.m_numcontinents) return "a tile lies in no continent";
+    if (const char* fault = GlobeTileFault(g, t, text)) return fault;
   }
   for (int c = 0; c < g.m_numcontinents; c++) {
     for (int i = 0; i < g.m_contsizes[c]; i++) {
       int32_t t = g.m_continents[c][i];
       if (t < 0 || t >= g.m_sz || g.m_nodes[t].continent != c ||
           (i > 0 && t <= g.m_continents[c][i - 1])) {
-        return "a continent lists a tile that is not its own";
+        return text->Format("m_continents[%d][%d] is not a tile of its own", c, i);
       }
     }
   }
@@ -281,7 +341,7 @@ size_t Globe::Serialize(FileHandle file, bool writing) {
   }
   if (io.reading() && !io.failed) {
     FixedString text;
-    const char* fault = GlobeHeaderFault(sz, m_hexw, numcont, m_contsizes, &text);
+    const char* fault = GlobeHeaderFault(sz, m_radius, m_hexw, numcont, m_contsizes, &text);
     io.Check(fault == nullptr, fault);
   }
   io.Expect((sizeof(TileNode) + sizeof(Matrix44) + 2 * sizeof(float)) * (size_t)sz);
@@ -305,7 +365,7 @@ size_t Globe::Serialize(FileHandle file, bool writing) {
     }
   }
   // Fault check.
-  if (!RecordTableSound(io, [this](FixedString*) { return GlobeRecordFault(*this); })) {
+  if (!RecordTableSound(io, [this](FixedString* text) { return GlobeRecordFault(*this, text); })) {
     Clear();
     m_radius = 1.0f;
     return 0;

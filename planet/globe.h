@@ -41,6 +41,10 @@ constexpr int MAXCONTINENTS = 250;       // seas and landmasses together
 constexpr uint8_t CONTINENT_NONE = 255;  // a tile not yet numbered
 constexpr int MAXTILES = 1 << 20;        // far beyond any grid we generate; bounds a file's claim
 constexpr float HEIGHT_STEP = 0.006f;    // one height step moves a tile top this far out
+// A tile top's distance from the centre: the grid lies on the unit sphere, a tile top no
+// lower than half way in and no higher than the highest height byte with its last raise.
+constexpr float GLOBE_TILE_LOWEST = 0.5f;
+constexpr float GLOBE_TILE_HIGHEST = 1.0f + HEIGHT_STEP * (127 + 8);
 
 // One tile: the same 88 bytes in memory, in the topology file and in the saved game.
 struct TileNode {
@@ -124,6 +128,11 @@ struct Globe {
   void FreeContinents();
   void MoveTileOut(int32_t tile, int32_t steps, int32_t building);
 };
+
+// A point read from a saved game that stands on or over the grid: finite, no nearer the centre
+// than GLOBE_TILE_LOWEST and no farther than GLOBE_TILE_HIGHEST + reach (an object spread
+// across a tile top stands off its centre).
+bool GlobePointWithin(Vec3 p, float reach);
 
 // Edge cost of a step of d height levels onto land (d = height(to) - height(fr)).
 int32_t EdgeCostForStep(int32_t d);

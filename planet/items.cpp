@@ -8,6 +8,14 @@
 
 const char* const itemTypeNames[NUMITEMTYPES] = {"summitmarker", "buoy", "chest"};
 
+// The row of a name in itemTypeNames, -1 for none.
+static int32_t ItemTypeOf(const char* name) {
+  for (int k = 0; k < NUMITEMTYPES; k++) {
+    if (strcmp(name, itemTypeNames[k]) == 0) return k;
+  }
+  return -1;
+}
+
 Items::Items(WorldParts* parts) : world(parts) { Clear(); }
 
 Items::~Items() {
@@ -37,10 +45,7 @@ int32_t Items::Add(const char* name, int32_t tile, int32_t bits) {
   }
   m_loca[slot] = tile;
   m_name[slot].Assign(name);
-  m_type[slot] = -1;
-  for (int k = 0; k < NUMITEMTYPES; k++) {
-    if (strcmp(name, itemTypeNames[k]) == 0) m_type[slot] = k;
-  }
+  m_type[slot] = ItemTypeOf(m_name[slot].text);
   if (m_type[slot] < 0) LOGI("No Type for '%s'", name);
   m_attr[slot] = bits;
   if (m_cnt < slot + 1) m_cnt = slot + 1;
@@ -68,15 +73,27 @@ static_assert(ITEMS_RECORD_BYTES_PER_ITEM ==
               sizeof(Items::m_loca[0]) + sizeof(Items::m_name[0]) + sizeof(Items::m_type[0]) +
                   sizeof(Items::m_attr[0]) + sizeof(Items::m_tphs[0]) + sizeof(Items::m_tspe[0]));
 
-// The first fault of a record read in place, or null. Tiles are checked against the globe
-// once it is read (TilesWithin).
-static const char* ItemsRecordFault(const Items& items) {
+// The first fault of a record read in place, formatted into text, or null. Tiles are checked
+// against the globe once it is read (TilesWithin). A bobbing item's phase runs 0 up to 1 at
+// 2 phases a second; a still one keeps 0 and 0.
+static const char* ItemsRecordFault(const Items& items, FixedString* text) {
   for (int i = 0; i < items.m_cnt; i++) {
-    if (!FixedStringIsSound(items.m_name[i])) return "an item name is not terminated";
-    if (items.m_type[i] < -1 || items.m_type[i] >= NUMITEMTYPES) {
-      return "an item type outside the table";
+    if (!FixedStringIsSound(items.m_name[i])) {
+      return text->Format("m_name[%d] is not a sound text", i);
     }
-    if (items.m_loca[i] < -1) return "an item stands on a negative tile";
+    if (items.m_type[i] != ItemTypeOf(items.m_name[i].text)) {
+      return text->Format("m_type[%d] is not the row of its name", i);
+    }
+    if (items.m_loca[i] < (items.m_name[i].length == 0 ? -1 : 0)) {
+      return text->Format("m_loca[%d] is no tile", i);
+    }
+    if (items.m_attr[i] & ~ITEM_ANIMATED) return text->Format("m_attr[%d] has unknown bits", i);
+    if (!(items.m_tphs[i] >= 0.0f && items.m_tphs[i] < 1.0f)) {
+      return text->Format("m_tphs[%d] is outside 0..1", i);
+    }
+    if (!(items.m_tspe[i] >= 0.0f && items.m_tspe[i] <= 2.0f)) {
+      return text->Format("m_tspe[%d] is outside 0..2", i);
+    }
   }
   return nullptr;
 }
@@ -96,7 +113,7 @@ size_t Items::Serialize(FileHandle file, bool writing) {
     RECORD_TABLE_ARRAY(io, m_tphs, n);
     RECORD_TABLE_ARRAY(io, m_tspe, n);
   }
-  if (!RecordTableSound(io, [this](FixedString*) { return ItemsRecordFault(*this); })) {
+  if (!RecordTableSound(io, [this](FixedString* text) { return ItemsRecordFault(*this, text); })) {
     Clear();
     return 0;
   }

@@ -5,6 +5,7 @@
 #include "planet/globe.h"
 #include "planet/patches.h"
 #include "planet/record.h"
+#include "planet/rocks.h"
 
 Minerals::Minerals(WorldParts* parts) : world(parts) {}
 
@@ -94,6 +95,25 @@ int32_t Minerals::FindPatches(int32_t kind, uint8_t* map, int32_t* sizes, int32_
   return n;
 }
 
+// The first deposit on water or transform that is no deposit on the grid, formatted into
+// text, or null. Deposits are laid on land only, and the terrain never changes.
+static const char* MineralsMapsFault(const Minerals& m, FixedString* text) {
+  const Globe& g = *m.world->globe;
+  for (int k = 0; k < NUMMINERALS; k++) {
+    for (int t = 0; t < g.m_sz && m.m_deposits[k]; t++) {
+      if (m.m_deposits[k][t] && !TerrainIsLand(g.m_nodes[t].terrain)) {
+        return text->Format("m_deposits[%d][%d] lies on water", k, t);
+      }
+    }
+    for (int i = 0; i < m.m_counts[k]; i++) {
+      if (!CoverFrameIsSound(m.m_trfs[k][i], g.m_hexw, 0.5f, 0.0f)) {
+        return text->Format("m_trfs[%d][%d] is no deposit on the grid", k, i);
+      }
+    }
+  }
+  return nullptr;
+}
+
 // A kind whose count is 0 stores no map and has none after loading.
 size_t Minerals::Serialize(FileHandle file, bool writing) {
   RecordIo io(file, writing, "minerals");
@@ -101,7 +121,7 @@ size_t Minerals::Serialize(FileHandle file, bool writing) {
   int32_t sz = world->globe->m_sz;
   io.Raw(m_counts, sizeof m_counts, "written == NUMMINERALS*sizeof(m_counts[0])");
   for (int k = 0; k < NUMMINERALS; k++) {
-    io.Check(m_counts[k] >= 0 && m_counts[k] < MAXDEPOSITS, "cnt<MAXDEPOSITS && cnt>=0");
+    io.Check(m_counts[k] >= 0 && m_counts[k] < MAXDEPOSITS, "m_counts is outside 0..1023");
     if (m_counts[k] > 0) io.Check(sz > 0, "deposits on a globe without tiles");
   }
   for (int k = 0; k < NUMMINERALS && !io.failed; k++) {
@@ -115,12 +135,13 @@ size_t Minerals::Serialize(FileHandle file, bool writing) {
     io.Raw(m_deposits[k], (size_t)sz, "written == sz*sizeof(m_deposits[tp][0])");
     int32_t found = 0;
     for (int t = 0; t < sz && !writing && !io.failed; t++) {
-      io.Check(m_deposits[k][t] <= 1, "a deposit byte other than 0 or 1");
+      io.Check(m_deposits[k][t] <= 1, "m_deposits has a byte other than 0 or 1");
       found += m_deposits[k][t];
     }
-    if (!writing) io.Check(found == cnt, "deposit counts do not match the tiles");
+    if (!writing) io.Check(found == cnt, "m_counts do not match m_deposits");
     io.Raw(m_trfs[k], sizeof(Matrix44) * (size_t)cnt, "written == cnt*sizeof(m_trfs[tp][0])");
   }
+  RecordTableSound(io, [this](FixedString* text) { return MineralsMapsFault(*this, text); });
   if (!writing && io.failed) {
     Clear();
     return 0;

@@ -176,13 +176,31 @@ int32_t Rocks::FindPatches(uint8_t* map, int32_t* sizes, int32_t max) const {
   return n;
 }
 
+bool CoverFrameIsSound(const Matrix44& m, float hexw, float scale, float reach) {
+  return FrameIsRigid(m, scale * hexw) &&
+         GlobePointWithin(m.GetTranslation(), reach * hexw);
+}
+
+// The first transform that is no rock standing on the grid, formatted into text, or null.
+static const char* RocksFramesFault(const Rocks& r, FixedString* text) {
+  const float hexw = r.world->globe->m_hexw;
+  for (int t = 0; t < NUMROCKTYPES; t++) {
+    for (int i = 0; i < r.m_counts[t]; i++) {
+      if (!CoverFrameIsSound(r.m_trfs[t][i], hexw, 0.75f, 0.38f)) {
+        return text->Format("m_trfs[%d][%d] is no rock on the grid", t, i);
+      }
+    }
+  }
+  return nullptr;
+}
+
 size_t Rocks::Serialize(FileHandle file, bool writing) {
   RecordIo io(file, writing, "rocks");
   if (!writing) Clear();
   int32_t sz = world->globe->m_sz;
   size_t slots = (size_t)ROCKSLOTS * (sz > 0 ? sz : 0);
   io.Raw(m_counts, sizeof m_counts, "written == 10*sizeof(m_counts[0])");
-  for (int t = 0; t < NUMROCKTYPES; t++) io.Check(m_counts[t] >= 0, "a negative rock count");
+  for (int t = 0; t < NUMROCKTYPES; t++) io.Check(m_counts[t] >= 0, "m_counts has a negative count");
   io.Check(sz > 0, "rocks on a globe without tiles");
   if (writing) {
     ASSERT(sz > 0);
@@ -200,12 +218,13 @@ size_t Rocks::Serialize(FileHandle file, bool writing) {
     int32_t found[NUMROCKTYPES] = {};
     for (size_t i = 0; i < slots && !io.failed; i++) {
       int type = m_formations[i];
-      if (io.Check(type >= -1 && type < NUMROCKTYPES, "a rock type outside 0..9") && type >= 0) {
+      if (io.Check(type >= -1 && type < NUMROCKTYPES, "m_formations has a type outside -1..9") &&
+          type >= 0) {
         found[type]++;
       }
     }
     for (int t = 0; t < NUMROCKTYPES; t++) {
-      io.Check(found[t] == m_counts[t], "rock counts do not match the tiles");
+      io.Check(found[t] == m_counts[t], "m_counts do not match m_formations");
     }
   }
   for (int t = 0; t < NUMROCKTYPES && !io.failed; t++) {
@@ -217,6 +236,7 @@ size_t Rocks::Serialize(FileHandle file, bool writing) {
     io.Raw(m_trfs[t], sizeof(Matrix44) * (size_t)m_counts[t],
            "written == m_counts[t]*sizeof(m_trfs[t][0])");
   }
+  RecordTableSound(io, [this](FixedString* text) { return RocksFramesFault(*this, text); });
   if (!writing && io.failed) {
     Clear();
     return 0;

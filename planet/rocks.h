@@ -26,6 +26,10 @@ extern const TileSlotOffset (&tileSlotOffsets)[NUMTILESLOTS];
 int32_t RockCountFor(float n, int32_t trees);
 int8_t RockTypeFor(int32_t tile, int32_t slot);
 
+// A drawn object's transform (a rock, a deposit) as read from a saved game: its tile's frame
+// scaled by scale x hexw, standing within reach x hexw of a tile top.
+bool CoverFrameIsSound(const Matrix44& m, float hexw, float scale, float reach);
+
 struct Rocks {
   WorldParts* world;
   int8_t* m_formations = nullptr;          // ROCKSLOTS per tile: -1 empty, else the type

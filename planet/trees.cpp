@@ -34,7 +34,7 @@ int32_t Trees::Total() const {
 }
 
 // Each type has its own shifted noise field, so forests of different kinds overlap only in
-// part; a tile holds at most 13 trees of one type.
+// part; a tile holds at most TREES_PER_TYPE_MOST trees of one type.
 void Trees::Generate(int32_t seed) {
   Clear();
   const Globe& globe = *world->globe;
@@ -108,6 +108,26 @@ int32_t Trees::FindPatches(int32_t type, uint8_t* map, int32_t* sizes, int32_t m
   return n;
 }
 
+// The first fault of type's density map as read, formatted into text, or null: trees stand
+// on land only, at most as many on a tile as generation plants or felling leaves, and the
+// map sums to the type's count.
+static const char* TreesDensityFault(const Globe& g, const int32_t* density, int type,
+                                     int32_t count, FixedString* text) {
+  const int32_t most = type == TREE_STUMP ? TREES_PER_TILE_MOST : TREES_PER_TYPE_MOST;
+  int64_t sum = 0;
+  for (int t = 0; t < g.m_sz; t++) {
+    if (density[t] < 0 || density[t] > most) {
+      return text->Format("m_density[%d][%d] is outside 0..%d", type, t, most);
+    }
+    if (density[t] > 0 && !TerrainIsLand(g.m_nodes[t].terrain)) {
+      return text->Format("m_density[%d][%d] stands on water", type, t);
+    }
+    sum += density[t];
+  }
+  if (sum != count) return text->Format("m_count[%d] does not match m_density[%d]", type, type);
+  return nullptr;
+}
+
 // The per-tile arrays exist when any tree (stumps included) does; a type without trees is
 // not stored. Read counts must match the maps they sum.
 size_t Trees::Serialize(FileHandle file, bool writing) {
@@ -117,7 +137,7 @@ size_t Trees::Serialize(FileHandle file, bool writing) {
   io.Raw(m_count, sizeof m_count, "written == 5*sizeof(m_count[0])");
   int64_t total = 0;
   for (int t = 0; t < NUMTREETYPES; t++) {
-    io.Check(m_count[t] >= 0, "a negative tree count");
+    io.Check(m_count[t] >= 0, "m_count has a negative count");
     total += m_count[t];
   }
   if (total > 0) {
@@ -137,12 +157,18 @@ size_t Trees::Serialize(FileHandle file, bool writing) {
   for (int t = 0; t < NUMTREETYPES && !io.failed; t++) {
     if (m_count[t] == 0) continue;
     io.Raw(m_density[t], sizeof(int32_t) * (size_t)sz, "written == sz*sizeof(m_density[t][0])");
-    int64_t sum = 0;
-    for (int i = 0; i < sz && !writing; i++) {
-      io.Check(m_density[t][i] >= 0, "a negative tree density");
-      sum += m_density[t][i];
+    if (!writing) {
+      FixedString text;
+      const char* fault = TreesDensityFault(*world->globe, m_density[t], t, m_count[t], &text);
+      io.Check(fault == nullptr, fault);
     }
-    if (!writing) io.Check(sum == m_count[t], "tree counts do not match the tiles");
+  }
+  for (int t = 0; t < sz && !writing && !io.failed && total > 0; t++) {
+    if (CountAll(t) > TREES_PER_TILE_MOST) {
+      FixedString text;
+      io.Check(false, text.Format("m_density holds more than %d trees on tile %d",
+                                  TREES_PER_TILE_MOST, t));
+    }
   }
   if (total > 0 && !io.failed && m_grove && m_ages) {
     io.Raw(m_grove, (size_t)sz, "written == sz*sizeof(m_grove[0])");

@@ -13,6 +13,10 @@ constexpr int TREE_PINE = 1;
 constexpr int TREE_MAPLE = 2;
 constexpr int TREE_APPLE = 3;
 constexpr int TREE_SEEDLING = 4;
+// Noise of at most 1 plants at most 13 trees of one type on a tile; felling them leaves a
+// stump for each, so a tile holds at most four types' worth, stumps included.
+constexpr int32_t TREES_PER_TYPE_MOST = 13;
+constexpr int32_t TREES_PER_TILE_MOST = 4 * TREES_PER_TYPE_MOST;
 
 struct Trees {
   WorldParts* world;

@@ -62,6 +62,30 @@ void Billows::Update(float dt) {
   }
 }
 
+// How far from the World's centre a puff may be, and how fast it may drift, in the World's
+// own units (its globe's radius is 1): exhaust is emitted at a ship near the globe and drifts
+// for less than two seconds.
+static constexpr float c_billowReach = 100.0f;
+
+// The first fault of the live puffs between head and tail as read, or null: an age within
+// the lifetime, finite positions near the globe and finite velocities. The free slots are
+// never read.
+static const char* BillowsRecordFault(const Billows& b, int32_t head, int32_t tail,
+                                      FixedString* text) {
+  for (int32_t s = head; s != tail; s = RingNext(s)) {
+    if (!(b.m_age[s] >= 0.0f && b.m_age[s] <= BILLOW_LIFETIME)) {
+      return text->Format("m_age[%d] is outside 0..1.8 s", s);
+    }
+    if (!Vec3IsFinite(b.m_pos[s]) || !(b.m_pos[s].Length() <= c_billowReach)) {
+      return text->Format("m_pos[%d] is not within 100 of the globe", s);
+    }
+    if (!Vec3IsFinite(b.m_vel[s]) || !(b.m_vel[s].Length() <= c_billowReach)) {
+      return text->Format("m_vel[%d] is not a finite speed of up to 100", s);
+    }
+  }
+  return nullptr;
+}
+
 size_t Billows::Serialize(FileHandle file, bool writing) {
   RecordIo io(file, writing, "billows");
   int32_t head = m_head, tail = m_tail;
@@ -73,6 +97,11 @@ size_t Billows::Serialize(FileHandle file, bool writing) {
   io.Raw(m_pos, sizeof m_pos, "written == 2048*sizeof(m_pos[0])");
   io.Raw(m_vel, sizeof m_vel, "written == 2048*sizeof(m_vel[0])");
   if (!writing) {
+    if (!io.failed) {
+      FixedString text;
+      const char* fault = BillowsRecordFault(*this, head, tail, &text);
+      io.Check(fault == nullptr, fault);
+    }
     if (io.failed) {
       m_head = m_tail = 0;
       return 0;

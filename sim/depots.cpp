@@ -199,14 +199,38 @@ static_assert(DEPOTS_RECORD_BYTES_PER_DEPOT ==
                   sizeof(Depots::m_name[0]));
 
 // The first fault of a record read in place, or null. Every tile a depot names is looked up
-// in the globe's tables (positions, flags, buildings).
-static const char* DepotsRecordFault(const Depots& d, FixedString*) {
+// in the globe's tables (positions, flags, buildings): the main line's tiles fr and to and
+// the side track's en and ex border the depot tile md, and md, en and ex carry the depot bit
+// (a removed depot leaves the table, which closes up).
+static const char* DepotsRecordFault(const Depots& d, FixedString* text) {
   const Globe& g = d.world->m_globe;
   for (int32_t nr = 0; nr < d.m_cnt; nr++) {
-    for (int32_t t : {d.m_fr[nr], d.m_md[nr], d.m_to[nr], d.m_en[nr], d.m_ex[nr]}) {
-      if (!g.IsTile(t)) return "a depot stands off the globe";
+    if (!FixedStringIsSound(d.m_name[nr])) {
+      return text->Format("m_name of depot %d is not terminated", nr);
     }
-    if (!FixedStringIsSound(d.m_name[nr])) return "a depot name is not terminated";
+    if (d.m_attrib[nr] > 1) {
+      return text->Format("m_attrib of depot %d has bits other than bit 0", nr);
+    }
+    const int32_t md = d.m_md[nr];
+    if (!g.IsTile(md) || !(g.m_nodes[md].attrib & TA_DEPOT)) {
+      return text->Format("m_md of depot %d is not a tile with the depot bit", nr);
+    }
+    const struct {
+      int32_t tile;
+      const char* field;
+      bool depot;
+    } around[] = {{d.m_fr[nr], "m_fr", false},
+                  {d.m_to[nr], "m_to", false},
+                  {d.m_en[nr], "m_en", true},
+                  {d.m_ex[nr], "m_ex", true}};
+    for (const auto& a : around) {
+      if (!g.IsTile(a.tile) || g.FindEdge(md, a.tile) < 0) {
+        return text->Format("%s of depot %d is not a tile beside its m_md", a.field, nr);
+      }
+      if (a.depot && !(g.m_nodes[a.tile].attrib & TA_DEPOT)) {
+        return text->Format("%s of depot %d is a tile without the depot bit", a.field, nr);
+      }
+    }
   }
   return nullptr;
 }

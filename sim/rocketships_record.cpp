@@ -1,8 +1,6 @@
 // The Rocketships record of the saved game: the count, each field for all ships in turn, then
 // the trail ring. The record follows both Worlds, so the check against them runs once the
 // whole solar system is read.
-#include <cmath>
-
 #include "engine/log.h"
 #include "planet/record.h"
 #include "sim/rocketships.h"
@@ -70,62 +68,92 @@ size_t Rocketships::Serialize(FileHandle file, bool writing) {
   return bytes;
 }
 
-static bool AllFinite(const float* v, size_t n) {
-  for (size_t i = 0; i < n; i++) {
-    if (!std::isfinite(v[i])) return false;
-  }
-  return true;
-}
+// How far from the solar system's centre a ship's points may lie (it flies between worlds
+// placed at most 100 from it), and the most of its speeds, heights and latitudes, in world
+// units: all are a few units in any real flight.
+static constexpr float c_shipReach = 200.0f;
 
-static bool ShipNumbersFinite(const Rocketships& r, int32_t s) {
-  const float scalars[] = {r.m_altport_fr[s], r.m_altport_to[s], r.m_ospeed[s], r.m_vspeed[s],
-                           r.m_lat_fr[s],     r.m_lat_to[s],     r.m_stagetime[s]};
-  return AllFinite(r.m_trfs[s].m, 16) && AllFinite(scalars, 7) && AllFinite(&r.m_inject[s].x, 3) &&
-         AllFinite(&r.m_eject[s].x, 3) && AllFinite(&r.m_ping[s].x, 3);
-}
+static bool PointSound(Vec3 p) { return Vec3IsFinite(p) && p.Length() <= c_shipReach; }
+static bool ScalarSound(float v) { return v >= -c_shipReach && v <= c_shipReach; }
 
-static bool TrailFinite(const Trajectories& t) {
-  for (int32_t i = t.m_head; i != t.m_tail; i = (i + 1) % MAXTRAJECT) {
-    if (!std::isfinite(t.m_age[i]) || !AllFinite(&t.m_pos[i].from.x, 6)) return false;
+// The first fault of ship s's numbers, or null: its frame rigid at scale 1 near the worlds,
+// finite points, speeds and heights within reach, and a stage time from 0 up.
+static const char* ShipNumbersFault(const Rocketships& r, int32_t s) {
+  if (!FrameIsRigid(r.m_trfs[s], 1.0f) || !PointSound(r.m_trfs[s].GetTranslation())) {
+    return "m_trfs of a ship is not a rigid frame of scale 1 within 200 of the centre";
   }
-  return true;
+  const struct {
+    Vec3 v;
+    const char* fault;
+  } points[] = {{r.m_inject[s], "m_inject of a ship is not a point within 200 of the centre"},
+                {r.m_eject[s], "m_eject of a ship is not a point within 200 of the centre"},
+                {r.m_ping[s], "m_ping of a ship is not a point within 200 of the centre"}};
+  for (const auto& p : points) {
+    if (!PointSound(p.v)) return p.fault;
+  }
+  const struct {
+    float v;
+    const char* fault;
+  } scalars[] = {{r.m_altport_fr[s], "m_altport_fr of a ship is not a finite height within 200"},
+                 {r.m_altport_to[s], "m_altport_to of a ship is not a finite height within 200"},
+                 {r.m_ospeed[s], "m_ospeed of a ship is not a finite speed within 200"},
+                 {r.m_vspeed[s], "m_vspeed of a ship is not a finite speed within 200"},
+                 {r.m_lat_fr[s], "m_lat_fr of a ship is not a finite latitude within 200"},
+                 {r.m_lat_to[s], "m_lat_to of a ship is not a finite latitude within 200"}};
+  for (const auto& v : scalars) {
+    if (!ScalarSound(v.v)) return v.fault;
+  }
+  if (!(r.m_stagetime[s] >= 0.0f && r.m_stagetime[s] <= (float)WORLD_AGE_MOST)) {
+    return "m_stagetime of a ship is not a finite time from 0 up";
+  }
+  return nullptr;
 }
 
 static bool IsTileOf(const World* w, int32_t tile) { return w && w->IsTile(tile); }
 
 // The first fault of one ship against the worlds read, or null.
 static const char* ShipFault(const Rocketships& r, int32_t s) {
-  if (r.m_stage[s] < 0 || r.m_stage[s] >= RS_COUNT) return "a stage outside 0..9";
+  if (r.m_stage[s] < 0 || r.m_stage[s] >= RS_COUNT) {
+    return "m_stage of a ship is a stage outside 0..9";
+  }
   const int32_t fr = r.m_wld_fr[s], to = r.m_wld_to[s];
   if (!((fr == WORLD_PLANET && to == WORLD_MOON) || (fr == WORLD_MOON && to == WORLD_PLANET))) {
-    return "world indices other than 0 and 1";
+    return "m_wld_fr and m_wld_to of a ship are world indices other than 0 and 1";
   }
   const World* wfr = r.GetWorld(fr);
   const World* wto = r.GetWorld(to);
   if (!IsTileOf(wfr, r.m_loc_fr[s]) || !(wfr->TileAttrib(r.m_loc_fr[s]) & TA_LAUNCHTOWER)) {
-    return "a departure pad that is no launch tower";
+    return "m_loc_fr of a ship is a departure pad that is no launch tower";
   }
-  if (r.m_loc_to[s] != -1 && !IsTileOf(wto, r.m_loc_to[s])) return "an arrival pad off its globe";
+  if (r.m_loc_to[s] != -1 && !IsTileOf(wto, r.m_loc_to[s])) {
+    return "m_loc_to of a ship is an arrival pad off its globe";
+  }
   // From the climb on, the flight reads the arrival pad in every tick.
-  if (r.m_stage[s] >= RS_CLIMB && r.m_loc_to[s] == -1) return "a flight without an arrival pad";
+  if (r.m_stage[s] >= RS_CLIMB && r.m_loc_to[s] == -1) {
+    return "m_loc_to of a ship in flight is no arrival pad";
+  }
   const int32_t train = r.m_payload[s];
   if (train != -1) {
     const Trains& trains = r.GetWorld(WORLD_PLANET)->m_trains;
-    if (train < 0 || train >= trains.m_cnt) return "a payload that is no planet train";
-    if (trains.m_stage[train] != TS_ONROCKET) return "a payload train that is not aboard";
+    if (train < 0 || train >= trains.m_cnt) {
+      return "m_payload of a ship is a payload that is no planet train";
+    }
+    if (trains.m_stage[train] != TS_ONROCKET) {
+      return "m_payload of a ship is a payload train that is not aboard";
+    }
     for (int32_t o = 0; o < s; o++) {
-      if (r.m_payload[o] == train) return "two ships carrying one train";
+      if (r.m_payload[o] == train) return "m_payload of two ships is one train";
     }
   }
-  if (!FixedStringIsSound(r.m_name[s])) return "a ship name that is not terminated";
-  if (!ShipNumbersFinite(r, s)) return "a number that is not finite";
-  return nullptr;
+  if (!FixedStringIsSound(r.m_name[s])) return "m_name of a ship is not terminated";
+  return ShipNumbersFault(r, s);
 }
 
 bool Rocketships::LoadCheck() const {
   const char* fault = nullptr;
   for (int32_t s = 0; s < m_cnt && !fault; s++) fault = ShipFault(*this, s);
-  if (!fault && !TrailFinite(m_trajectories)) fault = "a trail number that is not finite";
+  FixedString text;
+  if (!fault) fault = m_trajectories.RecordFault(&text);
   if (fault) LOGE("Refused saved rocketships record: %s.", fault);
   return fault == nullptr;
 }

@@ -65,7 +65,7 @@ bool WorldSurfaceBuild(World& w, const TerraformWorld& t) {
 
 // The moon hangs beside the planet at half its size.
 static void GenerateMoonPlacement(World& moon) {
-  moon.m_trf = Matrix44::MakeScale(Vec3{0.5f, 0.5f, 0.5f});
+  moon.m_trf = Matrix44::MakeScale(Vec3{WORLD_MOON_SCALE, WORLD_MOON_SCALE, WORLD_MOON_SCALE});
   moon.m_trf.SetTranslation(Vec3{4.5f, 0.0f, 0.0f});
   moon.m_globe.m_radius = 0.5f;
 }

@@ -282,25 +282,85 @@ static_assert(STATIONS_RECORD_BYTES_PER_STATION ==
                   sizeof(Stations::m_inventory[0]) + sizeof(Stations::m_connections[0]) +
                   sizeof(Stations::m_numconnections[0]));
 
-// The first fault of a record read in place, or null: everything a later step indexes by a
-// value from the file (station and train numbers of the connections, the list counts, the
-// tiles) and the names.
+// Status bits a station may carry beside its one kind bit.
+static constexpr uint32_t c_stationStatusBits = SA_DELETED | SA_LACKINPUT | SA_INPUTFULL |
+                                                (SA_INPUTFULL << 1) | (SA_INPUTFULL << 2) |
+                                                SA_OUTPUTFULL | SA_SERVED | SA_STARTED;
+
+// The kind of a station's attribute bits: its one kind bit's number, or -1.
+static int32_t StationKindOf(uint32_t attrib) {
+  const uint32_t kinds = attrib & SA_KINDMASK;
+  if (kinds == 0 || (kinds & (kinds - 1)) != 0) return -1;
+  int32_t kind = 0;
+  while (!(kinds & (1u << kind))) kind++;
+  return kind;
+}
+
+// The first fault of station nr's own fields, or null: one kind with that kind's recipe, a
+// live station on a tile that carries the station bit (a demolished one keeps its tile, whose
+// bit has gone), stock from 0 up (deliveries have no upper limit).
+static const char* StationFault(const Stations& s, int32_t nr, FixedString* text) {
+  const Globe& g = s.world->m_globe;
+  if (!FixedStringIsSound(s.m_name[nr])) {
+    return text->Format("m_name of station %d is not terminated", nr);
+  }
+  const int32_t kind = StationKindOf(s.m_attrib[nr]);
+  if (kind < 0 || (s.m_attrib[nr] & ~(SA_KINDMASK | c_stationStatusBits)) != 0) {
+    return text->Format("m_attrib of station %d is not one kind with its status bits", nr);
+  }
+  if (s.m_source[nr] != kindSources[kind]) {
+    return text->Format("m_source of station %d is not its kind's", nr);
+  }
+  if (s.m_output[nr] != kindOutputs[kind]) {
+    return text->Format("m_output of station %d is not its kind's", nr);
+  }
+  if (!g.IsTile(s.m_loc[nr])) {
+    return text->Format("m_loc of station %d is not a tile of the globe", nr);
+  }
+  if (!SA_TEST(s.m_attrib[nr], SA_DELETED) && !(g.m_nodes[s.m_loc[nr]].attrib & TA_STATION)) {
+    return text->Format("m_loc of station %d is a tile without the station bit", nr);
+  }
+  for (int32_t p = 0; p < NUMPRODUCTS; p++) {
+    if (s.m_inventory[nr][p] < 0) {
+      return text->Format("m_inventory[%d] of station %d is below 0", p, nr);
+    }
+  }
+  if (s.m_numfeeds[nr] < 0 || s.m_numfeeds[nr] > MAXFEEDS) {
+    return text->Format("m_numfeeds of station %d is outside 0..%d", nr, MAXFEEDS);
+  }
+  return nullptr;
+}
+
+// The first fault of station nr's connections, or null: trains of the World (they are never
+// removed) and station slots (the station may since have been demolished off the table's
+// end), with a finite travel time.
+static const char* StationConnectionsFault(const Stations& s, int32_t nr, FixedString* text) {
+  if (s.m_numconnections[nr] < 0 || s.m_numconnections[nr] > MAXCONNECTIONS) {
+    return text->Format("m_numconnections of station %d is outside 0..%d", nr, MAXCONNECTIONS);
+  }
+  for (int32_t i = 0; i < s.m_numconnections[nr]; i++) {
+    const StationConnection& c = s.m_connections[nr][i];
+    if (c.station < 0 || c.station >= MAXSTATIONS) {
+      return text->Format("m_connections[%d] of station %d names station %d", i, nr, c.station);
+    }
+    if (c.train < 0 || c.train >= s.world->m_trains.m_cnt) {
+      return text->Format("m_connections[%d] of station %d names train %d", i, nr, c.train);
+    }
+    if (!(c.traveltime >= 0.0f && c.traveltime <= (float)WORLD_AGE_MOST)) {
+      return text->Format("m_connections[%d] of station %d has a travel time that is no age", i,
+                          nr);
+    }
+  }
+  return nullptr;
+}
+
+// The first fault of a record read in place, or null: every field the game reads, against
+// the globe and the trains already read.
 static const char* StationsRecordFault(const Stations& s, FixedString* text) {
-  const int32_t sz = s.world->m_globe.m_sz;
   for (int32_t nr = 0; nr < s.m_cnt; nr++) {
-    if (!FixedStringIsSound(s.m_name[nr])) return "a station name is not terminated";
-    if (s.m_loc[nr] < 0 || s.m_loc[nr] >= sz) return "a station stands off the globe";
-    if (s.m_numconnections[nr] < 0 || s.m_numconnections[nr] > MAXCONNECTIONS) {
-      return RecordBoundFault(text, "a connection count", 0, MAXCONNECTIONS);
-    }
-    if (s.m_numfeeds[nr] < 0 || s.m_numfeeds[nr] > MAXFEEDS) {
-      return RecordBoundFault(text, "a feed count", 0, MAXFEEDS);
-    }
-    for (int32_t i = 0; i < s.m_numconnections[nr]; i++) {
-      const StationConnection& c = s.m_connections[nr][i];
-      if (c.station < 0 || c.station >= s.m_cnt) return "a connection names no station";
-      if (c.train < 0 || c.train >= c_railTrainLimit) return "a connection names no train";
-    }
+    const char* fault = StationFault(s, nr, text);
+    if (!fault) fault = StationConnectionsFault(s, nr, text);
+    if (fault) return fault;
   }
   return nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/fixedstring.h"
 #include "engine/log.h"
 #include "planet/record.h"
 
@@ -48,6 +49,28 @@ void Trajectories::Update(float dt) {
 
 void Trajectories::Clear() { m_head = m_tail = 0; }
 
+// How far from the solar system's centre a trail point may lie: a ship flies between worlds
+// placed at most 100 from it, and circles them close by.
+static constexpr float c_trailReach = 200.0f;
+
+static bool TrailPointSound(Vec3 p) { return Vec3IsFinite(p) && p.Length() <= c_trailReach; }
+
+const char* Trajectories::RecordFault(FixedString* text) const {
+  const Trajectories& t = *this;
+  if (m_head < 0 || m_head >= MAXTRAJECT || m_tail < 0 || m_tail >= MAXTRAJECT) {
+    return "m_head or m_tail is outside 0..2047";
+  }
+  for (int32_t s = m_head; s != m_tail; s = RingNext(s)) {
+    if (!(t.m_age[s] >= 0.0f && t.m_age[s] <= TRAJECTORY_LIFETIME)) {
+      return text->Format("m_age[%d] is outside 0..75 s", s);
+    }
+    if (!TrailPointSound(t.m_pos[s].from) || !TrailPointSound(t.m_pos[s].to)) {
+      return text->Format("m_pos[%d] is not within 200 of the centre", s);
+    }
+  }
+  return nullptr;
+}
+
 size_t Trajectories::Serialize(FileHandle file, bool writing) {
   RecordIo io(file, writing, "trajectories");
   int32_t head = m_head, tail = m_tail;
@@ -58,12 +81,17 @@ size_t Trajectories::Serialize(FileHandle file, bool writing) {
   io.Raw(m_age, sizeof m_age, "written == 2048*sizeof(m_age[0])");
   io.Raw(m_pos, sizeof m_pos, "written == 2048*sizeof(m_pos[0])");
   if (!writing) {
+    if (!io.failed) {
+      m_head = head;
+      m_tail = tail;
+      FixedString text;
+      const char* fault = RecordFault(&text);
+      io.Check(fault == nullptr, fault);
+    }
     if (io.failed) {
       Clear();
       return 0;
     }
-    m_head = head;
-    m_tail = tail;
   }
   LOGI("Serialized %zu bytes for %d trajectories %s disk.", io.bytes, MAXTRAJECT,
        writing ? "to" : "from");

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/files.h"
+#include "engine/fixedstring.h"
 #include "engine/matrix44.h"
 
 constexpr int MAXTRAJECT = 2048;  // ring slots; one always stays free, so 2047 segments at most
@@ -47,6 +48,11 @@ struct Trajectories {
   void Update(float dt);  // ages every segment, drops the expired ones at the head
   void Clear();           // empty ring
   // Writes or reads the record (TRAJECTORIES_RECORD_BYTES). A read refuses a head or tail
-  // outside 0..2047 and a cut record: it returns 0 and leaves the ring empty.
+  // outside 0..2047, a cut record and what RecordFault finds: it returns 0 and leaves the
+  // ring empty.
   size_t Serialize(FileHandle file, bool writing);
+  // The first fault of the ring, or null: the held segments' ages within the lifetime and
+  // their points finite and within 200 of the solar system's centre (the free slots are
+  // never read). The reason may be formatted into text.
+  const char* RecordFault(FixedString* text) const;
 };

@@ -102,6 +102,26 @@ int32_t World::ClearTile(int32_t tile, bool all) {
 
 int32_t World::LoadTopology(const char* path) { return m_globe.LoadTopology(path); }
 
+// The first fault of a header read for world `index`, or null: a sound name, a finite age
+// from 0 up, and the placement the solar system gives that world: a rigid frame of its scale
+// (the planet 1, the moon one half) near the centre.
+static const char* WorldHeaderFault(int32_t index, const FixedString& name, double age,
+                                    const Matrix44& trf) {
+  if (!(name.length <= FixedString::MAXLEN && name.text[name.length] == 0)) {
+    return "m_name is not terminated";
+  }
+  if (!(age >= 0.0 && age <= WORLD_AGE_MOST)) return "m_age is not a finite age of 0 to 1e12 s";
+  const float scale = index == WORLD_MOON ? WORLD_MOON_SCALE : 1.0f;
+  if (!FrameIsRigid(trf, scale)) {
+    return index == WORLD_MOON ? "m_trf is not a rigid frame of scale 0.5"
+                               : "m_trf is not a rigid frame of scale 1";
+  }
+  if (!(trf.GetTranslation().Length() <= WORLD_PLACEMENT_REACH)) {
+    return "m_trf is placed beyond 100 of the centre";
+  }
+  return nullptr;
+}
+
 // The header: magic, version, name, age and placement. A read fills the fields only when the
 // whole header is sound, so a refused record leaves a World whose name can still be printed.
 static bool WorldHeaderSerialize(World& w, RecordIo& io) {
@@ -125,10 +145,8 @@ static bool WorldHeaderSerialize(World& w, RecordIo& io) {
     LOGE("Incompatible saved game. Expected version %d, got version %d", WORLD_VERSION, version);
     return false;
   }
-  if (!io.Check(name.length <= FixedString::MAXLEN && name.text[name.length] == 0,
-                "the world name is not terminated")) {
-    return false;
-  }
+  const char* fault = WorldHeaderFault(w.m_index, name, age, trf);
+  if (!io.Check(fault == nullptr, fault)) return false;
   name.Repair();
   w.m_version = version;
   w.m_name = name;

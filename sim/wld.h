@@ -38,6 +38,11 @@ constexpr int32_t WORLD_PLANET = 0;  // world index of the planet: the "globe" o
 constexpr int32_t WORLD_MOON = 1;
 constexpr int32_t WORLD_MAXINDEX = 2;
 constexpr size_t WORLD_HEADER_BYTES = 336;  // magic, version, name, age, placement
+constexpr float WORLD_MOON_SCALE = 0.5f;    // the moon's placement scale; the planet's is 1
+// What a saved World header may hold: an age of at most some 30,000 years of play, and a
+// placement no farther from the solar system's centre than this (the moon hangs at 4.5).
+constexpr double WORLD_AGE_MOST = 1e12;
+constexpr float WORLD_PLACEMENT_REACH = 100.0f;
 
 struct World {
   int32_t m_version;

@@ -36,6 +36,11 @@ bool OverlayPanelBegin(Overlay& o, const char* title, const char* id, float x, f
                        ImGuiWindowFlags flags = c_overlayPanelFlags, bool* open = nullptr);
 void OverlayPanelEnd();
 
+// The frame-time box in the bottom right corner, in units of the scale's s: the Debug window
+// that switches it on stands above it, so neither hides the other.
+constexpr float c_overlayFrameBoxWidth = 180.0f, c_overlayFrameBoxHeight = 60.0f;
+constexpr float c_overlayMargin = 8.0f;  // between a corner panel and the frame's edge
+
 // The largest number of cells in a row.
 constexpr int c_overlayRowCells = 6;
 

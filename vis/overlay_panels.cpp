@@ -18,12 +18,13 @@ static const ImU32 c_hoverYellow = IM_COL32(255, 255, 80, 255);
 // The frame times in the bottom right corner: a plain box, no title bar, not movable.
 static void FrameTimeWindow(Overlay& o, float W, float H) {
   const OverlayMetrics m = OverlayMetricsOf(o);
-  const float w = float(int(180 * m.s)), h = float(int(60 * m.s));
+  const float w = float(int(c_overlayFrameBoxWidth * m.s));
+  const float h = float(int(c_overlayFrameBoxHeight * m.s));
   const ImGuiWindowFlags fixed = c_overlayPanelFlags | ImGuiWindowFlags_NoMove |
                                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoTitleBar;
-  if (OverlayPanelBegin(o, "FPS", "fps", float(int(W - w - 8 * m.s)),
-                        float(int(H - h - 8 * m.s)), w, h, OVERLAY_SIZE_ALWAYS, GUIFONT_MONO,
-                        GUIFONT_MONO, fixed)) {
+  const float margin = c_overlayMargin * m.s;
+  if (OverlayPanelBegin(o, "FPS", "fps", float(int(W - w - margin)), float(int(H - h - margin)), w,
+                        h, OVERLAY_SIZE_ALWAYS, GUIFONT_MONO, GUIFONT_MONO, fixed)) {
     OverlayTextRow(ImGui::GetContentRegionAvail().y, FrameTimeStats(), OVERLAY_ALIGN_CENTRE);
   }
   OverlayPanelEnd();

@@ -130,7 +130,9 @@ void Overlay::DrawDebugWindow() {
   const int32_t w = int32_t(230.0f * s);
   const float d = float(int32_t(42.0f * s + 4.0f * RowGap()) + int32_t(TitleHeight()));
   const float x = float(int32_t(float(m_frameWidth - w) - 8.0f * s));
-  const float y = float(int32_t(float(m_frameHeight) - d - 8.0f * s));
+  // Above the frame-time box's corner, whether or not the box shows yet.
+  const float box = float(int32_t(c_overlayFrameBoxHeight * s)) + c_overlayMargin * s;
+  const float y = float(int32_t(float(m_frameHeight) - d - c_overlayMargin * s - box));
   bool open = true;
   if (OverlayPanelBegin(*this, "Debug", "debug", x, y, float(w), d, OVERLAY_SIZE_ALWAYS,
                         GUIFONT_SANS, GUIFONT_MONO,

@@ -86,6 +86,7 @@ Vis::Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start)
   m_newsTicker = new NewsTicker(m_headless ? NewsTickerMeasureLinks() : NewsTickerGameLinks());
   if (m_headless) {
     m_overlay->SetStyle(false);
+    m_modelDB.SetDataOnly(1);  // a world's surface still gives its tile frames
     return;
   }
 
@@ -142,13 +143,13 @@ Vis::~Vis() {
   m_gui = nullptr;
   delete m_overlay;
   SendPacketDelete();
-  if (m_headless) return;
-  DepthReadExit();
   for (int g = 0; g < 2; g++) {
     delete[] m_globeTileFrames[g];
     m_globeTileFrames[g] = nullptr;
-    GlobeDrawDelete(g);
   }
+  if (m_headless) return;
+  DepthReadExit();
+  for (int g = 0; g < 2; g++) GlobeDrawDelete(g);
   DeleteStars();
   ProgramsDelete();
   VLayoutDelete(m_trajVLayout);
@@ -240,7 +241,7 @@ int32_t Vis::LoadGlobeModel(int32_t globe, const char* file, const World* world)
   m_globeTileFrames[globe] = nullptr;
   m_globeTileCounts[globe] = 0;
   m_globeInnerRadius[globe] = m_globeOuterRadius[globe] = 0.0f;
-  GlobeDrawDelete(globe);
+  if (!m_headless) GlobeDrawDelete(globe);  // a headless Vis draws nothing and holds no GL
 
   int32_t model = m_modelDB.Reload(file, false, 1);
   m_globeModels[globe] = model;
@@ -258,7 +259,9 @@ int32_t Vis::LoadGlobeModel(int32_t globe, const char* file, const World* world)
   m_globeTileFrames[globe] = frames;
   m_globeTileCounts[globe] = g.m_sz;
   VisSurfaceRadii(e, &m_globeInnerRadius[globe], &m_globeOuterRadius[globe]);
-  GlobeDrawBuild(globe, model);
+  if (!m_headless) GlobeDrawBuild(globe, model);
+  // Everything above read the surface from memory; the drawing reads the GL buffers.
+  m_modelDB.DropVertexData(model);
   return 1;
 }
 

@@ -241,6 +241,25 @@ struct Globe;
 int32_t VisNearestTile(const Globe& globe, Vec3 point);
 int32_t VisNearestEdge(const Globe& globe, int32_t tile, Vec3 point);
 
+// What a rail drag from edge fromEdge of tile `from` to edge toEdge of tile `to` would lay:
+// the piece (fr, md, to) and whether the world takes it. The drag's markers show this verdict
+// and the drag's end acts on it, so a drag lays exactly what its preview showed.
+enum VisDragVerdict : int32_t {
+  VIS_DRAG_NONE,      // the edges share no middle tile (or name no tiles): no piece at all
+  VIS_DRAG_OK,        // a new piece that can be laid
+  VIS_DRAG_SHARP,     // its ends touch: the turn is too sharp
+  VIS_DRAG_EXISTS,    // the piece is there already
+  VIS_DRAG_STATION,   // its middle tile is a station's, which takes no track
+  VIS_DRAG_NOENTRY,   // a one-way piece on its last tile comes towards it
+  VIS_DRAG_WRONGWAY,  // a one-way piece on its first tile runs into it
+};
+struct VisDragPiece {
+  int32_t fr = -1, md = -1, to = -1;
+  VisDragVerdict verdict = VIS_DRAG_NONE;
+};
+VisDragPiece VisDragPieceOf(const World& world, int32_t from, int32_t fromEdge, int32_t to,
+                            int32_t toEdge);
+
 // A globe surface as drawn: the surface model's vertices without the primitives that cannot
 // show (see GlobeDrawBuild), in a buffer of the Vis's own; model -1 when there is none.
 struct VisGlobeDraw {
@@ -418,6 +437,10 @@ struct Vis {
   void DrawTextBubbles(World* world, const Matrix44& transform);
   void DrawTileLabels(World* world, const Matrix44& transform);
   void DrawFlowArcs(World* world, int32_t station, int32_t product);
+  // The arcs of the selected station's product on the panel line `line` (the Overlay's
+  // hovered line): the panel lists the accepted products, then the produced one, in the
+  // order of Stations::GetProducts; a line past them names no product and draws nothing.
+  void DrawPanelFlowArcs(World* world, int32_t line);
   void DrawRibbon(Vec3 p0, Vec3 t0, Vec3 p1, Vec3 t1, float width, uint32_t colour);
   float LabelScale() const;  // world text's size factor for the camera's distance
   // vis_draw_text.cpp

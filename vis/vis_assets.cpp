@@ -198,6 +198,8 @@ void Vis::ModelsLoad() {
                    "m_signalModels[i]");
   LOGI("Loaded %d models. ModelDB is %d%% full.", m_modelDB.m_modelCount,
        m_modelDB.m_modelCount * 100 / c_modelDBCapacity);
+  // The drawing writes instances into the GL buffers and reads nothing back from memory.
+  for (int s = 0; s < db.m_modelCount; s++) db.DropVertexData(s);
 }
 
 void Vis::SoundsLoad() {

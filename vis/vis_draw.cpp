@@ -269,12 +269,7 @@ void Vis::Draw(SolarSystem* ss, Tutor* tutor) {
 
   if (shown) DrawTileMarkers(shown);
 
-  int32_t product = m_overlay->m_hoveredLine;
-  if (shown && m_selectedStation >= 0 && product >= 0) {
-    ProgramSelect(VIS_PR_EMISSIVE_MODEL);
-    SetWorldTransform(shown);
-    DrawFlowArcs(shown, m_selectedStation, product);
-  }
+  if (shown) DrawPanelFlowArcs(shown, m_overlay->m_hoveredLine);
   VisPassDone(*this, "markers");
 
   ProgramSelect(VIS_PR_TEXT);

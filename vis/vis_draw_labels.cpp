@@ -26,6 +26,7 @@ constexpr uint32_t c_noGlyphKinds = (1u << SK_SPACEPORT) | (1u << SK_MOONBASE);
 
 constexpr int c_ribbonPoints = 80;
 constexpr int c_maxArcPartners = 32;
+constexpr int c_panelProducts = 16;  // products a station panel can list
 constexpr uint32_t c_arcColour = 0x0050FFFF;  // bytes in memory: 255, 255, 80, 0
 
 float Vis::LabelScale() const { return (m_camera.m_distance - 0.3f) / (12.0f - 0.3f) * 0.22f + 0.06f; }
@@ -204,4 +205,14 @@ void Vis::DrawFlowArcs(World* world, int32_t nr, int32_t product) {
     DrawRibbon(m, d, b, (ud * 0.2f - ub * 0.8f) * (0.6f * len), w, c_arcColour);
   }
   glEnable(GL_CULL_FACE);
+}
+
+void Vis::DrawPanelFlowArcs(World* world, int32_t line) {
+  if (!world || m_selectedStation < 0 || line < 0) return;
+  int32_t products[c_panelProducts];
+  const int32_t count = world->m_stations.GetProducts(m_selectedStation, products, c_panelProducts);
+  if (line >= count) return;
+  ProgramSelect(VIS_PR_EMISSIVE_MODEL);
+  SetWorldTransform(world);
+  DrawFlowArcs(world, m_selectedStation, products[line]);
 }

@@ -221,7 +221,10 @@ void Vis::InputEvent(SolarSystem* ss, uint32_t code, uint32_t modifiers, const c
   if (m_gui && m_gui->HandleInputEvent(code, modifiers, text, down, guiX, guiY)) {
     // A drag whose ending release the GUI took would otherwise lay a stale piece later.
     bool endsDrag = code == BUTTON_LEFT || code == KEY_LSHIFT || code == KEY_RSHIFT;
-    if (!down && endsDrag) m_dragEdge = -1;
+    if (!down && endsDrag && m_dragEdge >= 0) {
+      LOGI("The track drag ended over a window: no track laid.");
+      m_dragEdge = -1;
+    }
     return;
   }
   VisKeyAfterGui(*this, ss, code, modifiers, down, moved);
@@ -270,24 +273,46 @@ void Vis::HandleInput(SolarSystem* ss) {
 }
 
 // The drag began at edge m_dragEdge of the tile the press selected and ends at the edge
-// under the mouse; the two edges share the middle tile. Nothing is sent for a piece that
-// cannot be laid: the same edge, a turn too sharp, a piece already there, or any tile that is
-// not a tile of the shown world.
+// under the mouse; the two edges share the middle tile. It lays the piece its markers showed
+// as laid; any other drag ends with one line that says why it laid nothing. A release on the
+// edge pressed is a Shift-click, not a drag, and says nothing.
 void Vis::SendAddRails(World* world) {
   const int32_t dragEdge = m_dragEdge;
   m_dragEdge = -1;
   const int32_t b0 = VisPickedTile(*this), eb = VisPickedEdge(*this), a0 = m_selectedTile;
-  if (!world || dragEdge < 0 || eb < 0 || a0 < 0) return;
-  const Globe& g = world->m_globe;
-  if (!g.IsTile(a0) || !g.IsTile(b0) || dragEdge >= g.m_nodes[a0].cardinality ||
-      eb >= g.m_nodes[b0].cardinality)
+  if (!world || dragEdge < 0 || a0 < 0) return;
+  if (eb < 0) {
+    LOGI("The track drag ended off the globe: no track laid.");
     return;
-  const int32_t a1 = g.m_nodes[a0].neighbours[dragEdge], b1 = g.m_nodes[b0].neighbours[eb];
-  if (!g.IsTile(a1) || !g.IsTile(b1)) return;
-  int32_t fr = -1, md = -1, to = -1;
-  if (!g.JoinEdges(a0, a1, b0, b1, &fr, &md, &to)) return;
-  if (!g.IsTile(fr) || !g.IsTile(md) || !g.IsTile(to)) return;
-  if (g.FindEdge(fr, to) >= 0 || world->m_rails.Find(fr, md, to) >= 0) return;
-  FixedString cmd;
-  Send(SimCmdAddRails(cmd, m_shownGlobe, fr, md, to));
+  }
+  if (b0 == a0 && eb == dragEdge) return;
+  const VisDragPiece piece = VisDragPieceOf(*world, a0, dragEdge, b0, eb);
+  switch (piece.verdict) {
+    case VIS_DRAG_OK: {
+      FixedString cmd;
+      Send(SimCmdAddRails(cmd, m_shownGlobe, piece.fr, piece.md, piece.to));
+      return;
+    }
+    case VIS_DRAG_NONE:
+      LOGI("No track joins edge %d of tile %d with edge %d of tile %d: they share no tile.",
+           dragEdge, a0, eb, b0);
+      return;
+    case VIS_DRAG_SHARP:
+      LOGI("No track from tile %d over %d to %d: the turn is too sharp.", piece.fr, piece.md,
+           piece.to);
+      return;
+    case VIS_DRAG_EXISTS:
+      LOGI("No track from tile %d over %d to %d: it is there already.", piece.fr, piece.md,
+           piece.to);
+      return;
+    case VIS_DRAG_STATION:
+      LOGI("No track from tile %d over %d to %d: tile %d is a station's.", piece.fr, piece.md,
+           piece.to, piece.md);
+      return;
+    case VIS_DRAG_NOENTRY:
+    case VIS_DRAG_WRONGWAY:
+      LOGI("No track from tile %d over %d to %d: one-way track runs against it.", piece.fr,
+           piece.md, piece.to);
+      return;
+  }
 }

@@ -31,14 +31,19 @@ int32_t VisNearestTile(const Globe& g, Vec3 point) {
   return best;
 }
 
+// Measured across the tile's own plane: the neighbours' heights must not count, or a point
+// beside the edge with a much lower or higher neighbour lies nearer another neighbour's centre
+// and the player's drag takes an edge that is not the one under the mouse.
 int32_t VisNearestEdge(const Globe& g, int32_t tile, Vec3 point) {
   if (!g.IsTile(tile) || !g.m_trfs) return -1;
   const TileNode& node = g.m_nodes[tile];
+  const Vec3 normal = Normalize(g.m_trfs[tile].GetZAxis());
   int32_t best = -1;
   float bestDist = FLT_MAX;
   for (int32_t k = 0; k < node.cardinality && k < 6; k++) {
     if (!g.IsTile(node.neighbours[k])) continue;
     Vec3 d = g.m_trfs[node.neighbours[k]].GetTranslation() - point;
+    d = d - normal * Dot(d, normal);
     float dist = Dot(d, d);
     if (dist < bestDist) bestDist = dist, best = k;
   }
@@ -150,6 +155,35 @@ static void VisMarkerSphere(Vis& vis, Vec3 position, float scale, bool red) {
   vis.DrawAnnotation(m, red);
 }
 
+VisDragPiece VisDragPieceOf(const World& w, int32_t from, int32_t fromEdge, int32_t to,
+                            int32_t toEdge) {
+  VisDragPiece piece;
+  const Globe& g = w.m_globe;
+  if (!g.IsTile(from) || !g.IsTile(to) || fromEdge < 0 || toEdge < 0 ||
+      fromEdge >= g.m_nodes[from].cardinality || toEdge >= g.m_nodes[to].cardinality)
+    return piece;
+  const int32_t a1 = g.m_nodes[from].neighbours[fromEdge], b1 = g.m_nodes[to].neighbours[toEdge];
+  int32_t fr = -1, md = -1, tt = -1;
+  if (!g.IsTile(a1) || !g.IsTile(b1) || !g.JoinEdges(from, a1, to, b1, &fr, &md, &tt)) return piece;
+  if (!g.IsTile(fr) || !g.IsTile(md) || !g.IsTile(tt)) return piece;
+  piece.fr = fr, piece.md = md, piece.to = tt;
+  const Rails& rails = w.m_rails;
+  if (rails.HasOneWayTo(tt, md)) {
+    piece.verdict = VIS_DRAG_NOENTRY;
+  } else if (rails.HasOneWayFrom(fr, md)) {
+    piece.verdict = VIS_DRAG_WRONGWAY;
+  } else if (g.FindEdge(fr, tt) >= 0) {
+    piece.verdict = VIS_DRAG_SHARP;
+  } else if (rails.Find(fr, md, tt) >= 0) {
+    piece.verdict = VIS_DRAG_EXISTS;
+  } else if (g.m_nodes[md].attrib & TA_STATION) {
+    piece.verdict = VIS_DRAG_STATION;
+  } else {
+    piece.verdict = VIS_DRAG_OK;
+  }
+  return piece;
+}
+
 // The signs by DrawAnnotationScaled's index.
 constexpr int32_t c_signDoNotEnter = 0, c_signWrongWay = 1;
 
@@ -171,20 +205,16 @@ void Vis::DrawTileMarkers(World* world) {
   const float s = 0.32f * w;
   const Vec3 nSel = normal(m_selectedTile);
   VisMarkerSphere(*this, VisEdgePoint(g, m_selectedTile, m_dragEdge, 0.0042f * nSel), s, false);
-  const int32_t a1 = g.m_nodes[m_selectedTile].neighbours[m_dragEdge];
-  const int32_t b1 = g.m_nodes[m_pickedTile].neighbours[m_pickedEdge];
-  int32_t fr = -1, md = -1, to = -1;
-  if (!g.IsTile(a1) || !g.IsTile(b1) || !g.JoinEdges(m_selectedTile, a1, m_pickedTile, b1, &fr, &md, &to))
-    return;
-  if (!g.IsTile(fr) || !g.IsTile(md) || !g.IsTile(to)) return;
+  const VisDragPiece piece =
+      VisDragPieceOf(*world, m_selectedTile, m_dragEdge, m_pickedTile, m_pickedEdge);
   const Vec3 lift = nSel * (0.62f * s + 0.0042f);
-  const Rails& rails = world->m_rails;
-  if (rails.HasOneWayTo(to, md)) {
+  if (piece.verdict == VIS_DRAG_NONE) return;
+  if (piece.verdict == VIS_DRAG_NOENTRY) {
     DrawAnnotationScaled(VisEdgePoint(g, m_pickedTile, m_pickedEdge, lift), s, c_signDoNotEnter);
-  } else if (rails.HasOneWayFrom(fr, md)) {
+  } else if (piece.verdict == VIS_DRAG_WRONGWAY) {
     DrawAnnotationScaled(VisEdgePoint(g, m_selectedTile, m_dragEdge, lift), s, c_signWrongWay);
   } else {
-    bool red = g.FindEdge(fr, to) >= 0 || rails.Find(fr, md, to) >= 0;
-    VisMarkerSphere(*this, VisEdgePoint(g, m_pickedTile, m_pickedEdge, 0.0042f * nSel), s, red);
+    VisMarkerSphere(*this, VisEdgePoint(g, m_pickedTile, m_pickedEdge, 0.0042f * nSel), s,
+                    piece.verdict != VIS_DRAG_OK);
   }
 }

@@ -30,10 +30,12 @@ int32_t Vis::SoundLoad(const char* name) {
   void* data = malloc(size ? size : 1);
   size_t got = data ? FileRead(f, data, size) : 0;
   FileClose(f);
-  int32_t buffer = (data && got == size) ? AudioBufferLoadWav(data, size, name) : -1;
+  uint32_t sampleBytes = 0;
+  int32_t buffer =
+      (data && got == size) ? AudioBufferLoadWav(data, size, name, &sampleBytes) : -1;
   free(data);
   if (buffer < 0) return 0;
-  LOGI("Loaded %d bytes for %s", int32_t(size), path);
+  LOGI("Loaded %d bytes for %s", int32_t(sampleBytes), path);
   return buffer;
 }
 

@@ -1,11 +1,16 @@
 // Starting games as the menu does, headless but with a real GL context for the surfaces the
 // Vis loads: new games of every size, resume from memory and from the file, refused saves,
-// the tutorial world and the exit's save rule.
+// the tutorial world and the exit's save rule. And the start's lines and first events with a
+// headless Vis and no GL context at all: a headless Vis makes no GL call.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "app/gamestart.h"
 #include "engine/files.h"
@@ -126,11 +131,19 @@ TEST_F(GameStartTest, RefusedSaveIsKeptAsideAndANewGameStarts) {
   };
   std::string badMagic = saved;
   badMagic[0] ^= 0x20;
+  // The planet's placement is the last field of its World header, which follows the game's.
+  std::string nanPlacement = saved;
+  const float nan = std::nanf("");
+  for (size_t e = 0; e < 16; e++) {
+    memcpy(&nanPlacement[SOLARSYSTEM_HEADER_BYTES + WORLD_HEADER_BYTES - sizeof(Matrix44) + 4 * e],
+           &nan, 4);
+  }
   const Case cases[] = {
       {"cut by one byte", saved.substr(0, saved.size() - 1)},
       {"one byte too many", saved + '\0'},
       {"bad magic", badMagic},
       {"header only", saved.substr(0, SOLARSYSTEM_HEADER_BYTES)},
+      {"planet placement NaN", nanPlacement},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,6 +207,97 @@ TEST_F(GameStartTest, FailedExitSaveKeepsTheOldSaveWhole) {
   EXPECT_EQ(LinesWith(log, "Failed to save game"), 1);
   EXPECT_LE(log.asserts.size(), 1u);
   EXPECT_EQ(FileBytes(UserFile(c_gameSaveFile)), saved);
+}
+
+// No GL context: a start that reached GL would jump through an unloaded entry point.
+class GameStartHeadless : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folders = std::make_unique<FileFoldersScope>(
+        user.path(), fs::path(QM_TEST_DATA_DIR).parent_path().string());
+    vis = std::make_unique<Vis>(1920, 1080, VIS_START_HEADLESS);
+  }
+  void TearDown() override {
+    GameDestroy(game);
+    vis.reset();
+    folders.reset();
+  }
+  // The events the start queued for the Vis, in order.
+  std::vector<std::string> Events() {
+    std::vector<std::string> events;
+    Packet& p = game.simPacket;
+    p.m_readPos = 0;
+    char message[256];
+    while (p.m_readPos < p.m_size) {
+      p.Read(message, sizeof message, 0);
+      events.push_back(message);
+    }
+    return events;
+  }
+  // The first line holding text, -1 for none.
+  static int LineOf(const LogCapture& log, const char* text) {
+    for (size_t i = 0; i < log.lines.size(); i++)
+      if (log.lines[i].find(text) != std::string::npos) return int(i);
+    return -1;
+  }
+
+  TempDir user{"qm-gamestart-headless"};
+  std::unique_ptr<FileFoldersScope> folders;
+  std::unique_ptr<Vis> vis;
+  Game game;
+};
+
+TEST_F(GameStartHeadless, NewGameSaysPlayAndSendsTheMusicBeforeTheHelp) {
+  vis->m_gameInProgress = 0;
+  LogCapture log;
+  ASSERT_TRUE(GameStart(game, *vis, NewGameSettings{}));
+  ASSERT_FALSE(log.lines.empty());
+  EXPECT_EQ(log.lines.front(), "play");
+  EXPECT_LT(LineOf(log, "No saved game present."), LineOf(log, "Planet has"));
+  EXPECT_GE(LineOf(log, "Moon has"), 0);
+  EXPECT_FALSE(SawFailure(log));
+  const std::vector<std::string> events = Events();
+  const std::vector<std::string> want = {"music play=1 stop=0 pause=0", "help toggle=0 show=1"};
+  EXPECT_EQ(events, want);
+  EXPECT_TRUE(vis->m_gameInProgress);
+  // The surfaces gave their tile frames, and no GL object was made for them.
+  for (int32_t g = 0; g < WORLD_MAXINDEX; g++) {
+    SCOPED_TRACE(g);
+    EXPECT_EQ(vis->m_globeTileCounts[g], game.solarSystem->m_wlds[g]->m_globe.m_sz);
+    ASSERT_GE(vis->m_globeModels[g], 0);
+    const ModelEntry& e = vis->m_modelDB.m_models[vis->m_globeModels[g]];
+    EXPECT_EQ(e.vertexBuffer, 0u);
+    EXPECT_EQ(e.layout, 0u);
+    EXPECT_EQ(vis->m_globeDraw[g].vbuffer, 0u);
+  }
+}
+
+TEST_F(GameStartHeadless, ACorruptSaveIsRefusedBeforeTheNewPlanet) {
+  std::ofstream(user / c_gameSaveFile, std::ios::binary) << std::string(400, 'x');
+  LogCapture log;
+  ASSERT_TRUE(GameStart(game, *vis, NewGameSettings{}));
+  const int refused = LineOf(log, "Invalid or corrupt saved game.");
+  const int planet = LineOf(log, "Planet has");
+  ASSERT_GE(refused, 0);
+  EXPECT_LT(refused, planet);
+  EXPECT_EQ(LineOf(log, "No saved game present."), -1);
+  EXPECT_EQ(FileBytes(user / c_gameRejectedFile), std::string(400, 'x'));
+  const std::vector<std::string> events = Events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0], "music play=1 stop=0 pause=0");
+}
+
+TEST_F(GameStartHeadless, ResumeWithAGameInMemoryGoesOnWithItAndRestartsTheMusic) {
+  ASSERT_TRUE(GameStart(game, *vis, NewGameSettings{}));
+  SolarSystem* first = game.solarSystem;
+  game.simPacket.Reset();
+  LogCapture log;
+  ASSERT_TRUE(GameStart(game, *vis, NewGameSettings{}));
+  EXPECT_EQ(game.solarSystem, first);
+  ASSERT_EQ(log.lines.size(), 2u);
+  EXPECT_EQ(log.lines[0], "play");
+  EXPECT_EQ(log.lines[1], "We already have a world in memory. Continue using that one.");
+  EXPECT_EQ(Events(), std::vector<std::string>{"music play=1 stop=0 pause=0"});
 }
 
 }  // namespace

@@ -113,4 +113,4 @@ resolved=$(addr2line -f -C -i -e "$game" "$offset" | grep -m1 "^MainLoopFrame(" 
 say "crash report: $(grep -c '^#' "$log") frames; $offset resolves to $resolved"
 
 step="done"
-say "passed"
+passed

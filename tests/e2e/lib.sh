@@ -118,10 +118,26 @@ press() { # key name as xdotool spells it
   frames 2
 }
 
+# An assertion reports and the game goes on; the play-through fails all the same. Each run
+# starts a new log, so every run's log is looked at before the next launch and at the end.
+assertions_check() {
+  local lines
+  [ -f "$log" ] || return 0
+  lines=$(grep -m 3 "ASSERT FAILED" "$log") || return 0
+  fail "the log of run $run holds failed assertions: $lines"
+}
+
+passed() {
+  assertions_check
+  step="done"
+  say "passed"
+}
+
 # --- one run of the program -----------------------------------------------------------------
 run=0
 # Starts the game; a command given (env, setpriv) runs it in the same process.
 launch() { # [command prefix...]
+  [ "$run" = 0 ] || assertions_check
   run=$((run + 1))
   step="launch $run"
   game_window=""
@@ -254,3 +270,34 @@ colour_count() { # x y w h r,g,b
   convert "$(last_shot)" -crop "$3x$4+$1+$2" +repage -format %c histogram:info:- |
     awk -v want="($5)" '{ gsub(/ /, "", $2) } $2 == want { n += $1 } END { print n + 0 }'
 }
+
+# --- the panels at the top left --------------------------------------------------------------
+# A left click where the mouse is, the button held for two frames.
+click() { # x y
+  xdotool mousemove "$1" "$2"
+  frames 3
+  xdotool mousedown 1
+  frames 2
+  xdotool mouseup 1
+  frames 2
+}
+
+# The buttons of the panels at the top left, as they are laid out at the window's UI scale 0:
+# a panel's rows start below its 42-point title bar and 4 points of padding, 14 points high
+# and 4 apart. The depot panel starts at 504 across, 210 wide: with one line ("-") its NEW
+# TRAIN button fills the right 35 % of the second row. The train panel starts at 8, 240 wide:
+# four lines, the "route:" row, a row per stop (its X button at the left), the row whose
+# right 15 % is ADD, and the row whose middle third is DEPART: rows 7 and 8 with two stops.
+panel_row_y() { echo $((8 + 42 + 4 + 18 * $1 + 7)); }
+new_train_x=674
+add_x=226
+stop_x=15
+depart_x=125
+
+# Whether a panel button covers the point: buttons are filled blue, panels grey.
+button_at() { # x y
+  local r g b
+  read -r r g b < <("$xprobe" pixel "$game_window" "$1" "$2") || return 1
+  [ $((b - r)) -gt 60 ]
+}
+no_button_at() { ! button_at "$@"; }

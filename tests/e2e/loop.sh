@@ -24,15 +24,16 @@ aim() {
 # its camera faster. The last look's samples place tiles roughly.
 survey() {
   step="camera at rest $run"
-  local last="" now p deadline=$(($(date +%s) + 60))
+  local last="" now p looks=0
   xdotool keydown Tab
   # A turn to a chosen place moves more and more slowly towards its end, too little to change
   # a tile under the mouse from one look to the next; it ends after a frame per 1/24 radian.
   local turn=${1:-0}
-  "$xprobe" frames "$game_window" "$turn" $((30 + turn)) >/dev/null ||
-    fail "waited $((30 + turn)) s for $turn frames"
+  "$xprobe" frames "$game_window" "$turn" $((30 + 5 * turn)) >/dev/null ||
+    fail "waited $((30 + 5 * turn)) s for $turn frames"
   while true; do
-    [ "$(date +%s)" -lt "$deadline" ] || fail "waited 60 s for the camera to come to rest"
+    looks=$((looks + 1))
+    [ "$looks" -le 20 ] || fail "the camera still moved after 20 rounds of three looks"
     samples=()
     now=""
     for p in "0 0" "150 0" "0 100"; do
@@ -102,8 +103,9 @@ edge_spot() {
       clear=1
       for side in 1 -1; do
         probe $((ax + side * ux)) $((ay + side * uy))
-        [ "$tile" = "$1" ] && continue
-        # A corner within a fifth of a tile on this side: move half that way off it.
+        # Tile B there means only that the edge runs aslant of the look; a third tile is a
+        # corner within a fifth of a tile on this side: move half that way off it.
+        [ "$tile" = "$1" ] || [ "$tile" = "$2" ] && continue
         clear=0
         ax=$((ax - side * ux / 2)) ay=$((ay - side * uy / 2))
         bx=$((bx - side * ux / 2)) by=$((by - side * uy / 2))
@@ -157,46 +159,37 @@ stats_break() {
   resume_in_memory
 }
 
-# A left click where the mouse is, the button held for two frames.
-click() { # x y
-  xdotool mousemove "$1" "$2"
-  frames 3
-  xdotool mousedown 1
-  frames 2
-  xdotool mouseup 1
-  frames 2
-}
+# The station the game has chosen: none after a start; S and Shift+S step from it.
+selected_station=-1
 
-# The buttons of the panels at the top left, as they are laid out at the window's UI scale 0:
-# a panel's rows start below its 42-point title bar and 4 points of padding, 14 points high
-# and 4 apart. The depot panel starts at 504 across, 210 wide: with one line ("-") its NEW
-# TRAIN button fills the right 35 % of the second row. The train panel starts at 8, 240 wide:
-# four lines, the "route:" row, a row per stop (its X button at the left), the row whose
-# right 15 % is ADD, and the row whose middle third is DEPART: rows 7 and 8 with two stops.
-panel_row_y() { echo $((8 + 42 + 4 + 18 * $1 + 7)); }
-new_train_x=674
-add_x=226
-stop_x=15
-depart_x=125
-
-# Whether a panel button covers the point: buttons are filled blue, panels grey.
-button_at() { # x y
-  local r g b
-  read -r r g b < <("$xprobe" pixel "$game_window" "$1" "$2") || return 1
-  [ $((b - r)) -gt 60 ]
-}
-no_button_at() { ! button_at "$@"; }
-
-# Turns the camera to station NR with S (or Shift+S, whichever is fewer presses from none
-# chosen) and looks at the screen anew.
-focus_station() { # nr
-  local i presses key=s
-  presses=$(($1 + 1))
-  if [ $((plan_stations - $1)) -lt "$presses" ]; then presses=$((plan_stations - $1)) key=shift+s; fi
-  say "$presses times $key to station $1"
-  for ((i = 0; i < presses; i++)); do press "$key"; done
-  selected_station=$1
+# Turns the camera to station NR with S (or Shift+S, whichever is fewer presses from the
+# station chosen now) and looks at the screen anew; then the station must lie near the middle.
+# The game reads Shift as it stands when it handles a key, a frame after the key came: Shift
+# is held down from a frame before the first S to a frame after the last, never pressed with
+# each S.
+focus_station() { # tile name nr
+  local i forward back presses
+  forward=$((($3 - selected_station + plan_stations) % plan_stations))
+  back=$(((selected_station + plan_stations - $3) % plan_stations))
+  [ "$selected_station" -lt 0 ] && forward=$(($3 + 1)) back=$((plan_stations - $3))
+  step="S to $2 $run"
+  if [ "$back" -lt "$forward" ]; then
+    say "$back times Shift+S from station $selected_station to station $3"
+    xdotool keydown shift
+    frames 2
+    for ((i = 0; i < back; i++)); do xdotool key s; frames 2; done
+    xdotool keyup shift
+    frames 2
+  else
+    say "$forward times S from station $selected_station to station $3"
+    for ((i = 0; i < forward; i++)); do xdotool key s; frames 2; done
+  fi
+  selected_station=$3
   survey 30
+  aim "$1" "$1" 0
+  local off=$(((aim_x - screen_cx) * (aim_x - screen_cx) + (aim_y - screen_cy) * (aim_y - screen_cy)))
+  [ "$off" -lt $((250 * 250)) ] ||
+    fail "the camera turned elsewhere: $2 (tile $1) lies at $aim_x,$aim_y, not in the middle"
 }
 
 # Clicks the station on tile T on the globe, where the samples place it; a station off the
@@ -205,7 +198,7 @@ click_station() { # tile name nr
   aim "$1" "$1" 0
   if [ "$aim_x" -lt 20 ] || [ "$aim_x" -gt $((screen_w - 20)) ] || [ "$aim_y" -lt 240 ] ||
     [ "$aim_y" -gt $((screen_h - 20)) ]; then
-    [ "${selected_station:-}" = "$3" ] || focus_station "$3"
+    [ "$selected_station" = "$3" ] || focus_station "$1" "$2" "$3"
   fi
   find_spot "$1" "$1" 0
   say "$2 at $aim_x,$aim_y"
@@ -224,32 +217,40 @@ add_stop() { # index tile name nr
       button_at "$stop_x" "$(panel_row_y $((5 + $1)))" && return 0
       frames 1
     done
-    # The choice may still wait: ADD again cancels it before the next try.
+    # The choice may still wait: ADD again cancels it before the next try. Without it, the
+    # click chose the station instead.
     [ "$try" = 1 ] && click "$add_x" "$(panel_row_y $((6 + $1)))"
+    selected_station=$4
   done
   fail "the route shows no stop $(($1 + 1)) after ADD and a click on $3"
 }
 
-# Buys a train at the selected depot, gives it the producer and the consumer as its two stops
-# and sends it off.
-start_train() {
+# Buys a train at the selected depot, gives it the planned stations of the roles named (plan_
+# ROLE, plan_ROLE_name, plan_ROLE_tile) as its stops in that order and sends it off.
+start_train() { # role...
   step="NEW TRAIN $run"
   say "NEW TRAIN at $new_train_x,$(panel_row_y 1)"
   click "$new_train_x" "$(panel_row_y 1)"
   wait_for 10 "the train panel of the new train (its ADD button)" \
     button_at $((add_x - 12)) "$(panel_row_y 5)"
   shot "new-train"
-  add_stop 0 "$plan_producer_tile" "$plan_producer_name" "$plan_producer"
-  add_stop 1 "$plan_consumer_tile" "$plan_consumer_name" "$plan_consumer"
+  local i=0 role tile name nr
+  for role in "$@"; do
+    tile=plan_${role}_tile name=plan_${role}_name nr=plan_${role}
+    add_stop "$i" "${!tile}" "${!name}" "${!nr}"
+    i=$((i + 1))
+  done
   shot "route"
   step="DEPART $run"
-  local try
+  # Below the stops come the ADD row and the DEPART row.
+  local try depart_y
+  depart_y=$(panel_row_y $((6 + $#)))
   for try in 1 2 3; do
-    click "$depart_x" "$(panel_row_y 8)"
+    click "$depart_x" "$depart_y"
     # A button under the mouse is drawn darker: look with the mouse away from it.
     xdotool mousemove 400 150
     frames 2
-    no_button_at $((depart_x - 30)) "$(panel_row_y 8)" && return 0
+    no_button_at $((depart_x - 30)) "$depart_y" && return 0
     say "DEPART did not take"
   done
   fail "the train panel still offers DEPART after $try clicks"
@@ -265,8 +266,8 @@ await_delivery() {
   for round in 1 2 3; do
     say "Tab held for $frames_needed frames"
     xdotool keydown Tab
-    "$xprobe" frames "$game_window" "$frames_needed" $((60 + frames_needed)) >/dev/null ||
-      { watch_game; fail "waited $((60 + frames_needed)) s for $frames_needed frames"; }
+    "$xprobe" frames "$game_window" "$frames_needed" $((60 + 5 * frames_needed)) >/dev/null ||
+      { watch_game; fail "waited $((60 + 5 * frames_needed)) s for $frames_needed frames"; }
     xdotool keyup Tab
     frames 2
     shot "train-$round"
@@ -280,24 +281,24 @@ await_delivery() {
   say "deliveries: ${before:-0} before the train, $after after"
 }
 
-# The first piece of the loop, (A, B, C) on tile B: a Shift-drag from inside tile A at its edge
-# with B to inside tile C at its edge with B. Returns whether the statistics count one more
-# piece of track afterwards.
+# The first piece of a run of track, (A, B, C) on tile B: a Shift-drag from inside tile A at
+# its edge with B to inside tile C at its edge with B. Returns whether the statistics count one
+# more piece of track afterwards.
 # The other form (anything but "outer") drags inside tile B, from its edge with A to its edge
 # with C: another pair of edges for a press and a release that missed theirs.
-drag_first_piece() { # turn frames, form
+drag_piece() { # "A B C", turn frames, form
   local t0 t1 t2 before
   before=$(stat_value s_tracks)
-  survey "$1"
-  read -r t0 t1 t2 <<<"$plan_drag"
+  survey "$2"
+  read -r t0 t1 t2 <<<"$1"
   step="aim the Shift-drag $run"
-  if [ "$2" = outer ]; then
+  if [ "$3" = outer ]; then
     edge_spot "$t0" "$t1"
   else
     edge_spot "$t1" "$t0"
   fi
   local px=$spot_x py=$spot_y
-  if [ "$2" = outer ]; then
+  if [ "$3" = outer ]; then
     edge_spot "$t2" "$t1"
   else
     edge_spot "$t1" "$t2"
@@ -318,24 +319,22 @@ drag_first_piece() { # turn frames, form
   [ "$(stat_value s_tracks)" -gt "${before:-0}" ]
 }
 
-# The planned loop: the depot chosen with D, the first piece with a Shift-drag next to it,
-# then the arrow keys piece by piece round the two stations and back into the depot. A drag
-# that laid nothing (the camera may still have been settling) is aimed and made again.
-lay_loop() {
-  local i k tracks_before tracks_after nkeys try turn=$plan_turn_frames
-  step="choose $plan_depot_name with D $run"
-  for ((i = 0; i <= plan_depot; i++)); do press d; done
+# A run of track: its first piece by a Shift-drag where the camera looks, then the arrow keys
+# piece by piece. A drag that laid nothing (the camera may still have been settling) is aimed
+# and made again.
+lay_track() { # "A B C" "KEY..." turn frames
+  local k tracks_before tracks_after nkeys try turn=$3
   for try in 1 2 3; do
-    drag_first_piece "$turn" "$([ "$try" = 2 ] && echo inner || echo outer)" && break
+    drag_piece "$1" "$turn" "$([ "$try" = 2 ] && echo inner || echo outer)" && break
     [ "$try" = 3 ] && fail "three Shift-drags laid no track"
     say "the Shift-drag laid no track; once more"
     turn=0
   done
   tracks_before=$(stat_value s_tracks)
   step="arrow keys $run"
-  nkeys=$(wc -w <<<"$plan_keys")
-  say "$nkeys arrow keys: $plan_keys"
-  for k in $plan_keys; do
+  nkeys=$(wc -w <<<"$2")
+  say "$nkeys arrow keys: $2"
+  for k in $2; do
     xdotool key --clearmodifiers "$k"
     frames 2
   done
@@ -348,4 +347,14 @@ lay_loop() {
   say "pieces of track laid by the keys: $((tracks_after - tracks_before))"
   [ "$tracks_after" = $((tracks_before + nkeys)) ] ||
     fail "the $nkeys arrow keys laid $((tracks_after - tracks_before)) pieces"
+}
+
+# The planned loop: the depot chosen with D, the first piece with a Shift-drag next to it,
+# then the arrow keys round the stations and back into the depot.
+lay_loop() {
+  local i
+  selected_station=-1
+  step="choose $plan_depot_name with D $run"
+  for ((i = 0; i <= plan_depot; i++)); do press d; done
+  lay_track "$plan_drag" "$plan_keys" "$plan_turn_frames"
 }

@@ -120,4 +120,4 @@ settings_hold_changes || explain_settings
 
 step="done"
 echo "Screenshots: $out/shots"
-say "passed"
+passed

@@ -67,7 +67,7 @@ resumed=$(started_line | sed -E "s/.*Started game '([^']*)'.*/\1/")
 t_started_resume=$t_started
 [ "$(rails_count from)" = "$rails_new" ] || fail "loaded $(rails_count from) pieces of track, saved $rails_new"
 lay_loop
-start_train
+start_train producer consumer
 await_delivery
 step="quit $run"
 xdotool key Escape
@@ -100,10 +100,20 @@ step="resumed train"
 [ "$(rails_count from)" = "$rails_built" ] || fail "loaded $(rails_count from) pieces of track, saved $rails_built"
 # T chooses the first train and turns the camera to it; its panel shows its two stops.
 press t
-"$xprobe" frames "$game_window" $((plan_turn_frames + 10)) $((plan_turn_frames + 40)) >/dev/null ||
+"$xprobe" frames "$game_window" $((plan_turn_frames + 10)) $((5 * plan_turn_frames + 90)) >/dev/null ||
   fail "waited for the camera to turn to the train"
 shot "resumed-train"
 button_at "$stop_x" "$(panel_row_y 6)" || fail "T shows no train with two stops after RESUME"
+# S chooses the first station; the mouse points at each line of its panel (the second from the
+# left), the products first: each draws its product's flow arcs, and none may fail an
+# assertion (the run's log is looked at when it ends).
+step="station panel $run"
+press s
+for row in 0 1 2 3; do
+  xdotool mousemove 300 "$(panel_row_y "$row")"
+  frames 3
+  shot "station-line-$row"
+done
 # Escape leaves the game for the menu, and Escape there quits; the game is saved on the way.
 press Escape
 shot "menu-after-game"
@@ -122,4 +132,4 @@ echo "Timings (ms): launch to first frame ${t_first_frame_new}, new game (Return
   "Escape twice to exit ${t_quit};" \
   "one frame about ${frame_ms}"
 echo "Screenshots: $out/shots"
-say "passed"
+passed

@@ -35,10 +35,11 @@ marks_find() {
 # The camera glides in after a start: looks until the letters stand still between two
 # screenshots.
 marks_at_rest() {
-  local last="" deadline=$(($(date +%s) + 60))
+  local last="" looks=0
   marks_find
   while [ "$marks" != "$last" ]; do
-    [ "$(date +%s)" -lt "$deadline" ] || fail "waited 60 s for the letters to stand still"
+    looks=$((looks + 1))
+    [ "$looks" -le 30 ] || fail "the letters still moved after 30 looks 3 frames apart"
     last=$marks
     frames 3
     marks_find
@@ -188,9 +189,10 @@ locate() {
 
 # The camera has come to rest when two looks in a row at two points find the same tiles.
 camera_at_rest() {
-  local last="" now deadline=$(($(date +%s) + 60))
+  local last="" now looks=0
   while true; do
-    [ "$(date +%s)" -lt "$deadline" ] || fail "waited 60 s for the camera to come to rest"
+    looks=$((looks + 1))
+    [ "$looks" -le 20 ] || fail "the camera still moved after 20 pairs of looks"
     tile_at "$screen_cx" "$screen_cy"
     now=$tile
     tile_at $((screen_cx + 200)) $((screen_cy + 100))
@@ -330,5 +332,4 @@ done < <(head -n 1 <<<"$legs")
 step="quit"
 quit_by_close_button
 [ -e "$userdir/autosave.dat" ] && fail "quitting the tutorial saved its world"
-step="done"
-say "passed"
+passed

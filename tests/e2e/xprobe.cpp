@@ -7,6 +7,16 @@
 //                                milliseconds they took; exit status 1 when the time runs out
 //   xprobe close ID              asks window ID to close (WM_DELETE_WINDOW)
 //   xprobe pixel ID X Y          the colour of window ID at X,Y: "r g b", each 0..255
+//   xprobe shows WINDOW X Y W H COUNT SECONDS
+//                                waits until the rectangle X,Y,W,H of the window (W or H 0: all
+//                                of it) shows something drawn: COUNT of its pixels differ from
+//                                its commonest colour, which a cleared window, the menu's
+//                                background or the sky is. WINDOW is an id or the start of a
+//                                title, whose window need not be mapped yet. Prints when it was
+//                                seen, in nanoseconds of the system clock (as `date +%s%N`
+//                                counts); exit status 1 when the time runs out. So a frame is
+//                                seen by its pixels, never by the window's mapping, which DAMAGE
+//                                reports before anything is drawn.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
@@ -17,6 +27,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 static std::string WindowTitle(Display* display, Window window) {
   XTextProperty prop;
@@ -91,6 +102,14 @@ static int Close(Display* display, Window window) {
   return 0;
 }
 
+// One channel of a pixel, 0..255, by the image's mask for it.
+static unsigned long Channel(unsigned long pixel, unsigned long mask) {
+  if (!mask) return 0ul;
+  int shift = 0;
+  while (!((mask >> shift) & 1)) shift++;
+  return ((pixel & mask) >> shift) * 255 / (mask >> shift);
+}
+
 // Read from the window itself: the root's image leaves a window of another depth undefined.
 static int Pixel(Display* display, Window window, int x, int y) {
   XWindowAttributes attributes;
@@ -98,17 +117,66 @@ static int Pixel(Display* display, Window window, int x, int y) {
   XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
   if (!image) return 1;
   const unsigned long pixel = XGetPixel(image, 0, 0);
-  auto channel = [pixel](unsigned long mask) {
-    if (!mask) return 0ul;
-    int shift = 0;
-    while (!((mask >> shift) & 1)) shift++;
-    const unsigned long bits = mask >> shift;
-    return ((pixel & mask) >> shift) * 255 / bits;
-  };
-  printf("%lu %lu %lu\n", channel(image->red_mask), channel(image->green_mask),
-         channel(image->blue_mask));
+  printf("%lu %lu %lu\n", Channel(pixel, image->red_mask), Channel(pixel, image->green_mask),
+         Channel(pixel, image->blue_mask));
   XDestroyImage(image);
   return 0;
+}
+
+// The first mapped top-level window whose title starts with prefix, or 0.
+static Window FindByTitle(Display* display, const std::string& prefix) {
+  Window root, parent, *children = nullptr, found = 0;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && !found; i++) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, children[i], &attributes)) continue;
+    if (attributes.map_state != IsViewable || attributes.c_class == InputOnly) continue;
+    if (WindowTitle(display, children[i]).rfind(prefix, 0) == 0) found = children[i];
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// How many pixels of the rectangle differ from its commonest colour; -1 when the window cannot
+// be read (yet).
+static long DrawnPixels(Display* display, Window window, int x, int y, int w, int h) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) return -1;
+  if (w <= 0 || h <= 0) x = 0, y = 0, w = attributes.width, h = attributes.height;
+  XImage* image = XGetImage(display, window, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+  if (!image) return -1;
+  std::unordered_map<unsigned long, long> counts;
+  const bool words = image->bits_per_pixel == 32;
+  for (int row = 0; row < h; row++) {
+    const uint32_t* line = reinterpret_cast<const uint32_t*>(image->data + long(row) * image->bytes_per_line);
+    for (int col = 0; col < w; col++) counts[words ? line[col] : XGetPixel(image, col, row)]++;
+  }
+  XDestroyImage(image);
+  long commonest = 0;
+  for (const auto& c : counts) commonest = c.second > commonest ? c.second : commonest;
+  return long(w) * h - commonest;
+}
+
+static int AwaitShown(Display* display, const std::string& which, int x, int y, int w, int h,
+                      long count, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  const bool byId = which.rfind("0x", 0) == 0;
+  long best = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const Window window = byId ? Window(strtoul(which.c_str(), nullptr, 0))
+                               : FindByTitle(display, which);
+    const long drawn = window ? DrawnPixels(display, window, x, y, w, h) : -1;
+    if (drawn >= count) {
+      const auto now = std::chrono::system_clock::now().time_since_epoch();
+      printf("%lld\n", (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+      return 0;
+    }
+    if (drawn > best) best = drawn;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  fprintf(stderr, "xprobe: at most %ld of %ld pixels drawn within %.1f s\n", best, count, seconds);
+  return 1;
 }
 
 // A window that goes away while we look at it is not our failure.
@@ -129,10 +197,15 @@ int main(int argc, char** argv) {
     status = CountFrames(display, Window(strtoul(argv[2], nullptr, 0)), atoi(argv[3]), atof(argv[4]));
   } else if (command == "pixel" && argc == 5) {
     status = Pixel(display, Window(strtoul(argv[2], nullptr, 0)), atoi(argv[3]), atoi(argv[4]));
+  } else if (command == "shows" && argc == 9) {
+    status = AwaitShown(display, argv[2], atoi(argv[3]), atoi(argv[4]), atoi(argv[5]),
+                      atoi(argv[6]), atol(argv[7]), atof(argv[8]));
   } else if (command == "close" && argc == 3) {
     status = Close(display, Window(strtoul(argv[2], nullptr, 0)));
   } else {
-    fprintf(stderr, "usage: xprobe windows | frames ID N SECONDS | close ID | pixel ID X Y\n");
+    fprintf(stderr,
+            "usage: xprobe windows | frames ID N SECONDS | close ID | pixel ID X Y |\n"
+            "       shows WINDOW X Y W H COUNT SECONDS\n");
   }
   XCloseDisplay(display);
   return status;

@@ -26,6 +26,20 @@ inline bool GLContextCreate(GLContext* gl, int width = 1920, int height = 1080) 
   return gl->open;
 }
 
+// One window and context for a whole process of benchmarks, made at the first call and sized
+// as each call asks. Every file's benchmarks share it: a second GLContextCreate starts SDL's
+// video anew, which takes the first window and its context away from under the benchmarks
+// that made them. False when no window or context can be had.
+inline bool GLContextShared(int width, int height) {
+  static GLContext gl;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    return GLContextCreate(&gl, width, height);
+  }
+  return gl.open && WindowCreate(width, height, 0);
+}
+
 inline void GLContextDestroy(GLContext* gl) {
   if (!gl->open) return;
   GraphicsResetState();

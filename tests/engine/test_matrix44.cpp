@@ -369,3 +369,35 @@ TEST(PidController, AngleErrorsAreWrappedByOneTurn) {
 }
 
 }  // namespace
+
+// Frames as the builders make them, uniformly scaled, are rigid; a skew, a squash, a mirror,
+// a projective row or any number that is not finite is not.
+TEST(Matrix44Test, RigidFramesAreThoseTheBuildersMake) {
+  const Matrix44 turn =
+      Matrix44::MakeFrameXY(Normalize(Vec3{1.0f, 2.0f, 3.0f}), {0.0f, 0.0f, 1.0f});
+  Matrix44 moon = Matrix44::MakeScale({0.5f, 0.5f, 0.5f});
+  moon.SetTranslation({4.5f, 0.0f, 0.0f});
+  EXPECT_TRUE(FrameIsRigid(turn, 1.0f));
+  EXPECT_TRUE(FrameIsRigid(moon, 0.5f));
+  EXPECT_FALSE(FrameIsRigid(moon, 1.0f));
+  const struct {
+    const char* what;
+    int element;
+    float value;
+  } spoilt[] = {{"skewed", 4, 0.01f},
+                {"squashed", 5, 0.99f},
+                {"mirrored", 10, -1.0f},
+                {"projective row", 3, 0.1f},
+                {"w not 1", 15, 2.0f},
+                {"NaN axis", 1, std::nanf("")},
+                {"endless translation", 14, INFINITY}};
+  for (const auto& s : spoilt) {
+    Matrix44 m;
+    m.MakeIdentity();
+    m.m[s.element] = s.value;
+    EXPECT_FALSE(FrameIsRigid(m, 1.0f)) << s.what;
+  }
+  const float values[] = {0.0f, -1e30f, std::nanf("")};
+  EXPECT_TRUE(FloatsAreFinite(values, 2));
+  EXPECT_FALSE(FloatsAreFinite(values, 3));
+}

@@ -106,6 +106,32 @@ TEST_F(ModelDBTest, GeoLoadsIntoItsBufferWithInstanceRoom) {
   VLayoutBind(0);
 }
 
+TEST_F(ModelDBTest, DroppingTheCopyInMemoryKeepsTheBufferAndTheCounts) {
+  WriteGeo(program / "data/props/pine.geo", 1, 1);
+  const std::vector<GeoVertex> want = Vertices(1, 1);
+  for (const bool dataOnly : {false, true}) {
+    SCOPED_TRACE(dataOnly ? "data only" : "with GL");
+    ModelDB db;
+    db.SetDataOnly(dataOnly);
+    ASSERT_EQ(db.Load("data/props/pine.geo", false, 2, 16), 0);
+    db.DropVertexData(0);
+    db.DropVertexData(1);  // no such slot
+    const ModelEntry& e = db.m_models[0];
+    EXPECT_EQ(e.vertCount, 5);
+    EXPECT_EQ(e.vertexDataSize, 80u);
+    if (dataOnly) {
+      // The copy is all there is: it stays.
+      ASSERT_NE(e.vertexData, nullptr);
+      EXPECT_EQ(memcmp(e.vertexData, want.data(), 80), 0);
+      continue;
+    }
+    EXPECT_EQ(e.vertexData, nullptr);
+    VBufferBind(e.vertexBuffer);
+    std::vector<uint8_t> gpu = BufferRead(GL_ARRAY_BUFFER, 80);
+    EXPECT_EQ(memcmp(gpu.data(), want.data(), 80), 0);
+  }
+}
+
 TEST_F(ModelDBTest, SRGBFlagLinearisesColoursButNotAlpha) {
   WriteGeo(program / "data/props/rock.geo", 1, 0);
   ModelDB db;

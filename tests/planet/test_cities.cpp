@@ -98,31 +98,47 @@ TEST(Cities, RemoveAtMovesTheLastCityAndFreesTheTile) {
 TEST(Cities, RecordRoundTripsAndRefusesCorruption) {
   CityWorld cw("cities_rec");
   cw.w->cities.Generate(1, 0.0f);
-  ASSERT_GT(cw.w->cities.m_cnt, 0);
+  ASSERT_GT(cw.w->cities.m_cnt, 1);
   std::vector<uint8_t> rec =
       RecordBytes([&](FileHandle f) { cw.w->cities.Serialize(f, true); });
   EXPECT_EQ(rec.size(), 4 + 8 * (size_t)cw.w->cities.m_cnt);
-  auto reread = [](const std::vector<uint8_t>& bytes) {
-    return RecordRead(RollingWorldMake("cities_rec2"), bytes,
-                      [](TestWorld& r, FileHandle f) { return r.cities.Serialize(f, false); });
+  // The record is read after the globe, whose tiles carry the city bits.
+  auto reread = [&](const std::vector<uint8_t>& bytes) {
+    auto r = RollingWorldMake("cities_rec2");
+    for (int t = 0; t < r->globe.m_sz; t++) r->globe.m_nodes[t].attrib = cw.w->globe.m_nodes[t].attrib;
+    return RecordRead(std::move(r), bytes,
+                      [](TestWorld& x, FileHandle f) { return x.cities.Serialize(f, false); });
   };
   auto [back, got] = reread(rec);
   EXPECT_EQ(got, rec.size());
   EXPECT_EQ(RecordBytes([&](FileHandle f) { back->cities.Serialize(f, true); }), rec);
   auto edit = [&](const std::function<void(std::vector<uint8_t>&)>& f) { return BytesEdit(rec, f); };
   const size_t loc = 4 + 4 * (size_t)cw.w->cities.m_cnt;
-  const std::pair<const char*, std::vector<uint8_t>> cases[] = {
-      {"601 cities", edit([](auto& b) { b[0] = 0x59; b[1] = 0x02; })},
-      {"-1 cities", edit([](auto& b) { b[0] = b[1] = b[2] = b[3] = 0xff; })},
-      {"a city off the grid", edit([&](auto& b) { b[loc] = 0x82; b[loc + 1] = 0x02; })},
-      {"cut mid-record", std::vector<uint8_t>(rec.begin(), rec.end() - 2)},
+  int plain = 0;  // a tile without the city bit
+  while (cw.w->globe.m_nodes[plain].attrib & TA_CITY) plain++;
+  auto i32 = [](std::vector<uint8_t>& b, size_t at, int32_t v) { memcpy(&b[at], &v, 4); };
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* line;
+  } cases[] = {
+      {"601 cities", edit([](auto& b) { b[0] = 0x59; b[1] = 0x02; }), "the city count is outside 0..600"},
+      {"-1 cities", edit([](auto& b) { b[0] = b[1] = b[2] = b[3] = 0xff; }), "the city count"},
+      {"m_loc one past the grid", edit([&](auto& b) { i32(b, loc, 642); }), "m_loc is outside 0..641"},
+      {"m_loc on a tile without the city bit", edit([&](auto& b) { i32(b, loc, plain); }),
+       "m_loc[0] is no city tile"},
+      {"m_loc repeated", edit([&](auto& b) { i32(b, loc + 4, cw.w->cities.m_loc[0]); }),
+       "m_loc[1] repeats a city's tile"},
+      {"m_attrib 1", edit([&](auto& b) { i32(b, 4, 1); }), "m_attrib[0] is not 0"},
+      {"cut mid-record", std::vector<uint8_t>(rec.begin(), rec.end() - 2), "ends early"},
   };
-  for (const auto& [name, bytes] : cases) {
-    SCOPED_TRACE(name);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     LogCapture log;
-    auto [r, n] = reread(bytes);
+    auto [r, n] = reread(c.bytes);
     EXPECT_EQ(n, 0u);
     EXPECT_EQ(r->cities.m_cnt, 0);
-    EXPECT_TRUE(log.Saw("cities record"));
+    EXPECT_TRUE(log.Saw("cities record")) << c.line;
+    EXPECT_TRUE(log.Saw(c.line)) << c.line;
   }
 }

@@ -531,17 +531,19 @@ void Globe60Fill(Globe& g) {
 }
 }  // namespace
 
-TEST(GlobeRecord, RoundTripsWithItsExactLength) {
+// The record's layout: a globe of 60 tiles in three continents, written (it is no grid a
+// load accepts: its tiles name neighbours that do not name them back).
+TEST(GlobeRecord, WritesItsExactLength) {
   auto w = TestWorldMake();
   Globe60Fill(w->globe);
   std::vector<uint8_t> rec = RecordBytes([&](FileHandle f) { w->globe.Serialize(f, true); });
   EXPECT_EQ(rec.size(), 16 + 12 + 156 * 60 + 240u);
+  LogCapture log;
   auto [back, got] = RecordRead(TestWorldMake(), rec, [](TestWorld& r, FileHandle f) {
     return r.globe.Serialize(f, false);
   });
-  EXPECT_EQ(got, rec.size());
-  EXPECT_EQ(back->globe.m_sz, 60);
-  EXPECT_EQ(RecordBytes([&](FileHandle f) { back->globe.Serialize(f, true); }), rec);
+  EXPECT_EQ(got, 0u);
+  EXPECT_TRUE(log.Saw("globe record: m_nodes[0]"));
 }
 
 TEST_F(GlobeGrid, LoadedGridRoundTrips) {
@@ -560,38 +562,41 @@ TEST_F(GlobeGrid, LoadedGridRoundTrips) {
 }
 
 TEST(GlobeRecord, RefusesCorruptionAndStaysEmpty) {
-  auto w = TestWorldMake();
-  Globe60Fill(w->globe);
+  auto w = RollingWorldMake("globe_bad");
+  ASSERT_TRUE(w);
+  const Globe& g = w->globe;
   std::vector<uint8_t> rec = RecordBytes([&](FileHandle f) { w->globe.Serialize(f, true); });
   auto edit = [&](const std::function<void(std::vector<uint8_t>&)>& f) { return BytesEdit(rec, f); };
   auto i32 = [](std::vector<uint8_t>& b, size_t at, int32_t v) { memcpy(b.data() + at, &v, 4); };
-  const size_t nodes = 28;  // after the header and three continent sizes
+  const int nc = g.m_numcontinents, sz = g.m_sz;
+  const size_t nodes = 16 + 4 * (size_t)nc;
   auto node = [&](int t, size_t field) { return nodes + 88 * (size_t)t + field; };
-  const size_t lists = nodes + 156 * 60;
+  const size_t lists = nodes + 156 * (size_t)sz;
   const std::pair<const char*, std::vector<uint8_t>> cases[] = {
       {"251 continents", edit([&](auto& b) { i32(b, 12, 251); })},
       {"no continent", edit([&](auto& b) { i32(b, 12, 0); })},
       {"no tiles", edit([&](auto& b) { i32(b, 0, 0); })},
-      {"negative tiles", edit([&](auto& b) { i32(b, 0, -60); })},
-      {"more tiles than the file holds", edit([&](auto& b) { i32(b, 0, 600000); i32(b, 24, 599970); })},
+      {"negative tiles", edit([&](auto& b) { i32(b, 0, -sz); })},
+      {"more tiles than the file holds",
+       edit([&](auto& b) { i32(b, 0, 600000); i32(b, 16, 600000 - sz + g.m_contsizes[0]); })},
       {"tile width 0", edit([&](auto& b) { i32(b, 8, 0); })},
-      {"an empty continent", edit([&](auto& b) { i32(b, 16, 0); i32(b, 20, 30); })},
-      {"sizes short of the tiles", edit([&](auto& b) { i32(b, 16, 9); })},
-      {"a neighbour off the grid", edit([&](auto& b) { i32(b, node(7, 40 + 8), 60); })},
-      {"a neighbour -1 on a hexagon", edit([&](auto& b) { i32(b, node(7, 60), -1); })},
-      {"cardinality 7", edit([&](auto& b) { b[node(8, 38)] = 7; })},
-      {"a tile out of place", edit([&](auto& b) { i32(b, node(9, 16), 10); })},
-      {"a tile in continent 3", edit([&](auto& b) { b[node(9, 39)] = 3; })},
-      {"a list with a tile off the grid", edit([&](auto& b) { i32(b, lists + 4 * 59, 60); })},
-      {"a list with another's tile", edit([&](auto& b) { i32(b, lists, 15); })},
+      {"an empty continent", edit([&](auto& b) { i32(b, 16, 0); i32(b, 20, g.m_contsizes[0] + g.m_contsizes[1]); })},
+      {"sizes short of the tiles", edit([&](auto& b) { i32(b, 16, g.m_contsizes[0] - 1); })},
+      {"a neighbour off the grid", edit([&](auto& b) { i32(b, node(17, 40 + 8), sz); })},
+      {"a neighbour -1 on a hexagon", edit([&](auto& b) { i32(b, node(17, 60), -1); })},
+      {"cardinality 7", edit([&](auto& b) { b[node(18, 38)] = 7; })},
+      {"a tile out of place", edit([&](auto& b) { i32(b, node(19, 16), 20); })},
+      {"a tile in no continent", edit([&](auto& b) { b[node(19, 39)] = (uint8_t)nc; })},
+      {"a list with a tile off the grid", edit([&](auto& b) { i32(b, lists, sz); })},
+      {"a list with another's tile", edit([&](auto& b) { i32(b, lists, g.m_continents[1][0]); })},
       {"cut mid-record", std::vector<uint8_t>(rec.begin(), rec.end() - 1)},
       {"cut in the nodes", std::vector<uint8_t>(rec.begin(), rec.begin() + 1000)},
   };
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
     LogCapture log;
-    auto [r, n] = RecordRead(TestWorldMake(), bytes, [](TestWorld& g, FileHandle f) {
-      return g.globe.Serialize(f, false);
+    auto [r, n] = RecordRead(TestWorldMake(), bytes, [](TestWorld& x, FileHandle f) {
+      return x.globe.Serialize(f, false);
     });
     EXPECT_EQ(n, 0u);
     EXPECT_TRUE(IsEmpty(r->globe));
@@ -599,7 +604,7 @@ TEST(GlobeRecord, RefusesCorruptionAndStaysEmpty) {
   }
   // Items and buildings come before the globe in a saved world: their tiles are checked here.
   auto r = TestWorldMake();
-  r->items.Add("buoy", 60, 0);
+  r->items.Add("buoy", sz, 0);
   LogCapture log;
   MemFile m;
   m.Set(rec);

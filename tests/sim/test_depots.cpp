@@ -156,6 +156,8 @@ struct DepotsRecordTest : DepotsTest {
       dp.m_ex[nr] = Node(md).neighbours[2];
       dp.m_name[nr].Format("Depot%02d", nr);
       w.m_buildings.Add("traindepot", md, TA_DEPOT | TA_URBAN);
+      // The side track's tiles carry the depot bit as a built depot leaves them.
+      for (int32_t t : {dp.m_en[nr], dp.m_ex[nr]}) w.m_globe.m_nodes[t].attrib |= TA_DEPOT;
     }
     dp.m_cnt = 3;
     bytes = RecordBytes([&](FileHandle f) { dp.Serialize(f, true); });

@@ -13,6 +13,7 @@
 #include "sim/wld.h"
 #include "tests/engine/log_capture.h"
 #include "tests/sim/rails_fixture.h"
+#include "tests/sim/rockets_fixture.h"
 #include "tests/sim/world_build.h"
 
 namespace {
@@ -491,6 +492,30 @@ TEST(RailsExtend, KeepsThePieceUnderATrain) {
   f.w->globe.m_nodes[f.r().m_mdtile[a]].attrib |= TA_STATION;
   f.trains.clear();
   EXPECT_EQ(f.r().Extend(0, 0, 0, 1), a) << "nor does it back out of a station";
+}
+
+// A train aboard a rocket rolls back onto the track it left, so back-tracking keeps every
+// piece on its tiles. With the spaceport taken down in mid-flight the tower tile is open to
+// track laying; its through piece, the one the train rolls off onto, is the last one laid.
+TEST_F(RocketsFixture, BackTrackingKeepsTheTrackOfATrainAboardARocket) {
+  const int32_t train = TrainToSpaceport();
+  ASSERT_EQ(train, 0);
+  ASSERT_TRUE(TickUntil([&] { return rs->m_payload[0] == train; }, 240 * 120));
+  ASSERT_TRUE(TickUntil([&] { return rs->m_stage[0] == RS_TRANSFER; }, 240 * 100));
+  Rails& rails = planet->m_rails;
+  Command({"cleartile globe=0 tile=" + std::to_string(home.md)});
+  ASSERT_FALSE(planet->TileAttrib(home.md) & TA_STATION);
+  rails.m_lastcreated = home.through;
+  const uint32_t changes = rails.m_changes;
+  Command({"extendrails globe=0 left=0 right=0 forward=0 back=1"});
+  EXPECT_TRUE(rails.IsPiece(home.through));
+  EXPECT_EQ(rails.m_changes, changes);
+  EXPECT_EQ(rails.m_lastremoved, -1);
+  // Home again, the train rolls off the tower onto it.
+  Trains& t = planet->m_trains;
+  ASSERT_TRUE(TickUntil([&] { return t.m_stage[train] == TS_ROLLOFF; }, 240 * 200));
+  ASSERT_TRUE(TickUntil([&] { return t.m_stage[train] == TS_UNLOAD; }, 240 * 20));
+  EXPECT_EQ(t.m_dst[train], home.through);
 }
 
 TEST(RailsExtend, ClearsTheCoverAheadAndReportsFelledTrees) {

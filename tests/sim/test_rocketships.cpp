@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 
 #include "tests/engine/log_capture.h"
@@ -168,22 +169,30 @@ TEST_F(RocketTrip, ASecondTrainDoesNotClimbWhileTheShipIsAway) {
   EXPECT_EQ(Count("intstat name=s_flights delta=1"), 1);
 }
 
-TEST_F(RocketTrip, ReportsASpaceportDemolishedBeforeLandingOnceAndDeliversNothing) {
+// The planet's spaceport is gone in mid-flight: each landing, at the moon and back home,
+// says so once (its hand-over finds no spaceport at the planet's end), delivers nothing, and
+// the 10 s on each pad add no more lines.
+TEST_F(RocketTrip, ReportsASpaceportDemolishedBeforeLandingOncePerLandingAndDeliversNothing) {
   Board();
   ASSERT_TRUE(TickUntil([&] { return Stage() == RS_TRANSFER; }, 240 * 100));
   Command({"cleartile globe=0 tile=" + std::to_string(home.md)});
   ASSERT_LT(planet->m_stations.FindByTile(home.md), 0);
   const int32_t moonFood = moon->m_stations.m_inventory[away.spaceport][PR_FOOD];
   LogCapture log;
+  auto said = [&] {
+    int32_t n = 0;
+    for (const std::string& l : log.lines) n += l.find("finds no spaceport") != std::string::npos;
+    return n;
+  };
   ASSERT_TRUE(TickUntil([&] { return Stage() == RS_TURNAROUND; }, 240 * 100));
-  int32_t said = 0;
-  for (const std::string& l : log.lines) said += l.find("finds no spaceport") != std::string::npos;
-  EXPECT_EQ(said, 1);
-  EXPECT_TRUE(log.asserts.empty());
+  EXPECT_EQ(said(), 1) << "at the moon";
   EXPECT_EQ(Count("intstat name=s_flights delta=1"), 0);
   EXPECT_EQ(moon->m_stations.m_inventory[away.spaceport][PR_FOOD], moonFood);
-  // The ship still flies home and lets the train go.
+  // Home again, through the whole landing: the ship still lets the train go.
   ASSERT_TRUE(TickUntil([&] { return trains().m_stage[train] == TS_ROLLOFF; }, 240 * 100));
+  EXPECT_EQ(Stage(), RS_WAIT);
+  EXPECT_EQ(said(), 2) << "at the moon and back home";
+  EXPECT_TRUE(log.asserts.empty());
 }
 
 // The flight's invariants, checked in every tick of one round trip of ship 0 (on the planet
@@ -320,17 +329,23 @@ TEST_F(RocketsFixture, StandsUprightOnItsPadAndFindsTheLowerNumberedShip) {
   EXPECT_EQ(rs->FindWaitingAt(WORLD_MOON, home.md), -1);
 }
 
+// The puffs added to the billows in each of `ticks` ticks of the fleet.
+static std::vector<int32_t> PuffsPerTick(Rocketships& rs, const Billows& b, int ticks) {
+  std::vector<int32_t> puffs;
+  for (int i = 0; i < ticks; i++) {
+    const int32_t before = b.Count();
+    rs.Update(RocketsFixture::kDt);
+    puffs.push_back(b.Count() - before);
+  }
+  return puffs;
+}
+
 // The exhaust: a puff on three ticks in eight while burning, the first in the second tick of
 // a flight from the middle nozzle, leaving towards the tail.
 TEST_F(RocketsFixture, PuffsThreeTimesInEightTicksTowardsTheTail) {
   rs->m_payload[0] = 0;
   Billows& b = planet->m_billows;
-  std::vector<int32_t> puffs;
-  for (int i = 0; i < 16; i++) {
-    const int32_t before = b.Count();
-    rs->Update(kDt);
-    puffs.push_back(b.Count() - before);
-  }
+  const std::vector<int32_t> puffs = PuffsPerTick(*rs, b, 16);
   // Tick 0 takes off (the stage entry restarts the count); ticks 1.. burn with m_ticks 1..
   const std::vector<int32_t> expected = {0, 0, 1, 0, 1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0};
   EXPECT_EQ(puffs, expected);
@@ -338,4 +353,18 @@ TEST_F(RocketsFixture, PuffsThreeTimesInEightTicksTowardsTheTail) {
   for (int32_t s = b.m_head; s != b.m_tail; s = (s + 1) % MAXBILLOWS) {
     EXPECT_LT(Dot(b.m_vel[s], X), 0.0f);
   }
+}
+
+// The exhaust counter runs on while a ship stands, so after months it passes its largest
+// value: it wraps to the smallest and the nozzles take their turns on as before (the sanitizer
+// build reports a signed overflow here).
+TEST_F(RocketsFixture, ExhaustCounterWrapsAtItsLargestValue) {
+  rs->m_payload[0] = 0;
+  rs->Update(kDt);
+  ASSERT_EQ(rs->m_stage[0], RS_LIFTOFF);
+  rs->m_ticks[0] = INT32_MAX;
+  const std::vector<int32_t> puffs = PuffsPerTick(*rs, planet->m_billows, 3);
+  EXPECT_EQ(rs->m_ticks[0], INT32_MIN + 2);
+  EXPECT_EQ(puffs, (std::vector<int32_t>{1, 0, 1}));  // nozzles 0 and 2 of the eight ticks
+  for (float v : rs->m_trfs[0].m) EXPECT_TRUE(std::isfinite(v));
 }

@@ -161,9 +161,13 @@ struct StationsRecordTest : StationsTest {
     Put(SK_SMELTER, false, 200);
     Put(SK_CITY, true, 300);
     st.m_attrib[1] |= SA_DELETED;
+    // As the game leaves them: live stations' tiles carry the station bit, and connections
+    // name trains of the World.
+    for (int32_t nr : {0, 2}) w.m_globe.m_nodes[st.m_loc[nr]].attrib |= TA_STATION;
+    const int32_t first = TrainAdd(), second = TrainAdd(first >= 0 ? 400 : 12);
     st.m_inventory[0][PR_COAL] = 432;
-    st.m_connections[0][st.m_numconnections[0]++] = {5, 1, 12.5f};
-    st.m_connections[0][st.m_numconnections[0]++] = {39, 2, 0.25f};
+    st.m_connections[0][st.m_numconnections[0]++] = {first, 1, 12.5f};
+    st.m_connections[0][st.m_numconnections[0]++] = {second, 2, 0.25f};
     st.m_ticks = 1234;
     bytes = Bytes(st);
   }
@@ -189,7 +193,7 @@ TEST_F(StationsRecordTest, RoundTripsThroughItsSavedForm) {
   EXPECT_EQ(back.m_ticks, 1234u);
   EXPECT_STREQ(back.m_name[2].text, "City-02");
   EXPECT_EQ(back.m_inventory[0][PR_COAL], 432);
-  EXPECT_EQ(back.m_connections[0][1].train, 39);
+  EXPECT_EQ(back.m_connections[0][1].train, 1);
   EXPECT_EQ(back.m_feeds[2][13], -1);
   EXPECT_EQ(Bytes(back), bytes);
 
@@ -211,9 +215,10 @@ TEST_F(StationsRecordTest, RefusesCorruptRecords) {
       {"71 connections", Off(10, 0), 71},
       {"negative connections", Off(10, 2), -1},
       {"15 feeds", Off(6, 0), 15},
-      {"connection to station m_cnt", Off(9, 0) + 4, 3},
+      {"connection to station 40", Off(9, 0) + 4, MAXSTATIONS},
       {"connection to station -1", Off(9, 0) + 12 + 4, -1},
       {"connection of train 40", Off(9, 0) + 12, 40},
+      {"connection of a train the World lacks", Off(9, 0) + 12, 2},
       {"name length 255 without NUL", Off(5, 1), 0x616161ff},
   };
   for (const Row& r : rows) {

@@ -220,6 +220,16 @@ struct ChainTest : StationsTest {
   bool Saw(const std::string& e) const {
     return std::find(events.begin(), events.end(), e) != events.end();
   }
+  // The game as it stands is one the game may write: it saves, loads whole into a new solar
+  // system (every check of the load holds for it) and saves again to the same bytes.
+  void SavesAndLoadsBack() {
+    const std::vector<uint8_t> image = RecordBytes([&](FileHandle f) { ss->Serialize(f, true); });
+    MemFile m;
+    m.Set(image);
+    SolarSystem back("Sol", false);
+    ASSERT_EQ(back.Serialize(m.Handle(), false), image.size());
+    EXPECT_EQ(RecordBytes([&](FileHandle f) { back.Serialize(f, true); }), image);
+  }
 };
 
 TEST_F(ChainTest, ATrainCarriesCoalFromTheMineToTheSmelter) {
@@ -330,7 +340,11 @@ TEST_F(ChainTest, ATrainCarriesCoalFromTheMineToTheSmelter) {
   while (ticks < maxTicks && st.m_inventory[smelter][PR_COAL] == 0) {
     Tick();
     ticks++;
+    if (ticks % 997 == 0) {
+      ASSERT_NO_FATAL_FAILURE(SavesAndLoadsBack()) << "after " << ticks << " ticks";
+    }
   }
+  SavesAndLoadsBack();
   ASSERT_GT(st.m_inventory[smelter][PR_COAL], 0) << "after " << ticks << " ticks";
   EXPECT_TRUE(SA_TEST(st.m_attrib[mine], SA_SERVED | SA_STARTED));
   EXPECT_EQ(st.m_connections[mine][0].station, smelter);

@@ -130,7 +130,7 @@ static RecordLayout WorldRecordLayout(World& w) {
 static void WorldFill(WorldTest& t) {
   World& w = t.w;
   w.m_age = 1234.5;
-  w.m_trf = Matrix44::MakeScale({0.5f, 0.5f, 0.5f});
+  w.m_trf = Matrix44::MakeTranslation({0.5f, 0.0f, 0.0f});
   w.m_billows.Add({1, 2, 3}, {0, 0.5f, 0});
   const std::vector<int32_t> line = t.LayLine(300, 6);
   w.m_rails.Remove(2);  // a freed slot below the count is saved as it is
@@ -139,10 +139,17 @@ static void WorldFill(WorldTest& t) {
   for (int32_t t = 12; t < w.m_globe.m_sz && port < 0; t++) port = w.m_stations.AddSpaceport(-1, t, -1);
   ASSERT_EQ(port, 0);
   w.m_stations.m_inventory[port][PR_FOOD] = 33;
-  w.m_depots.m_cnt = 1;  // a depot as its record holds it
-  w.m_depots.m_md[0] = w.m_depots.m_fr[0] = w.m_depots.m_to[0] = line[1];
-  w.m_depots.m_en[0] = w.m_depots.m_ex[0] = line[2];
-  w.m_depots.m_name[0].Assign("Depot00");
+  // A depot as its record holds it: the main line (fr, md, to), the side track's tiles beside
+  // md as a built one takes them, and the depot bit on md and the side track.
+  Depots& d = w.m_depots;
+  d.m_cnt = 1;
+  d.m_fr[0] = line[0];
+  d.m_md[0] = line[1];
+  d.m_to[0] = line[2];
+  d.m_en[0] = w.m_globe.GetRotatedNeighbour(line[0], line[1], -1);
+  d.m_ex[0] = w.m_globe.GetRotatedNeighbour(line[1], line[2], -1);
+  for (int32_t tile : {d.m_md[0], d.m_en[0], d.m_ex[0]}) w.m_globe.m_nodes[tile].attrib |= TA_DEPOT;
+  d.m_name[0].Assign("Depot00");
   w.Update(3, 1.0f / 240.0f);
 }
 
@@ -165,11 +172,11 @@ TEST_F(WorldTest, SavedRecordKeepsItsBytes) {
     size_t bytes;
     uint64_t digest;
   } pinned[] = {
-      {"header", 336, 0xfe82ab820637b3f3ull},   {"buildings", 9400, 0xac112127aa2aa101ull},
-      {"items", 16840, 0xf46d3486d9dbf14eull},  {"globe", 410180, 0xb2f32b3ad05abafcull},
+      {"header", 336, 0xcd8354330e268faaull},   {"buildings", 9400, 0xac112127aa2aa101ull},
+      {"items", 16840, 0xf46d3486d9dbf14eull},  {"globe", 410180, 0xf5cc24c748349d1cull},
       {"rocks", 83800, 0x8e901d1e05ad4252ull},  {"rails", 236, 0x8d71b51299ebf41aull},
       {"trains", 2904, 0xd6d3e7741c66c476ull},  {"billows", 57352, 0x8731856c78d65e26ull},
-      {"stations", 1244, 0xfa9ad95bc36a418cull}, {"depots", 284, 0xfbf8242f3c3ee483ull},
+      {"stations", 1244, 0xfa9ad95bc36a418cull}, {"depots", 284, 0x3a84a2c2da063126ull},
       {"cities", 236, 0xae169e080f3fe185ull},   {"trees", 53822, 0xc90c340be17405adull},
       {"minerals", 12056, 0xca164657a3280b7eull},
   };
@@ -285,3 +292,26 @@ TEST_F(WorldTest, HeaderRefusalsNameTheirReason) {
 }
 
 }  // namespace
+
+// What keyboard back-tracking leaves is a World the game wrote, and it loads: the piece last
+// removed and a piece on a train's earlier plan lie above the count the removal lowered.
+TEST_F(WorldTest, LoadsTheTrackBackTrackingLeaves) {
+  const std::vector<int32_t> line = LayLine(300, 6);
+  Rails& r = w.m_rails;
+  ASSERT_EQ(w.m_trains.AddTrain(line[1]), 0);
+  const int32_t top = r.m_cnt - 1;
+  w.m_trains.m_path[0][0] = top;  // planned before the piece went
+  w.m_trains.m_pathlen[0] = 1;
+  r.m_lastcreated = top;
+  r.Extend(0, 0, 0, 1);
+  ASSERT_EQ(r.m_lastremoved, top);
+  ASSERT_LE(r.m_cnt, top);
+  const std::vector<uint8_t> bytes = WorldBytes(w);
+  World fresh(WORLD_PLANET, "", nullptr);
+  MemFile m;
+  m.Set(bytes);
+  LogCapture log;
+  EXPECT_EQ(fresh.Serialize(m.Handle(), false), bytes.size());
+  EXPECT_EQ(fresh.m_rails.m_lastremoved, top);
+  EXPECT_EQ(WorldBytes(fresh), bytes);
+}

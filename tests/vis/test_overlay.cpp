@@ -133,6 +133,33 @@ TEST_F(OverlayTest, WindowsHoldTheirRowsAtEveryScale) {
   }
 }
 
+// The frame-time box and the Debug window that switches it on share the bottom right corner:
+// at every scale and frame size neither covers the other.
+TEST_F(OverlayTest, TheDebugWindowStandsClearOfTheFrameTimeBox) {
+  for (int32_t scale = 0; scale < 3; scale++) {
+    for (const auto& size : {std::pair<int, int>{1280, 720}, {1920, 1080}, {3840, 2160}}) {
+      SCOPED_TRACE("scale " + std::to_string(scale) + " at " + std::to_string(size.first));
+      Overlay o(scale, true);
+      o.SetStyle(false);
+      o.m_debug = 1u << OVERLAY_DEBUG_FPS;
+      o.ToggleWindow(OVERLAY_DEBUG);
+      for (int frame = 0; frame < 2; frame++) {
+        o.InputBegin();
+        o.InputEnd();
+        o.Draw(size.first, size.second);
+      }
+      ImGui::SetCurrentContext(o.m_context);
+      ImGuiWindow* debug = ImGui::FindWindowByName("Debug###debug");
+      ImGuiWindow* box = ImGui::FindWindowByName("FPS###fps");
+      ASSERT_NE(debug, nullptr);
+      ASSERT_NE(box, nullptr);
+      EXPECT_FALSE(debug->Rect().Overlaps(box->Rect()));
+      EXPECT_LE(debug->Rect().Max.x, float(size.first));
+      EXPECT_GE(debug->Rect().Min.y, 0.0f);
+    }
+  }
+}
+
 TEST_F(OverlayTest, ConsoleKeepsTheLast23LinesOldestFirst) {
   for (int i = 1; i <= 30; i++) LOGI("line %d", i);
   FixedString shown[c_overlayConsoleShown];
@@ -438,6 +465,7 @@ TEST(OverlayScreenshot, ConsoleAndOptionsOverTheGame) {
     o.ToggleWindow(OVERLAY_CONSOLE);
     o.ToggleWindow(OVERLAY_OPTIONS);
     o.ToggleWindow(OVERLAY_DEBUG);
+    o.m_debug = 1u << OVERLAY_DEBUG_FPS;  // the frame-time box beside the Debug window
 
     std::vector<uint8_t> rgba(size_t(w) * h * 4);
     for (int frame = 0; frame < 2; frame++) {

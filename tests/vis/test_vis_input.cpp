@@ -3,6 +3,7 @@
 // as the frame's input loop hands them over.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/packet.h"
 #include "sim/sim.h"
 #include "sim/solarsys.h"
+#include "tests/engine/log_capture.h"
 #include "tests/sim/world_build.h"
 #include "vis/overlay.h"
 #include "vis/vis.h"
@@ -105,6 +107,30 @@ class VisInput : public ::testing::Test {
     for (const Ev& e : events) Event(e.code, e.mods, e.down);
     gui.InputEnd();
     gui.Draw(vis->m_winWidth, vis->m_winHeight);
+  }
+  // Points the mouse at world point q of the planet as the game's picking finds it: a camera
+  // half a radius above q looks down the tile's normal, the mouse is on q's pixel and the
+  // depth read back there is q's; then the frame's picking runs.
+  void Aim(Vec3 q, Vec3 normal) {
+    Matrix44 eye = Matrix44::MakeFrameZY(fabsf(normal.y) < 0.9f ? Vec3{0, 1, 0} : Vec3{1, 0, 0},
+                                         normal);
+    eye.SetTranslation(q + normal * 0.5f);
+    const Matrix44 proj = Matrix44::MakePerspective(0.25132743f, 1920.0f / 1080.0f, 0.1f, 20.0f);
+    vis->m_mvp = proj * eye.Inverse();
+    const Vec3 ndc = vis->m_mvp.TransformPoint(q);
+    vis->m_mouseX = int32_t(lroundf((ndc.x + 1.0f) * 0.5f * 1920.0f));
+    vis->m_mouseY = int32_t(lroundf((ndc.y + 1.0f) * 0.5f * 1080.0f));
+    vis->m_mouseDepth = (ndc.z + 1.0f) * 0.5f;
+    vis->PickUnderCursor(Game(), InputState{});
+  }
+  // A point on tile t's top, `part` of the way across it towards its neighbour n.
+  Vec3 Towards(int32_t t, int32_t n, float part, Vec3* normal) {
+    const Globe& g = Planet().m_globe;
+    const Vec3 c = g.m_trfs[t].GetTranslation();
+    *normal = Normalize(g.m_trfs[t].GetZAxis());
+    Vec3 d = g.m_trfs[n].GetTranslation() - c;
+    d = d - *normal * Dot(d, *normal);
+    return c + d * part;
   }
   // Only the commands of one verb.
   std::vector<std::string> SentOf(const std::string& verb) {
@@ -241,6 +267,44 @@ TEST_F(VisInput, AShiftDragOverFramesLaysOnePieceThatTheSimulationTakes) {
   if (piece >= 0) Planet().m_rails.Remove(piece);
 }
 
+// The player presses inside a tile beside its edge with a much lower or higher neighbour and
+// releases inside the tile across that neighbour beside the same neighbour: the piece over
+// the neighbour is laid. The neighbours' heights must not turn the pick to another edge.
+TEST_F(VisInput, AShiftDragBesideAMuchHigherTileLaysThePieceUnderTheMouse) {
+  const Globe& g = Planet().m_globe;
+  int32_t tried = 0;
+  for (int32_t a = 0; a < g.m_sz; a++) {
+    for (int32_t k = 0; k < g.m_nodes[a].cardinality; k++) {
+      const int32_t md = g.m_nodes[a].neighbours[k], b = g.GetOppositeNeighbour(a, md);
+      if (!g.IsTile(b) || abs(g.m_nodes[a].height - g.m_nodes[md].height) < 4) continue;
+      const int32_t eb = g.FindEdge(b, md);
+      if (VisDragPieceOf(Planet(), a, k, b, eb).verdict != VIS_DRAG_OK) continue;
+      tried++;
+      SCOPED_TRACE("tile " + std::to_string(a) + " over " + std::to_string(md) + " to " +
+                   std::to_string(b));
+      Vec3 na, nb;
+      const Vec3 press = Towards(a, md, 0.42f, &na), release = Towards(b, md, 0.42f, &nb);
+      LogCapture log;
+      Press(LSHIFT, SHIFT);
+      Aim(press, na);
+      EXPECT_EQ(vis->m_pickedTile, a);
+      EXPECT_EQ(vis->m_pickedEdge, k);
+      Press(LEFT, SHIFT);
+      FrameEnd();
+      Aim(release, nb);
+      EXPECT_EQ(vis->m_pickedTile, b);
+      EXPECT_EQ(vis->m_pickedEdge, eb);
+      Release(LEFT, SHIFT);
+      Release(LSHIFT);
+      char expected[128];
+      snprintf(expected, sizeof expected, "addrails globe=0 fr=%d md=%d to=%d", a, md, b);
+      EXPECT_EQ(SentOf("addrails"), Texts{expected});
+      EXPECT_FALSE(log.Saw("No track"));
+    }
+  }
+  EXPECT_GE(tried, 8) << "the generated planet has steep places";
+}
+
 // A drag is ended by the Shift key too, at the edge under the mouse then; drags that cannot
 // give a piece send nothing.
 TEST_F(VisInput, DragsThatGiveNoPieceSendNothing) {
@@ -253,24 +317,55 @@ TEST_F(VisInput, DragsThatGiveNoPieceSendNothing) {
     if (t != s.a && g.FindEdge(s.a, t) >= 0) sharp = t;
   }
   ASSERT_GE(sharp, 0);
+  // A piece the world holds, and a straight over a station's tile.
+  const Rails& rails = Planet().m_rails;
+  Straight there = {}, station = {};
+  for (int32_t i = 0; i < rails.m_cnt && there.md == 0; i++) {
+    const int32_t fr = rails.m_frtile[i], md = rails.m_mdtile[i], to = rails.m_totile[i];
+    if (VisDragPieceOf(Planet(), fr, g.FindEdge(fr, md), to, g.FindEdge(to, md)).verdict ==
+        VIS_DRAG_EXISTS)
+      there = {fr, g.FindEdge(fr, md), md, to, g.FindEdge(to, md)};
+  }
+  const int32_t st = Planet().m_stations.m_loc[0];
+  for (int32_t k = 0; k < g.m_nodes[st].cardinality && station.md == 0; k++) {
+    const int32_t a = g.m_nodes[st].neighbours[k], b = g.GetOppositeNeighbour(a, st);
+    if (VisDragPieceOf(Planet(), a, g.FindEdge(a, st), b, g.FindEdge(b, st)).verdict ==
+        VIS_DRAG_STATION)
+      station = {a, g.FindEdge(a, st), st, b, g.FindEdge(b, st)};
+  }
+  ASSERT_NE(there.md, 0);
+  ASSERT_NE(station.md, 0);
+  const Straight far = StraightFrom(g, 20);
+  // Each drag that lays nothing says why in one line; a Shift-click on one edge is no drag.
   const struct {
     const char* what;
+    Straight start;
     int32_t tile, edge;
+    const char* line;
   } ends[] = {
-      {"same edge", s.a, s.ea},
-      {"sharp turn", sharp, g.FindEdge(sharp, s.md)},
-      {"the sky", -1, -1},
+      {"same edge", s, s.a, s.ea, nullptr},
+      {"sharp turn", s, sharp, g.FindEdge(sharp, s.md), "the turn is too sharp"},
+      {"the sky", s, -1, -1, "ended off the globe"},
+      {"edges far apart", s, far.b, far.eb, "they share no tile"},
+      {"a piece there already", there, there.b, there.eb, "it is there already"},
+      {"a station's tile", station, station.b, station.eb, "is a station's"},
   };
   for (const auto& e : ends) {
+    SCOPED_TRACE(e.what);
+    LogCapture log;
     Press(LSHIFT, SHIFT);
-    Pick(WORLD_PLANET, s.a, s.ea);
+    Pick(WORLD_PLANET, e.start.a, e.start.ea);
     Press(LEFT, SHIFT);
     FrameEnd();
     Pick(e.tile >= 0 ? WORLD_PLANET : -1, e.tile, e.edge);
     Release(LSHIFT);
-    EXPECT_EQ(SentOf("addrails"), Texts{}) << e.what;
-    EXPECT_EQ(vis->m_dragEdge, -1) << e.what;
+    EXPECT_EQ(SentOf("addrails"), Texts{});
+    EXPECT_EQ(vis->m_dragEdge, -1);
     Release(LEFT);
+    ASSERT_EQ(log.lines.size(), e.line ? 1u : 0u);
+    if (e.line) {
+      EXPECT_NE(log.lines[0].find(e.line), std::string::npos) << log.lines[0];
+    }
   }
   // The end of the straight drag taken by the Shift key alone.
   Press(LSHIFT, SHIFT);
@@ -332,10 +427,14 @@ TEST_F(VisInput, InputOverAnOverlayWindowNeverReachesTheGlobe) {
   EXPECT_EQ(vis->m_dragEdge, s.ea);
   FrameEnd();
   Pick(WORLD_PLANET, s.b, s.eb);
-  GuiFrame(inX, inY, {{LEFT, SHIFT, false}});
-  EXPECT_EQ(vis->m_dragEdge, -1);
-  GuiFrame(outX, outY, {{LSHIFT, 0, false}});
-  EXPECT_EQ(SentOf("addrails"), Texts{});
+  {
+    LogCapture log;
+    GuiFrame(inX, inY, {{LEFT, SHIFT, false}});
+    EXPECT_EQ(vis->m_dragEdge, -1);
+    GuiFrame(outX, outY, {{LSHIFT, 0, false}});
+    EXPECT_EQ(SentOf("addrails"), Texts{});
+    EXPECT_EQ(log.lines, Texts{"The track drag ended over a window: no track laid."});
+  }
   // The same drag ended outside the window lays its piece.
   Pick(WORLD_PLANET, s.a, s.ea);
   GuiFrame(outX, outY, {{LSHIFT, SHIFT, true}, {LEFT, SHIFT, true}});

@@ -20,6 +20,7 @@
 #include "engine/audio.h"
 #include "engine/files.h"
 #include "engine/packet.h"
+#include "engine/wavfile.h"
 #include "sim/sim.h"
 #include "sim/solarsys.h"
 #include "tests/engine/log_capture.h"
@@ -205,6 +206,26 @@ TEST_F(VisSound, AFailedLoadStoresNoBufferAndPlaysSilence) {
   vis->m_soundFXArray[9] = vis->SoundLoad("nosuch");  // "tick"
   vis->SoundPlay("tick", 1.0f, Vec3{0, 0, 0});
   EXPECT_EQ(Source(0).I(AL_BUFFER), 0);
+}
+
+// The load's line gives the size of the samples a buffer holds, not of the file around them.
+TEST_F(VisSound, TheLoadLineGivesTheSampleDataSize) {
+  for (const char* name : {"tick", "townthemeraw"}) {
+    SCOPED_TRACE(name);
+    const fs::path path = fs::path(QM_TEST_DATA_DIR) / "sounds" / (std::string(name) + ".wav");
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> file((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+    WavFile wav;
+    ASSERT_TRUE(wav.Parse(file.data(), file.size()));
+    ASSERT_LT(wav.m_dataSize, file.size());
+    LogCapture log;
+    EXPECT_NE(vis->SoundLoad(name), 0);
+    const std::string want = "Loaded " + std::to_string(wav.m_dataSize) +
+                             " bytes for data/sounds/" + name + ".wav";
+    EXPECT_TRUE(log.Saw(want)) << want;
+    EXPECT_FALSE(log.Saw("Loaded " + std::to_string(file.size()) + " bytes"));
+  }
 }
 
 // What OpenAL's wave writer recorded: 32-bit float frames of interleaved channels.

@@ -14,6 +14,7 @@
 #include "tests/engine/log_capture.h"
 #include "tests/sim/sim_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/vis/overlay_fixture.h"
 #include "vis/newsticker.h"
 #include "vis/overlay.h"
 #include "vis/vis.h"
@@ -370,6 +371,108 @@ TEST_F(VisText, TutorialBoxOnlyWhileAStepRuns) {
   EXPECT_FLOAT_EQ(rec.drawn[0].colour[3], 0.7f);
   EXPECT_EQ(rec.drawn[1].text, tutor.GetPrompt());
   EXPECT_FALSE(glIsEnabled(GL_BLEND));
+}
+
+// The station panel of the Vis's own Overlay on a generated game, the mouse over its lines,
+// and the flow arcs the frame draws for the line under the mouse.
+struct VisPanelArcs : testing::Test {
+  GLContext gl;
+  TempDir user{"qm-vis-panel-arcs"};
+  SolarSystem* ss = nullptr;
+  std::unique_ptr<Vis> vis;
+  Recorder rec;
+
+  void SetUp() override {
+    ASSERT_TRUE(GLContextCreate(&gl, 800, 600));
+    ss = OverlayGame();
+    ASSERT_NE(ss, nullptr);
+    FileSetFolders(user.c_str(), QM_TEST_DATA_DIR "/..");
+    vis = std::make_unique<Vis>(OverlayFixture::c_width, OverlayFixture::c_height,
+                                VIS_START_HEADLESS);
+    vis->m_textLinks = rec.Links();
+    vis->m_overlay->Draw(OverlayFixture::c_width, OverlayFixture::c_height);
+  }
+  void TearDown() override {
+    vis.reset();
+    GLContextDestroy(&gl);
+  }
+  World& Planet() { return *ss->m_wlds[WORLD_PLANET]; }
+  // Overlay frames with the mouse at (x, y), as the Vis hands it its content: the first shows
+  // a newly selected station's panel, the second finds the line under the mouse.
+  void Hover(float x, float y) {
+    for (int frame = 0; frame < 2; frame++) HoverFrame(x, y);
+  }
+  void HoverFrame(float x, float y) {
+    Overlay& o = *vis->m_overlay;
+    OverlayContent content = {ss,      nullptr, WORLD_PLANET, vis->m_selectedTile,
+                              &vis->m_selectedTrain, &vis->m_selectedStation,
+                              &vis->m_selectedDepot};
+    o.Update(0.016f, &content);
+    o.InputBegin();
+    InputState state = {};
+    state.m_mouseX = x;
+    state.m_mouseY = y;
+    o.HandleMouseMotion(state);
+    o.InputEnd();
+    o.Draw(OverlayFixture::c_width, OverlayFixture::c_height);
+  }
+  std::vector<std::vector<float>> ArcsOf(int32_t station, int32_t product) {
+    rec.ribbons.clear();
+    vis->DrawFlowArcs(&Planet(), station, product);
+    return rec.ribbons;
+  }
+};
+
+// The product a panel line names ("- accepts Grain: 3"), -1 for a line of no product.
+int32_t PanelLineProduct(const char* line) {
+  for (int32_t p = 0; p < NUMPRODUCTS; p++) {
+    const std::string name = std::string(" ") + productNames[p] + ":";
+    if (strstr(line, name.c_str())) return p;
+  }
+  return -1;
+}
+
+TEST_F(VisPanelArcs, EachProductLineUnderTheMouseDrawsItsOwnProductsArcs) {
+  const Stations& stations = Planet().m_stations;
+  LogCapture log;
+  int32_t lines = 0, arcs = 0;
+  for (int32_t st = 0; st < stations.m_cnt; st++) {
+    vis->m_selectedStation = st;
+    const char* name;
+    const char* text[STATIONS_INFO_LINES];
+    const int32_t count = stations.GetInfoLines(st, &name, text);
+    for (int32_t i = 0; i < count; i++) {
+      if (text[i][0] != '-') continue;
+      SCOPED_TRACE(std::string(name) + ": " + text[i]);
+      Hover(300, OverlayFixture::RowY(i));
+      const int32_t line = vis->m_overlay->m_hoveredLine;
+      EXPECT_EQ(line, i);
+      const int32_t product = PanelLineProduct(text[i]);
+      const std::vector<std::vector<float>> want =
+          product >= 0 ? ArcsOf(st, product) : std::vector<std::vector<float>>();
+      rec.ribbons.clear();
+      vis->DrawPanelFlowArcs(&Planet(), line);
+      EXPECT_EQ(rec.ribbons, want);
+      lines++;
+      arcs += int32_t(want.size());
+    }
+  }
+  EXPECT_GT(lines, stations.m_cnt) << "every station lists a product and its connections";
+  EXPECT_GT(arcs, 0);
+  EXPECT_TRUE(log.asserts.empty()) << log.asserts.front();
+}
+
+TEST_F(VisPanelArcs, NoLineNoStationOrALinePastTheProductsDrawsNothing) {
+  LogCapture log;
+  vis->m_selectedStation = 0;
+  vis->DrawPanelFlowArcs(&Planet(), -1);
+  vis->DrawPanelFlowArcs(&Planet(), 16);
+  vis->m_selectedStation = -1;
+  vis->DrawPanelFlowArcs(&Planet(), 0);
+  vis->m_selectedStation = Planet().m_stations.m_cnt;  // left from a bigger world
+  vis->DrawPanelFlowArcs(&Planet(), 0);
+  EXPECT_TRUE(rec.ribbons.empty());
+  EXPECT_TRUE(log.asserts.empty());
 }
 
 }  // namespace
