@@ -71,7 +71,8 @@ static size_t TopologyHeaderParse(const char* data, size_t size, int* sz, float*
 }
 
 // A record the rest of the game can follow: its own number, 5 or 6 neighbours that are other
-// tiles of the grid, and -1 in a pentagon's sixth slot. Returns the fault or null.
+// tiles of the grid, -1 in a pentagon's sixth slot, a known terrain and attributes, and a
+// centre on the grid. Returns the fault or null.
 static const char* TileNodeFault(const TileNode& node, int32_t index, int32_t sz) {
   if (node.nr != index) return "its number differs from its place";
   if (node.cardinality != 5 && node.cardinality != 6) return "it has neither 5 nor 6 sides";
@@ -81,6 +82,25 @@ static const char* TileNodeFault(const TileNode& node, int32_t index, int32_t sz
     if (n == index) return "it neighbours itself";
   }
   if (node.cardinality == 5 && node.neighbours[5] != -1) return "a pentagon fills slot 5";
+  if (node.terrain < TERRAIN_WATER || node.terrain > 3) return "its terrain is outside 1..3";
+  if (node.attrib >> TA_NUMBITS) return "its attrib has unknown bits";
+  if (!GlobePointWithin(node.pos, 0.0f)) return "its pos lies outside the globe";
+  return nullptr;
+}
+
+// Tile t's neighbours, each named once and each naming t back (every edge is seen from both
+// of its tiles); the records are sound (TileNodeFault). Returns the fault or null.
+static const char* TileLinksFault(const TileNode* nodes, int32_t t) {
+  const TileNode& n = nodes[t];
+  for (int k = 0; k < n.cardinality; k++) {
+    const TileNode& other = nodes[n.neighbours[k]];
+    bool back = false;
+    for (int j = 0; j < other.cardinality; j++) back = back || other.neighbours[j] == t;
+    if (!back) return "a neighbour does not name it back";
+    for (int j = 0; j < k; j++) {
+      if (n.neighbours[j] == n.neighbours[k]) return "it names a neighbour twice";
+    }
+  }
   return nullptr;
 }
 
@@ -94,7 +114,7 @@ static TileNode* TopologyNodesRead(const char* data, size_t size, const char* pa
     LOGE("Failed to load planet signature from '%s'", path);
   } else if (*sz <= 0 || *sz > MAXTILES) {
     LOGE("Topology '%s' claims %d tiles, outside 1..%d.", path, *sz, MAXTILES);
-  } else if (!(*hexw > 0.0f) || !std::isfinite(*hexw)) {
+  } else if (!(*hexw > 0.0f && *hexw < 2.0f)) {  // a tile is far narrower than the unit sphere
     LOGE("Topology '%s' has an impossible tile width %f.", path, *hexw);
   } else if (size - header < want) {
     LOGE("Failed to load %d gridnodes (%zu bytes) from '%s'", *sz, want, path);
@@ -103,11 +123,14 @@ static TileNode* TopologyNodesRead(const char* data, size_t size, const char* pa
   } else {
     TileNode* nodes = new TileNode[*sz];
     memcpy((void*)nodes, data + header, want);
-    for (int t = 0; t < *sz; t++) {
-      if (const char* fault = TileNodeFault(nodes[t], t, *sz)) {
-        LOGE("Topology '%s' has a bad tile %d: %s.", path, t, fault);
-        delete[] nodes;
-        return nullptr;
+    for (int pass = 0; pass < 2; pass++) {
+      for (int t = 0; t < *sz; t++) {
+        const char* fault = pass == 0 ? TileNodeFault(nodes[t], t, *sz) : TileLinksFault(nodes, t);
+        if (fault) {
+          LOGE("Topology '%s' has a bad tile %d: %s.", path, t, fault);
+          delete[] nodes;
+          return nullptr;
+        }
       }
     }
     return nodes;
@@ -253,32 +276,21 @@ static bool EdgeCostIsStep(int32_t cost) {
   return false;
 }
 
-// The first fault of tile t's record as the game reads it, formatted into text, or null. The
-// grid lies on the unit sphere: a tile top stands between half its radius and the highest
-// step a height byte reaches, its frame is a unit frame at the top with Z outward, and
-// every neighbour names the tile back.
+// The first fault of tile t's record as the game reads it beyond TileNodeFault (which every
+// record passed), formatted into text, or null: every neighbour names the tile back, the
+// continents follow the terrain, the edge costs are steps, the frame is a unit frame at the
+// tile top with Z outward and the height is its distance.
 static const char* GlobeTileFault(const Globe& g, int32_t t, FixedString* text) {
   const TileNode& n = g.m_nodes[t];
-  if (const char* fault = TileNodeFault(n, t, g.m_sz)) {
+  if (const char* fault = TileLinksFault(g.m_nodes, t)) {
     return text->Format("m_nodes[%d] is no grid tile: %s", t, fault);
   }
-  if (n.terrain < TERRAIN_WATER || n.terrain > 3) {
-    return text->Format("m_nodes[%d].terrain is outside 1..3", t);
-  }
-  if (n.attrib >> TA_NUMBITS) return text->Format("m_nodes[%d].attrib has unknown bits", t);
   if (n.continent >= g.m_numcontinents) {
     return text->Format("m_nodes[%d].continent is outside 0..%d", t, g.m_numcontinents - 1);
   }
-  if (!GlobePointWithin(n.pos, 0.0f)) return text->Format("m_nodes[%d].pos lies outside the globe", t);
   const float top = n.pos.Length();
   for (int k = 0; k < n.cardinality; k++) {
     const int32_t nb = n.neighbours[k];
-    if (g.FindEdge(nb, t) < 0) {
-      return text->Format("m_nodes[%d].neighbours[%d] does not name the tile back", t, k);
-    }
-    for (int j = 0; j < k; j++) {
-      if (n.neighbours[j] == nb) return text->Format("m_nodes[%d].neighbours repeat a tile", t);
-    }
     if (g.m_nodes[nb].terrain == n.terrain && g.m_nodes[nb].continent != n.continent) {
       return text->Format("m_nodes[%d].continent differs from a neighbour's on its terrain", t);
     }
@@ -302,6 +314,11 @@ static const char* GlobeTileFault(const Globe& g, int32_t t, FixedString* text) 
 // record sound and in a continent, every continent listing its own tiles in rising order,
 // and no item or building read before the globe standing off it.
 static const char* GlobeRecordFault(const Globe& g, FixedString* text) {
+  for (int t = 0; t < g.m_sz; t++) {
+    if (const char* fault = TileNodeFault(g.m_nodes[t], t, g.m_sz)) {
+      return text->Format("m_nodes[%d] is no grid tile: %s", t, fault);
+    }
+  }
   for (int t = 0; t < g.m_sz; t++) {
     if (const char* fault = GlobeTileFault(g, t, text)) return fault;
   }

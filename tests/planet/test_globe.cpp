@@ -121,6 +121,26 @@ TEST(GlobeTopology, RefusesBrokenFilesAndStaysEmpty) {
        "bad tile 6: a pentagon fills slot 5"},
       {"record out of place", edit([](auto& b) { RecordEdit(b, 7, [](TileNode& n) { n.nr = 8; }); }),
        "bad tile 7: its number differs"},
+      {"terrain 4", edit([](auto& b) { RecordEdit(b, 8, [](TileNode& n) { n.terrain = 4; }); }),
+       "bad tile 8: its terrain is outside 1..3"},
+      {"attribute bit 19", edit([](auto& b) { RecordEdit(b, 8, [](TileNode& n) { n.attrib = 1ull << TA_NUMBITS; }); }),
+       "bad tile 8: its attrib has unknown bits"},
+      {"centre off the globe", edit([](auto& b) { RecordEdit(b, 9, [](TileNode& n) { n.pos = n.pos * 2.0f; }); }),
+       "bad tile 9: its pos lies outside the globe"},
+      {"centre NaN", edit([](auto& b) { RecordEdit(b, 9, [](TileNode& n) { n.pos.x = NAN; }); }),
+       "bad tile 9: its pos lies outside the globe"},
+      {"a neighbour repeated", edit([](auto& b) { RecordEdit(b, 10, [](TileNode& n) { n.neighbours[1] = n.neighbours[0]; }); }),
+       "has a bad tile"},  // the tile it no longer names, or its repeat
+      {"a neighbour that does not name it back",
+       edit([](auto& b) {
+         RecordEdit(b, 11, [](TileNode& n) {
+           int far = 0;  // a tile that is neither 11 nor one of its neighbours
+           while (far == 11 || std::count(n.neighbours, n.neighbours + 5, far) > 0) far++;
+           n.neighbours[0] = far;
+         });
+       }),
+       "a neighbour does not name it back"},
+      {"tile width 2", edit([](auto& b) { b[b.size() - 12 * 88 - 9] = '2'; }), "impossible tile width"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
