@@ -5,6 +5,7 @@
 #include "engine/gui.h"
 #include "engine/input.h"
 #include "tests/engine/gl_context.h"
+#include "tests/support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -77,7 +78,7 @@ void GuiOverlayFrame(benchmark::State& state) {
     state.SkipWithError("no GL context (set DISPLAY)");
     return;
   }
-  FileSetFolders("/tmp", QM_TEST_DATA_DIR "/..");
+  FileSetFolders(TempDirShared().c_str(), QM_TEST_DATA_DIR "/..");
   ImGui::SetAllocatorFunctions(CountedAlloc, CountedFree);
   OverlayLoad gui;
   InputState input = {};
@@ -107,7 +108,7 @@ void GuiOverlayFrameLibraryOnly(benchmark::State& state) {
     state.SkipWithError("no GL context (set DISPLAY)");
     return;
   }
-  FileSetFolders("/tmp", QM_TEST_DATA_DIR "/..");
+  FileSetFolders(TempDirShared().c_str(), QM_TEST_DATA_DIR "/..");
   OverlayLoad gui;
   InputState input = {};
   gui.m_frameWidth = 1920;

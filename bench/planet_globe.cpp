@@ -40,7 +40,8 @@ struct Planet7 {
     const char* reason = nullptr;
     TerraformJob job;
     if (!PlanetDumpParse(text.data(), text.size(), &dump, &reason) ||
-        !TerraformJobMake("/tmp", "/tmp", TerraformPlanetWorld(5, 0, 0, 1, 2), &job)) {
+        !TerraformJobMake(TempDirShared().c_str(), TempDirShared().c_str(),
+                          TerraformPlanetWorld(5, 0, 0, 1, 2), &job)) {
       return;
     }
     ExtrudeSettingsApply(job.settings);

@@ -4,6 +4,7 @@
 #include "engine/files.h"
 #include "engine/input.h"
 #include "tests/engine/gl_context.h"
+#include "tests/support/temp_dir.h"
 #include "vis/overlay.h"
 #include "vis/vis.h"
 
@@ -20,7 +21,7 @@ void OverlayConsoleLine(benchmark::State& state) {
 BENCHMARK(OverlayConsoleLine);
 
 void OverlayStackWindowsFrame(benchmark::State& state) {
-  FileSetFolders("/tmp", QM_TEST_DATA_DIR "/..");
+  FileSetFolders(TempDirShared().c_str(), QM_TEST_DATA_DIR "/..");
   Overlay overlay(int32_t(state.range(0)), true);
   overlay.SetStyle(false);
   overlay.Draw(1920, 1080);
@@ -45,7 +46,7 @@ void MenuFrame(benchmark::State& state) {
     state.SkipWithError("no GL context (set DISPLAY)");
     return;
   }
-  FileSetFolders("/tmp", QM_TEST_DATA_DIR "/..");
+  FileSetFolders(TempDirShared().c_str(), QM_TEST_DATA_DIR "/..");
   Vis vis(1920, 1080);
   vis.UpdateWindowSize();
   vis.m_menuMode = VisMenuPage(state.range(0));

@@ -8,6 +8,7 @@
 #include "engine/files.h"
 #include "engine/input.h"
 #include "tests/sim/world_build.h"
+#include "tests/support/temp_dir.h"
 #include "vis/overlay.h"
 
 namespace {
@@ -28,7 +29,7 @@ void OverlayPanelsFrame(benchmark::State& state) {
   for (int32_t i = 0; i < ECONOMY_HISTORY; i++)
     for (int32_t p = 0; p < NUMPRODUCTS; p++) economy.m_productionhistory[i][p] = uint32_t(i * p % 97);
 
-  FileSetFolders("/tmp", QM_TEST_DATA_DIR "/..");
+  FileSetFolders(TempDirShared().c_str(), QM_TEST_DATA_DIR "/..");
   Overlay overlay(int32_t(state.range(0)), true);
   overlay.SetStyle(false);
   overlay.Draw(1920, 1080);

@@ -6,6 +6,7 @@
 #include "sim/stations.h"
 #include "tests/engine/gl_context.h"
 #include "tests/sim/world_build.h"
+#include "tests/support/temp_dir.h"
 #include "vis/newsticker.h"
 #include "vis/vis.h"
 #include "vis/vis_uniforms.h"
@@ -30,7 +31,7 @@ void VisWorldTextFrame(benchmark::State& state) {
     state.SkipWithError("no GL context (set DISPLAY)");
     return;
   }
-  FileSetFolders("/tmp", "/tmp");
+  FileSetFolders(TempDirShared().c_str(), TempDirShared().c_str());
   SolarSystem ss("Sol", false);
   World& w = *ss.m_wlds[WORLD_PLANET];
   if (!WorldBuildGlobe(w, 4, 5)) {

@@ -26,6 +26,10 @@ struct World;
 
 constexpr int MAXROCKETS = 2;
 constexpr float ROCKET_ORBIT_HEIGHT = 0.17f;  // orbit height above a world's radius
+// How far from the solar system's centre a ship may fly (the worlds lie at most 100 from it),
+// and the most of its speeds, heights and latitudes: a few units in any real flight. The
+// saved record refuses more, and a transfer ends before it takes a ship beyond.
+constexpr float ROCKET_REACH = 200.0f;
 // Saved bytes per ship (the arrays of the record); the record is 4 + 412 n bytes followed by
 // the Trajectories record.
 constexpr size_t ROCKETSHIPS_RECORD_BYTES_PER_SHIP = 412;

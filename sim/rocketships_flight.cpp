@@ -172,6 +172,13 @@ int32_t Rocketships::UpdateTransfer(int32_t s, float dt) {
   p.x += e.x * step;
   p.z += e.z * step;
   p.y = (1.0f - f) * m_lat_to[s] + f * m_lat_fr[s];
+  // A transfer that a game writes stays between the worlds. One read from a saved game whose
+  // line, heading and latitudes do not fit one another could fly on for ever: it ends at the
+  // edge of the solar system, and the arrival orbit takes the ship back to its world.
+  if (!(p.Length() <= ROCKET_REACH)) {
+    LOGE("Rocketship %d left the solar system in its transfer; it turns to its arrival orbit.", s);
+    return RS_ARRIVEORBIT;
+  }
   m_trfs[s].SetTranslation(p);
   const Vec3 X = m_trfs[s].GetXAxis();
   const Vec3 ctrTo = GetWorld(m_wld_to[s])->m_trf.GetTranslation();

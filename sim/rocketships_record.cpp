@@ -68,13 +68,8 @@ size_t Rocketships::Serialize(FileHandle file, bool writing) {
   return bytes;
 }
 
-// How far from the solar system's centre a ship's points may lie (it flies between worlds
-// placed at most 100 from it), and the most of its speeds, heights and latitudes, in world
-// units: all are a few units in any real flight.
-static constexpr float c_shipReach = 200.0f;
-
-static bool PointSound(Vec3 p) { return Vec3IsFinite(p) && p.Length() <= c_shipReach; }
-static bool ScalarSound(float v) { return v >= -c_shipReach && v <= c_shipReach; }
+static bool PointSound(Vec3 p) { return Vec3IsFinite(p) && p.Length() <= ROCKET_REACH; }
+static bool ScalarSound(float v) { return v >= -ROCKET_REACH && v <= ROCKET_REACH; }
 
 // The first fault of ship s's numbers, or null: its frame rigid at scale 1 near the worlds,
 // finite points, speeds and heights within reach, and a stage time from 0 up.

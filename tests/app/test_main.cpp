@@ -18,6 +18,7 @@
 #include <string>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -145,19 +146,16 @@ struct GameRun {
     execl(QM_GAME_EXE, QM_GAME_EXE, (char*)nullptr);
     _exit(121);
   }
-  // Waits up to `seconds` for the game to end; its exit code, or -1 while it runs.
-  int Wait(int seconds) {
-    for (int i = 0; child > 0; i++) {
-      int status = 0;
-      if (waitpid(child, &status, WNOHANG) == child) {
-        child = -1;  // reaped: the id is no longer ours
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      if (i >= seconds * 20) return -1;
-      usleep(50000);
+  // Whether the game has ended (then reaped, with its exit code in `code`); never waits.
+  bool Ended() {
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, WNOHANG) == child) {
+      child = -1;  // reaped: the id is no longer ours
+      code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    return -1;
+    return child <= 0;
   }
+  int code = -1;
   ~GameRun() {
     if (child > 0) {
       kill(child, SIGKILL);
@@ -177,34 +175,32 @@ TEST(GameExecutable, OpensItsWindowAndQuitsWithCodeZeroWhenClosed) {
 
   BoxCloser boxes;
   Window window = 0;
-  for (int i = 0; i < 600 && !window; i++) {  // up to 30 s: sanitizer builds start slowly
+  // Sanitizer builds start slowly.
+  ASSERT_TRUE(WaitFor("the game's window", 60, [&] {
     window = WindowFind(display, DefaultRootWindow(display), "Quellmoor v111", child);
-    if (!window) usleep(50000);
-  }
-  ASSERT_NE(window, 0u) << FileText(out);
+    return window != 0 || game.Ended();
+  })) << FileText(out);
+  ASSERT_NE(window, 0u) << "the game ended with code " << game.code << ": " << FileText(out);
 
   // Let it run frames, full screen and with its icon, before closing it.
-  XWindowAttributes attributes;
-  for (int i = 0; i < 100; i++) {
-    usleep(50000);
+  XWindowAttributes attributes = {};
+  EXPECT_TRUE(WaitFor("the game's GL version in its log and its icon on the window", 60, [&] {
     boxes.Poll(display);
-    XGetWindowAttributes(display, window, &attributes);
-    if (FileText(out).find("GL_VERSION") != std::string::npos && IconItemCount(display, window) > 0)
-      break;
-  }
+    return game.Ended() || (FileText(out).find("GL_VERSION") != std::string::npos &&
+                            IconItemCount(display, window) > 0);
+  }));
+  XGetWindowAttributes(display, window, &attributes);
   EXPECT_EQ(attributes.width, 1920);
   EXPECT_EQ(attributes.height, 1080);
   EXPECT_EQ(IconItemCount(display, window), 2 + 128 * 128);
-  EXPECT_EQ(game.Wait(0), -1) << "the game ended before it was closed";
+  EXPECT_FALSE(game.Ended()) << "the game ended before it was closed";
 
   WindowSendClose(display, window);
-  int code = -1;
-  for (int i = 0; i < 600 && code == -1; i++) {
+  EXPECT_TRUE(WaitFor("the game to end after its window was closed", 60, [&] {
     boxes.Poll(display);
-    code = game.Wait(0);
-    if (code == -1) usleep(50000);
-  }
-  EXPECT_EQ(code, 0);
+    return game.Ended();
+  }));
+  EXPECT_EQ(game.code, 0);
   if (boxes.Poll(display) > 0) printf("The game showed %d assertion boxes.\n", boxes.Poll(display));
   std::string log = FileText(out);
   EXPECT_EQ(log.rfind("CPU Vendor ", 0), 0u) << "the processor is the first thing logged";
@@ -231,7 +227,8 @@ TEST(GameExecutable, OpensItsWindowAndQuitsWithCodeZeroWhenClosed) {
 TEST(GameExecutable, WithoutGraphicsStopsWithCodeOne) {
   GameRun game;
   ASSERT_TRUE(game.Start(":9999"));
-  EXPECT_EQ(game.Wait(30), 1);
+  EXPECT_TRUE(WaitFor("the game without an X server to stop", 60, [&] { return game.Ended(); }));
+  EXPECT_EQ(game.code, 1);
   EXPECT_NE(FileText(game.out).find("the game cannot draw and stops"), std::string::npos)
       << FileText(game.out);
 }

@@ -86,6 +86,9 @@ int RunGameWithDataHome(const std::string& dataHome, const std::string& scratch,
 TEST_F(Startup, WithoutAUsableUserFolderTheGameSaysWhyAndExitsWith101) {
   std::ofstream(root + "/file") << "a file, not a folder";
   ASSERT_EQ(mkdir((root + "/readonly").c_str(), 0555), 0);
+  // The game's folder is there already but read-only: made, and yet no file can go in it.
+  ASSERT_EQ(mkdir((root + "/locked").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((root + "/locked/quellmoor").c_str(), 0555), 0);
   struct Case {
     const char* name;
     std::string dataHome;
@@ -95,6 +98,8 @@ TEST_F(Startup, WithoutAUsableUserFolderTheGameSaysWhyAndExitsWith101) {
       {"under a file", root + "/file/data", "The folder cannot be created (Not a directory): "},
       {"in a read-only folder", root + "/readonly",
        "The folder cannot be created (Permission denied): "},
+      {"there but read-only", root + "/locked",
+       "The folder cannot be written (Permission denied): "},
       // Fits by itself, but not with the game's file names in it.
       {"too deep", root + "/" + std::string(220 - root.size(), 'd'),
        "The folder is too deep for the game's files"},

@@ -69,6 +69,15 @@ inline GraphicsId GLColourProgramCreate(const char* vertexSource = nullptr) {
   return program;
 }
 
+// While it lives, only the events `keep` passes reach SDL's queue (what waits there already is
+// dropped): a test that drives the game's input keeps out what the shared X server sends.
+struct WindowEventFilterScope {
+  explicit WindowEventFilterScope(SDL_EventFilter keep) { SDL_SetEventFilter(keep, nullptr); }
+  ~WindowEventFilterScope() { SDL_SetEventFilter(nullptr, nullptr); }
+  WindowEventFilterScope(const WindowEventFilterScope&) = delete;
+  WindowEventFilterScope& operator=(const WindowEventFilterScope&) = delete;
+};
+
 struct GLPixel {
   unsigned char r, g, b, a;
 };

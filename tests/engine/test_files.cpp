@@ -1,6 +1,7 @@
 #include "engine/files.h"
 
 #include <dirent.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "tests/support/file_faults.h"
 #include "tests/support/file_text.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -146,7 +148,11 @@ TEST_F(Files, ReadGathersShortPieces) {
       char piece[100];
       memset(piece, 'a' + i, sizeof piece);
       ASSERT_EQ(write(fds[1], piece, sizeof piece), ssize_t(sizeof piece));
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      // The next piece goes in only once the reader has taken this one: each read is short.
+      EXPECT_TRUE(WaitFor("the reader to take a piece from the pipe", 20, [&] {
+        int queued = -1;
+        return ioctl(fds[0], FIONREAD, &queued) == 0 && queued == 0;
+      }));
     }
     close(fds[1]);
   });
@@ -287,20 +293,46 @@ TEST_F(Files, AtomicWriteIntoAReadOnlyOrMissingFolderFails) {
   EXPECT_FALSE(PathExists(root + "/gone"));
 }
 
-// Generated planets are written by full path; a device in that place is never replaced.
+// Generated planets are written by full path; what stands there and is no file (a device, a
+// pipe, a socket, a folder, or a link to one) is never replaced. Each stands in this test's
+// own folder, so a write that wrongly went ahead would harm nothing else.
 TEST_F(Files, AtomicWriteByPathReplacesOnlyFiles) {
   const std::string path = user + "/planet5.top";
   EXPECT_TRUE(FileWriteAtomicPath(path.c_str(), "surface", 7, nullptr));
   EXPECT_EQ(FileText(path), "surface");
   EXPECT_EQ(Listing(user).size(), 1u);
 
-  FixedString failure;
-  EXPECT_FALSE(FileWriteAtomicPath("/dev/null", "x", 1, &failure));
-  EXPECT_EQ(std::string(failure.text).rfind("replace", 0), 0u) << failure.text;
+  const std::string pipe = user + "/pipe", folder = user + "/folder";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  ASSERT_TRUE(SocketFileMake(user + "/socket"));
+  ASSERT_EQ(symlink(pipe.c_str(), (user + "/link").c_str()), 0);
+  const struct {
+    const char* name;
+    const char* step;  // the failure names it first
+    mode_t type;       // what the name must still be afterwards (as lstat sees it)
+  } cases[] = {
+      {"pipe", "replace", S_IFIFO},
+      {"socket", "replace", S_IFSOCK},
+      {"link", "replace", S_IFLNK},
+      {"folder", "rename", S_IFDIR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = user + "/" + c.name;
+    FixedString failure;
+    EXPECT_FALSE(FileWriteAtomicPath(target.c_str(), "x", 1, &failure));
+    EXPECT_EQ(std::string(failure.text).rfind(c.step, 0), 0u) << failure.text;
+    struct stat st;
+    ASSERT_EQ(lstat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+    EXPECT_FALSE(PathExists(target + ".tmp"));
+  }
   struct stat st;
-  ASSERT_EQ(stat("/dev/null", &st), 0);
-  EXPECT_TRUE(S_ISCHR(st.st_mode));
-  EXPECT_FALSE(PathExists("/dev/null.tmp"));
+  ASSERT_EQ(stat(pipe.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(Listing(user).size(), 5u);  // the file and the four that stayed what they were
+  FixedString failure;
   EXPECT_FALSE(FileWriteAtomicPath((user + "/" + std::string(260, 'n')).c_str(), "x", 1,
                                    &failure));
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "tests/engine/log_capture.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/file_text.h"
 #include "tests/support/temp_dir.h"
 
@@ -87,19 +88,24 @@ TEST(Geo, HeaderCheckRefusesBeforeAnythingIsAllocated) {
   }
 }
 
+// A socket where the model goes (no regular file, as a device would be) and a missing folder,
+// both in the test's own folder.
 TEST(Geo, WriteFailuresAreReportedNotHidden) {
+  const TempDir dir("qm-geo");
+  ASSERT_TRUE(SocketFileMake(dir / "socket.geo"));
   GeoVertex v[3] = {};
-  const char* paths[] = {"/dev/full", "/nonexistent-folder/x.geo"};
-  for (const char* path : paths) {
+  const std::string paths[] = {dir / "socket.geo", dir / "missing/x.geo"};
+  for (const std::string& path : paths) {
     LogCapture log;
-    EXPECT_FALSE(GeoWrite(path, v, 1, 0)) << path;
-    EXPECT_TRUE(log.Saw(std::string("Cannot write ") + path + " for writing.")) << path;
+    EXPECT_FALSE(GeoWrite(path.c_str(), v, 1, 0)) << path;
+    EXPECT_TRUE(log.Saw("Cannot write " + path + " for writing.")) << path;
   }
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
   LogCapture log;
   GeoHeader h;
   std::vector<GeoVertex> back;
-  EXPECT_FALSE(GeoRead("/nonexistent-folder/x.geo", &h, &back));
-  EXPECT_TRUE(log.Saw("Cannot open /nonexistent-folder/x.geo for reading."));
+  EXPECT_FALSE(GeoRead((dir / "missing/x.geo").c_str(), &h, &back));
+  EXPECT_TRUE(log.Saw("Cannot open " + dir / "missing/x.geo" + " for reading."));
 }
 
 }  // namespace

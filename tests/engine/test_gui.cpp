@@ -6,6 +6,7 @@
 #include "tests/engine/gl_context.h"
 #include "tests/engine/log_capture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -152,6 +153,26 @@ TEST_F(GuiTest, ReleaseOffEveryWindowReachesTheGui) {
   EXPECT_EQ(ImGui::GetActiveID(), 0u) << "nothing stays held";
 }
 
+constexpr int c_clickX = 140, c_clickY = 150;
+
+// The X server and its pointer are shared with the tests running beside this one: their
+// windows coming and going over this one, and pointers warped into them, move the game's
+// mouse and take its focus. Only the motion this test sends reaches the game, and no window
+// event.
+int SentMotionOnly(void*, SDL_Event* ev) {
+  if (ev->type == SDL_WINDOWEVENT) return 0;
+  if (ev->type == SDL_MOUSEMOTION) return ev->motion.x == c_clickX && ev->motion.y == c_clickY;
+  return 1;
+}
+
+// Pumps SDL until an event of `type` from the X server waits in its queue.
+testing::AssertionResult SdlEventWait(uint32_t type, const char* what) {
+  return WaitFor(what, 20, [type] {
+    SDL_PumpEvents();
+    return SDL_HasEvent(type) == SDL_TRUE;
+  });
+}
+
 // A click as the X server delivers it: motion, press and release arrive before one frame's
 // input is read, and the button must still see its click.
 TEST_F(GuiTest, TakesAOneFrameClickFromTheXServer) {
@@ -191,13 +212,13 @@ TEST_F(GuiTest, TakesAOneFrameClickFromTheXServer) {
     ev.xany.window = xwindow;
     if (type == MotionNotify) {
       ev.xmotion.root = DefaultRootWindow(display);
-      ev.xmotion.x = ev.xmotion.x_root = 140;
-      ev.xmotion.y = ev.xmotion.y_root = 150;
+      ev.xmotion.x = ev.xmotion.x_root = c_clickX;
+      ev.xmotion.y = ev.xmotion.y_root = c_clickY;
       ev.xmotion.same_screen = True;
     } else {
       ev.xbutton.root = DefaultRootWindow(display);
-      ev.xbutton.x = ev.xbutton.x_root = 140;
-      ev.xbutton.y = ev.xbutton.y_root = 150;
+      ev.xbutton.x = ev.xbutton.x_root = c_clickX;
+      ev.xbutton.y = ev.xbutton.y_root = c_clickY;
       ev.xbutton.same_screen = True;
       ev.xbutton.button = button;
       ev.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
@@ -206,15 +227,18 @@ TEST_F(GuiTest, TakesAOneFrameClickFromTheXServer) {
                       : type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
     XSendEvent(display, xwindow, True, mask, &ev);
   };
+  // After the round trip the server has passed the sent events on to the game's connection;
+  // SDL reads them from there when pumped.
+  WindowEventFilterScope sentOnly(SentMotionOnly);
   send(MotionNotify, 0);
   XSync(display, False);
-  SDL_Delay(50);
+  EXPECT_TRUE(SdlEventWait(SDL_MOUSEMOTION, "the sent motion to reach SDL"));
   gameFrame();
   gameFrame();
   send(ButtonPress, Button1);
   send(ButtonRelease, Button1);
   XSync(display, False);
-  SDL_Delay(50);
+  EXPECT_TRUE(SdlEventWait(SDL_MOUSEBUTTONUP, "the sent button release to reach SDL"));
   for (int i = 0; i < 4; i++) gameFrame();
   XCloseDisplay(display);
   EXPECT_EQ(presses, 1);

@@ -2,6 +2,7 @@
 
 #include "engine/window.h"
 #include "tests/engine/log_capture.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -372,14 +373,19 @@ TEST(InputGrab, ReleaseAfterTwoGrabsReturnsThePointerWhereTheFirstBegan) {
   SDL_Window* window = SDL_GL_GetCurrentWindow();
   SDL_RaiseWindow(window);
   SDL_WarpMouseInWindow(window, 100, 120);
-  for (int i = 0; i < 20 && SDL_GetMouseFocus() != window; i++) {
-    SDL_Delay(10);
+  // The pointer entering the new window comes before the warp's motion. Other tests' windows
+  // on the shared X server may come over this one: then it is raised and warped to again.
+  ASSERT_TRUE(WaitFor("the warp's motion to 100,120 to reach the window", 20, [&] {
     InputPump();
-  }
-  int x = 0, y = 0;
-  SDL_GetMouseState(&x, &y);
-  ASSERT_EQ(x, 100);
-  ASSERT_EQ(y, 120);
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    if (SDL_GetMouseFocus() == window && x == 100 && y == 120) return true;
+    if (SDL_GetMouseFocus() != window) {
+      SDL_RaiseWindow(window);
+      SDL_WarpMouseInWindow(window, 100, 120);
+    }
+    return false;
+  }));
 
   InputGrabMouse(true);
   EXPECT_TRUE(SDL_GetRelativeMouseMode());
@@ -388,10 +394,7 @@ TEST(InputGrab, ReleaseAfterTwoGrabsReturnsThePointerWhereTheFirstBegan) {
   InputGrabMouse(true);  // a second grab must not move the spot to return to
   InputGrabMouse(false);
   EXPECT_FALSE(SDL_GetRelativeMouseMode());
-  for (int i = 0; i < 5; i++) {
-    SDL_Delay(10);
-    InputPump();
-  }
+  // The X server holds the pointer: asked directly, no event needs to come back.
   int wx = 0, wy = 0, gx = 0, gy = 0;
   SDL_GetWindowPosition(window, &wx, &wy);
   SDL_GetGlobalMouseState(&gx, &gy);

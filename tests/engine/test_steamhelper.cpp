@@ -13,6 +13,7 @@
 #include "engine/webpage.h"
 #include "tests/engine/log_capture.h"
 #include "tests/engine/store_folder.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -175,11 +176,10 @@ class StorePages : public StoreHelper {
   }
   // Pumps until every opener has ended and been reaped.
   void PumpUntilReaped() {
-    for (int i = 0; i < 400 && WebPageRunning() > 0; i++) {
+    EXPECT_TRUE(WaitFor("every page opener to end and be reaped", 30, [] {
       SteamRunCallbacks();
-      usleep(5000);
-    }
-    EXPECT_EQ(WebPageRunning(), 0);
+      return WebPageRunning() == 0;
+    }));
   }
 };
 

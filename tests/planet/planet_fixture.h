@@ -257,7 +257,7 @@ inline PlanetDump GridDump(int m) {
 inline bool BuiltWorldLoad(TestWorld& w, const PlanetDump& dump, const TerraformWorld& use,
                            const std::string& name, ExtrudeResult* built = nullptr) {
   TerraformJob job;
-  if (!TerraformJobMake("/tmp", "/tmp", use, &job)) return false;
+  if (!TerraformJobMake(TempDirShared().c_str(), TempDirShared().c_str(), use, &job)) return false;
   ExtrudeSettingsApply(job.settings);
   ExtrudeResult local;
   ExtrudeResult& r = built ? *built : local;

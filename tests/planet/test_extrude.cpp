@@ -10,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/noise.h"
 #include "tests/engine/log_capture.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/file_text.h"
 #include "tests/support/temp_dir.h"
 #include "planet/globe.h"
@@ -469,10 +470,14 @@ TEST_F(ExtrudeFailure, RefusesMalformedDumpsAndWritesNothing) {
 
 TEST_F(ExtrudeFailure, AFileThatCannotBeWrittenWhollyEndsTheBuild) {
   const std::string dump = DumpPath(2);
-  // /dev/full opens, then every write fails: the failure shows at the write or the close.
-  ExpectExit(dump, "/dev/full", out + "/w.top", "ERR Cannot write /dev/full for writing\\.");
+  // A socket stands where a file goes, as a device would: it is no file to replace.
+  ASSERT_TRUE(SocketFileMake(out + "/socket.geo"));
+  ASSERT_TRUE(SocketFileMake(out + "/socket.top"));
+  ExpectExit(dump, out + "/socket.geo", out + "/w.top", "ERR Cannot write .*/socket.geo for writing\\.");
   EXPECT_EQ(fs::file_size(out + "/w.top"), FileText(out + "/w.top").size());
-  ExpectExit(dump, out + "/w.geo", "/dev/full", "ERR Cannot open /dev/full for writing\\.");
+  ExpectExit(dump, out + "/w.geo", out + "/socket.top", "ERR Cannot open .*/socket.top for writing\\.");
+  EXPECT_EQ(fs::status(out + "/socket.geo").type(), fs::file_type::socket);
+  EXPECT_EQ(fs::status(out + "/socket.top").type(), fs::file_type::socket);
   ExpectExit(dump, out + "/no/such/folder/w.geo", out + "/w.top", "ERR Cannot write .*/no/such/folder/w.geo for writing\\.");
   ExpectExit(dump, out + "/w.geo", out + "/no/such/folder/w.top", "ERR Cannot open .*/no/such/folder/w.top for writing\\.");
 }
@@ -504,7 +509,7 @@ TEST_P(ExtrudeWorlds, EveryVariantStaysWithinTheGlobesLimits) {
   int32_t most = 0;
   const std::string path = TempDirShared() / "worlds.top";
   for (int32_t variant = 0; variant < 24; ++variant) {
-    TerraformJob job = Job("/tmp", variant, 0, 1, 2, use.moon);
+    TerraformJob job = Job(TempDirShared().path(), variant, 0, 1, 2, use.moon);
     ExtrudeSettingsApply(job.settings);
     ExtrudeResult r;
     ASSERT_TRUE(ExtrudeBuild(dump, &r));

@@ -368,3 +368,47 @@ TEST_F(RocketsFixture, ExhaustCounterWrapsAtItsLargestValue) {
   EXPECT_EQ(puffs, (std::vector<int32_t>{1, 0, 1}));  // nozzles 0 and 2 of the eight ticks
   for (float v : rs->m_trfs[0].m) EXPECT_TRUE(std::isfinite(v));
 }
+
+// A saved transfer whose line, heading and latitudes do not fit one another passes the load
+// check field by field, but would fly the ship off for ever and leave a game that no longer
+// loads. The transfer ends at the edge of the solar system, once, and the arrival orbit takes
+// the ship back to the moon.
+TEST_F(RocketsFixture, TransferThatDoesNotFitItsLineEndsAtTheEdgeOfTheSolarSystem) {
+  struct Row {
+    const char* what;
+    void (*damage)(Rocketships&);
+  };
+  const Row rows[] = {
+      {"the ship 75 off its line, the arrival latitude far below",
+       [](Rocketships& r) {
+         r.m_trfs[0].m[14] -= 75.0f;
+         r.m_lat_to[0] = -57.0f;
+       }},
+      {"a line that leads away from the moon",
+       [](Rocketships& r) {
+         r.m_inject[0] = r.m_eject[0] * 2.0f - r.m_inject[0];
+         r.m_ospeed[0] = 50.0f;
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TearDown();
+    SetUp();
+    rs->m_payload[0] = 0;
+    for (int i = 0; i < 240 * 60 && rs->m_stage[0] != RS_TRANSFER; i++) rs->Update(kDt);
+    ASSERT_EQ(rs->m_stage[0], RS_TRANSFER);
+    rs->m_payload[0] = -1;
+    row.damage(*rs);
+    ASSERT_TRUE(rs->LoadCheck());
+    LogCapture log;
+    for (int i = 0; i < 240 * 10 && rs->m_stage[0] == RS_TRANSFER; i++) rs->Update(kDt);
+    EXPECT_EQ(rs->m_stage[0], RS_ARRIVEORBIT);
+    int32_t said = 0;
+    for (const std::string& l : log.lines) said += l.find("left the solar system") != std::string::npos;
+    EXPECT_EQ(said, 1);
+    rs->Update(kDt);
+    const Vec3 d = rs->m_trfs[0].GetTranslation() - moon->m_trf.GetTranslation();
+    EXPECT_NEAR(d.Length(), moon->m_globe.m_radius + ROCKET_ORBIT_HEIGHT, 0.01f);
+    EXPECT_TRUE(rs->LoadCheck());
+  }
+}

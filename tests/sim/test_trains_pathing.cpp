@@ -19,6 +19,7 @@
 #include "sim/trains.h"
 #include "sim_fixture.h"
 #include "tests/engine/log_capture.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -425,6 +426,8 @@ TEST_F(PathingThreaded, DestroyingWaitsForItsSearchAndDropsItsQueuedRequest) {
   EXPECT_EQ(PathingQueued(), 0);
 
   std::atomic<bool> released{false};
+  // The gate stays shut a moment: a destruction that did not wait for the held search would
+  // return within it. Nothing is waited for; a slow machine only makes the moment longer.
   std::thread opener([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     released = true;
@@ -593,10 +596,13 @@ TEST_F(PathingThreaded, GameChangeWaitsForTheRunningSearchAndDropsTheQueue) {
   EXPECT_EQ(PathingQueued(), 1);
 
   std::atomic<bool> released{false};
-  // Long enough for the moon, destroyed first, to take its request out before the planet
-  // waits for its search.
+  // The moon, destroyed first, takes its request out before the planet waits for its search;
+  // only then does the gate open (a moment later, which a destruction that did not wait for
+  // the search would not outlast).
   std::thread opener([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(WaitFor("the destroyed moon's request to leave the ring", 30,
+                        [] { return PathingQueued() == 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     released = true;
     gate.Open();
   });

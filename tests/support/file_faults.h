@@ -1,14 +1,18 @@
 // Real file-system failures for the tests of writers, without a seam in the game's code: a
-// file-size limit makes every write past a byte count fail as a full disk does, and a child
-// process without root's rights meets a read-only folder as a player would.
+// file-size limit makes every write past a byte count fail as a full disk does, a socket
+// stands where a file is to be written as a device would, and a child process without root's
+// rights meets a read-only folder as a player would.
 #pragma once
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -34,6 +38,20 @@ class FileSizeLimit {
   rlimit saved_{};
   sighandler_t oldSignal_ = SIG_DFL;
 };
+
+// Leaves a socket file at `path` with no one listening: no regular file, and opening it fails
+// at once, so a writer that wrongly opened or replaced it harms nothing outside the test's
+// own folder (unlike a device such as /dev/full). False when it cannot be made.
+inline bool SocketFileMake(const std::string& path) {
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  if (fd >= 0) close(fd);
+  return bound;
+}
 
 // Makes `folder` read-only and runs `body` in a child process that cannot write there (it
 // drops root's rights first, since root writes anywhere); the folder's mode is restored

@@ -42,8 +42,11 @@ TEST(GenAll, TwoRunsWriteIdenticalBytes) {
   }
 }
 
+// A file stands where the output folder's parent must be, in the test's own folder.
 TEST(GenAll, UnwritableFolderFails) {
-  EXPECT_FALSE(GenAll("/proc/qmgen-cannot-write-here"));
+  const TempDir dir("qmgen");
+  ASSERT_TRUE(std::ofstream(dir / "file") << "a file, not a folder");
+  EXPECT_FALSE(GenAll((dir / "file/out").c_str()));
 }
 
 }  // namespace

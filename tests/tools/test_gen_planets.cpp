@@ -102,7 +102,9 @@ TEST(GenPlanets, WritesAllDumpsAndRefusesAnUnusableFolder) {
     std::string path = dir / "planets/planet" + std::to_string(d) + ".dump";
     EXPECT_FALSE(FileText(path).empty()) << path;
   }
-  EXPECT_FALSE(GenPlanets("/dev/null"));  // a file, not a folder
+  ASSERT_TRUE(FileTextPut(dir / "file", "a file, not a folder"));
+  EXPECT_FALSE(GenPlanets((dir / "file").c_str()));
+  EXPECT_EQ(FileText(dir / "file"), "a file, not a folder");
 }
 
 }  // namespace

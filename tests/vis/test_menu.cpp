@@ -14,6 +14,7 @@
 #include "tests/engine/gl_context.h"
 #include "tests/engine/log_capture.h"
 #include "tests/support/png_write.h"
+#include "tests/support/temp_dir.h"
 #include "vis/vis.h"
 
 namespace fs = std::filesystem;
@@ -45,11 +46,13 @@ struct MenuRecorder {
 constexpr uint32_t c_return = 40, c_escape = 41, c_click = 285;
 
 struct Menu : testing::Test {
+  TempDir folder{"qm-menu"};
   std::unique_ptr<Vis> vis;
   MenuRecorder rec;
 
   void SetUp() override {
-    FileSetFolders("/tmp", "/tmp");
+    ASSERT_TRUE(folder);
+    FileSetFolders(folder.c_str(), folder.c_str());
     vis = std::make_unique<Vis>(1920, 1080, VIS_START_HEADLESS);
     vis->m_textLinks = {&rec, MenuRecorder::Text, nullptr, nullptr};
     vis->m_winWidth = 1000;
@@ -249,8 +252,8 @@ TEST(MenuScreenshot, MainAndCustomisePages) {
   ASSERT_TRUE(GLContextCreate(&gl, w, h));
   const fs::path build = fs::path(QM_TEST_DATA_DIR).parent_path();
   const fs::path out = build / "test-output";
-  const fs::path user = out / "menu-screenshot-user";
-  fs::create_directories(user);
+  TempDir user("qm-menu");
+  ASSERT_TRUE(user);
   FileSetFolders(user.c_str(), build.c_str());
   {
     Vis vis(1920, 1080);

@@ -336,18 +336,28 @@ TEST_F(VisPick, DragMarkersShowWhetherThePieceCanBeLaid) {
   EXPECT_TRUE(log.asserts.empty()) << log.asserts[0];
 }
 
+// The X server and its pointer are shared with the tests running beside this one: the pointer
+// entering the new window, warped into other tests' windows or uncovered as their windows go
+// would move the mouse between the pushed events. Only what the test pushes (for no window)
+// reaches the game, and no window event.
+int PushedEventsOnly(void*, SDL_Event* ev) {
+  switch (ev->type) {
+    case SDL_MOUSEMOTION: return ev->motion.windowID == 0;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return ev->button.windowID == 0;
+    case SDL_MOUSEWHEEL: return ev->wheel.windowID == 0;
+    case SDL_WINDOWEVENT: return 0;
+    default: return 1;
+  }
+}
+
 // SDL events through the game's own input pump, as the window delivers them (relative mouse
 // mode is unreliable under Xvfb, so the motion is pushed): the mouse position counted from the
 // bottom, the right button orbiting by its motion, the wheel zooming, and a left click on the
 // globe sending what is under the mouse two frames after the mouse came there.
 TEST_F(VisPick, PumpedEventsMoveTheMouseOrbitZoomAndClick) {
   ASSERT_TRUE(InputInit());
-  // What the X server has to say about the new window (the pointer entering it) comes first.
-  for (int i = 0; i < 5; i++) {
-    SDL_Delay(20);
-    SDL_PumpEvents();
-  }
-  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  WindowEventFilterScope pushedOnly(PushedEventsOnly);
   auto push = [](SDL_Event ev) { ASSERT_EQ(SDL_PushEvent(&ev), 1); };
   auto motion = [&](int x, int y, int xrel) {
     SDL_Event ev = {};

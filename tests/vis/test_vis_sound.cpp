@@ -5,7 +5,6 @@
 
 #include <AL/al.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +13,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/audio.h"
@@ -25,6 +23,8 @@
 #include "sim/solarsys.h"
 #include "tests/engine/log_capture.h"
 #include "tests/sim/world_build.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 #include "vis/overlay.h"
 #include "vis/vis.h"
 
@@ -62,8 +62,10 @@ class VisSound : public ::testing::Test {
     ASSERT_TRUE(AudioInit(nullptr, 0.16f));
   }
   static void TearDownTestSuite() { AudioExit(); }
+  TempDir user{"qm-vissound"};
   void SetUp() override {
-    FileSetFolders("/tmp", fs::path(QM_TEST_DATA_DIR).parent_path().c_str());
+    ASSERT_TRUE(user);
+    FileSetFolders(user.c_str(), fs::path(QM_TEST_DATA_DIR).parent_path().c_str());
     vis = std::make_unique<Vis>(1920, 1080, VIS_START_HEADLESS);
     for (int i = 0; i < VIS_SOUND_COUNT; i++) {
       vis->m_soundFXArray[i] = vis->SoundLoad(visSoundNames[i]);
@@ -315,7 +317,9 @@ TEST(VisSoundRecorded, LayingTrackIsHeardWholeAndUnclipped) {
 
   std::unique_ptr<SolarSystem> ss = WorldBuildNewGame(3, 7);
   ASSERT_NE(ss, nullptr);
-  FileSetFolders("/tmp", fs::path(QM_TEST_DATA_DIR).parent_path().c_str());
+  TempDir user("qm-vissound");
+  ASSERT_TRUE(user);
+  FileSetFolders(user.c_str(), fs::path(QM_TEST_DATA_DIR).parent_path().c_str());
   auto vis = std::make_unique<Vis>(1920, 1080, VIS_START_HEADLESS);
   for (int i = 0; i < VIS_SOUND_COUNT; i++) vis->m_soundFXArray[i] = vis->SoundLoad(visSoundNames[i]);
   const Camera& cam = vis->m_camera;
@@ -348,8 +352,7 @@ TEST(VisSoundRecorded, LayingTrackIsHeardWholeAndUnclipped) {
   }
   EXPECT_TRUE(heard);
   EXPECT_TRUE(AudioIsPlaying(0));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_FALSE(AudioIsPlaying(0)) << "the 0.25 s sound has played to its end";
+  EXPECT_TRUE(WaitFor("the 0.25 s sound to play to its end", 20, [] { return !AudioIsPlaying(0); }));
   vis.reset();
   AudioExit();  // the writer completes the file's header on closing
   FileClearUserFolder();
