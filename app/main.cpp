@@ -68,7 +68,7 @@ int main() {
     port = new GamePort(vis);
     PathingStart();
     MainLoopRun(*port);
-    PathingStop();  // no search may outlive the worlds it plans for
+    PathingStop();  // before the save: no search may outlive or race the worlds it plans for
     if (!GameSaveAtExit(port->game(), *vis)) {
       MessageBoxShow("Quellmoor", "The game could not be saved. The last saved game is kept; "
                                   "the log says why.");
@@ -78,7 +78,6 @@ int main() {
     LOGE("No OpenGL %d.%d core context: the game cannot draw and stops.", 3, 3);
   }
 
-  PathingStop();  // first: no search may outlive the worlds it plans for
   NoiseExit();
   SteamSyncStats();
   GraphicsResetState();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/crashguard.h"
+#include "app/gamestart.h"
 #include "engine/files.h"
 #include "engine/log.h"
 
@@ -55,7 +56,7 @@ static bool MenuChoiceIs(const char* choice, const char* item) {
 static void MainDeleteCurrentGame(FramePort& port) {
   LOGI("deleteCurrentGame");
   port.SolarSystemDestroy();
-  FileRemove("autosave.dat", true);
+  FileRemove(c_gameSaveFile, true);
 }
 
 void MainMenuChoiceAct(FramePort& port, const char* choice) {

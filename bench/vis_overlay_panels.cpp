@@ -41,7 +41,7 @@ void OverlayPanelsFrame(benchmark::State& state) {
   input.m_mouseX = 300;
   input.m_mouseY = 61;
   for (auto _ : state) {
-    OverlayContent content = {ss.get(), nullptr, WORLD_PLANET, 100, &train, &station, &depot};
+    OverlayContent content = {ss.get(), nullptr, WORLD_PLANET, 100, train, station, depot};
     overlay.Update(0.016f, &content);
     overlay.InputBegin();
     overlay.HandleMouseMotion(input);

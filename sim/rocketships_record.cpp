@@ -123,9 +123,11 @@ static const char* ShipFault(const Rocketships& r, int32_t s) {
   if (r.m_loc_to[s] != -1 && !IsTileOf(wto, r.m_loc_to[s])) {
     return "m_loc_to of a ship is an arrival pad off its globe";
   }
-  // From the climb on, the flight reads the arrival pad in every tick.
-  if (r.m_stage[s] >= RS_CLIMB && r.m_loc_to[s] == -1) {
-    return "m_loc_to of a ship in flight is no arrival pad";
+  // From the climb on, the flight reads the arrival pad in every tick, and the ends swap at
+  // the landing: it is the launch tower the climb found.
+  if (r.m_stage[s] >= RS_CLIMB &&
+      (r.m_loc_to[s] == -1 || !(wto->TileAttrib(r.m_loc_to[s]) & TA_LAUNCHTOWER))) {
+    return "m_loc_to of a ship in flight is no launch tower";
   }
   const int32_t train = r.m_payload[s];
   if (train != -1) {

@@ -145,10 +145,10 @@ float Overlay::TitleHeight() const { return c_overlayTitleHeights[m_uiScale]; }
 
 float Overlay::RowGap() const { return c_overlayRowGaps[m_uiScale]; }
 
-void Overlay::Update(float, OverlayContent* content) {
-  m_content = content;
-  if (content)
-    content->world = content->solarsystem ? content->solarsystem->GetWorld(content->shownGlobe)
+void Overlay::Update(float, const OverlayContent* content) {
+  m_hasContent = content != nullptr;
+  m_content = content ? *content : OverlayContent{};
+  m_content.world = m_content.solarsystem ? m_content.solarsystem->GetWorld(m_content.shownGlobe)
                                           : nullptr;
 }
 

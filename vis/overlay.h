@@ -20,15 +20,17 @@
 struct SolarSystem;
 struct World;
 
-// What the Vis hands the Overlay every frame. The panels may change the selections.
+// What the Vis hands the Overlay every frame, copied: const views of the simulation and the
+// selections as they stand for this frame's drawing. A panel changes a selection only by a
+// command or a request to the Vis, never through this copy.
 struct OverlayContent {
-  SolarSystem* solarsystem;
-  World* world;  // filled in by Overlay::Update from the shown globe
+  const SolarSystem* solarsystem;
+  const World* world;  // filled in by Overlay::Update from the shown globe
   int32_t shownGlobe;
   int32_t selectedTile;
-  int32_t* selectedTrain;
-  int32_t* selectedStation;
-  int32_t* selectedDepot;
+  int32_t selectedTrain;
+  int32_t selectedStation;
+  int32_t selectedDepot;
 };
 
 enum OverlayWindow : int32_t { OVERLAY_CONSOLE = 0, OVERLAY_OPTIONS = 1, OVERLAY_DEBUG = 2 };
@@ -111,7 +113,7 @@ class Overlay : public Gui {
                         float mouseX, float mouseY) override;
   void Render() override;  // the stack windows oldest first, the chart, the panels
 
-  void Update(float dt, OverlayContent* content);
+  void Update(float dt, const OverlayContent* content);  // null: no game shown
   void Reset();  // panels shown, chart shown, chart maximum forgotten
   void ToggleWindow(int32_t id);
   void CloseWindow(int32_t id);
@@ -132,7 +134,8 @@ class Overlay : public Gui {
   void DrawEconomyWindow();  // overlay_chart.cpp: the chart of the economy's history
   void DrawPanels();         // overlay_panels.cpp: train, station, depot and tile panels
 
-  OverlayContent* m_content = nullptr;
+  OverlayContent m_content = {};  // this frame's, copied by Update
+  bool m_hasContent = false;
   uint8_t m_hidden = 0;
   uint8_t m_showStats = 1;
   // The options of the settings file.

@@ -140,7 +140,7 @@ void Overlay::DrawEconomyWindow() {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const ImRect box(at, ImVec2(at.x + ImGui::GetContentRegionAvail().x,
                                 at.y + height - m.h - 60 * m.s));
-    const SolarSystem* ss = m_content ? m_content->solarsystem : nullptr;
+    const SolarSystem* ss = m_content.solarsystem;
     if (ss) ChartLines(*this, ss->m_economy, box);
     ImGui::Dummy(box.GetSize());
     ChartLegend(*this);

@@ -118,7 +118,7 @@ bool OverlayCellButton(const ImRect& cell, const char* label) {
   return ImGui::Button(label, cell.GetSize());
 }
 
-int32_t OverlaySelection(const int32_t* selected, int32_t count) {
-  if (!selected || *selected < 0 || *selected >= count) return -1;
-  return *selected;
+int32_t OverlaySelection(int32_t selected, int32_t count) {
+  if (selected < 0 || selected >= count) return -1;
+  return selected;
 }

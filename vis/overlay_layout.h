@@ -74,7 +74,7 @@ void OverlayTextRow(float height, const char* text, OverlayAlign align);
 // id scope (PushID for repeated buttons).
 bool OverlayCellButton(const ImRect& cell, const char* label);
 // The selected number, or -1 when there is none or it lies outside a table of count entries.
-int32_t OverlaySelection(const int32_t* selected, int32_t count);
+int32_t OverlaySelection(int32_t selected, int32_t count);
 
 // The panel of the selected train with its route editing (overlay_train_panel.cpp).
 void OverlayTrainPanel(Overlay& o, const World& w);

@@ -33,7 +33,7 @@ static void FrameTimeWindow(Overlay& o, float W, float H) {
 static void StationPanel(Overlay& o, const World& w) {
   const OverlayMetrics m = OverlayMetricsOf(o);
   const Stations& stations = w.m_stations;
-  const int32_t st = OverlaySelection(o.m_content->selectedStation, stations.m_cnt);
+  const int32_t st = OverlaySelection(o.m_content.selectedStation, stations.m_cnt);
   const char* name = "<station>";
   const char* lines[STATIONS_INFO_LINES];
   int32_t count = 0;
@@ -85,7 +85,7 @@ static void StationPanel(Overlay& o, const World& w) {
 static void DepotPanel(Overlay& o, const World& w) {
   const OverlayMetrics m = OverlayMetricsOf(o);
   const Depots& depots = w.m_depots;
-  const int32_t d = OverlaySelection(o.m_content->selectedDepot, depots.m_cnt);
+  const int32_t d = OverlaySelection(o.m_content.selectedDepot, depots.m_cnt);
   const char* name = "<depot>";
   const char* lines[DEPOTS_LIST_TRAINS];
   int32_t count = 0;
@@ -173,17 +173,17 @@ void Overlay::DrawPanels() {
   }
   // Without content no game is shown (a frame outside the game): nothing to show, nothing
   // wrong. Content without its world is a fault of the caller.
-  if (!m_content || !ASSERT(m_content->world, "m_content->m_wld")) {
+  if (!m_hasContent || !ASSERT(m_content.world, "m_content->m_wld")) {
     SelectFont(GUIFONT_SANS);
     return;
   }
-  const World& w = *m_content->world;
+  const World& w = *m_content.world;
 
   OverlayTrainPanel(*this, w);
   SetStyle(false);
   StationPanel(*this, w);
   DepotPanel(*this, w);
-  const int32_t tile = OverlaySelection(&m_content->selectedTile, w.m_globe.m_sz);
+  const int32_t tile = OverlaySelection(m_content.selectedTile, w.m_globe.m_sz);
   if (GetDebugFlag(OVERLAY_DEBUG_TILEINFO) && tile >= 0) TileInfoWindow(*this, w, tile, W);
   if (GetDebugFlag(OVERLAY_DEBUG_MESSAGES)) MessagesWindow(*this, H);
   SelectFont(GUIFONT_SANS);

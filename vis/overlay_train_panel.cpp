@@ -63,7 +63,7 @@ static void TrainPanelOrderRows(Overlay& o, const char* train, int32_t stops, bo
 void OverlayTrainPanel(Overlay& o, const World& w) {
   const OverlayMetrics m = OverlayMetricsOf(o);
   const Trains& trains = w.m_trains;
-  const int32_t t = OverlaySelection(o.m_content->selectedTrain, trains.m_cnt);
+  const int32_t t = OverlaySelection(o.m_content.selectedTrain, trains.m_cnt);
   const char* name = "<train>";
   const char* info[4];
   const char* stops[MAXROUTELEN];

@@ -381,29 +381,30 @@ struct Vis {
   void SoundsLoad();
 
   // vis_frame.cpp
-  bool Update(float dt, int32_t steps, float stepSeconds, SolarSystem* ss, Tutor* tutor);
-  void ApplySelections(SolarSystem* ss);
+  bool Update(float dt, int32_t steps, float stepSeconds, const SolarSystem* ss,
+              const Tutor* tutor);
+  void ApplySelections(const SolarSystem* ss);
   void UpdateDayNight(float ds);
 
   // vis_events.cpp
-  bool HandleSimEvent(const char* message, SolarSystem* ss);
+  bool HandleSimEvent(const char* message, const SolarSystem* ss);
   void Send(const char* message);
-  void ReceiveSimEvents(SolarSystem* ss);  // at most one packet per frame
+  void ReceiveSimEvents(const SolarSystem* ss);  // at most one packet per frame
   void PostSendPacket();
   void SendPacketCreate();
   void SendPacketDelete();
 
   // vis_draw.cpp
-  void Draw(SolarSystem* ss, Tutor* tutor);
-  void DrawWorld(World* world, int32_t globeModel);
-  void DrawLabels(World* world);
+  void Draw(const SolarSystem* ss, const Tutor* tutor);
+  void DrawWorld(const World* world, int32_t globeModel);
+  void DrawLabels(const World* world);
   void GetCameraMatrix(Matrix44& out) const;
   void GuiDraw();  // the Overlay's windows over the whole frame
   void ProgramSelect(VisProgram program);  // makes the program current
   void DrawCallCount(uint32_t calls) { m_drawCalls += calls; }
 
   // vis_draw_globe.cpp
-  void DrawGlobeModel(World* world, int32_t model, int32_t pass);
+  void DrawGlobeModel(const World* world, int32_t model, int32_t pass);
   void GlobeDrawBuild(int32_t globe, int32_t model);
   void GlobeDrawDelete(int32_t globe);
   void CreateStars(float radius);
@@ -411,36 +412,36 @@ struct Vis {
   void DrawStars();
 
   // vis_draw_models.cpp. Every draw returns at once for a model below 0 or an empty slot.
-  void DrawTrees(World* world, int32_t type, int32_t model, int32_t pass);
-  void DrawRocks(World* world, int32_t type, int32_t model, int32_t pass);
-  void DrawMinerals(World* world, int32_t kind, int32_t model, int32_t pass);
-  void DrawItems(World* world, int32_t model, const char* file, int32_t pass);
-  void DrawBuildings(World* world, int32_t model, const char* file, int32_t pass);
-  void DrawBillows(World* world, int32_t model, int32_t pass);
+  void DrawTrees(const World* world, int32_t type, int32_t model, int32_t pass);
+  void DrawRocks(const World* world, int32_t type, int32_t model, int32_t pass);
+  void DrawMinerals(const World* world, int32_t kind, int32_t model, int32_t pass);
+  void DrawItems(const World* world, int32_t model, const char* file, int32_t pass);
+  void DrawBuildings(const World* world, int32_t model, const char* file, int32_t pass);
+  void DrawBillows(const World* world, int32_t model, int32_t pass);
   void DrawAnnotation(const Matrix44& transform, bool red);
   void DrawAnnotationScaled(Vec3 position, float scale, int32_t index);
 
   // vis_draw_track.cpp
-  void DrawRails(World* world, int32_t model, uint32_t mask, uint32_t value, int32_t pass);
-  void DrawTrains(World* world, int32_t model, int32_t pass);
-  void DrawSignals(World* world, int32_t model, uint32_t mask, uint32_t value);
+  void DrawRails(const World* world, int32_t model, uint32_t mask, uint32_t value, int32_t pass);
+  void DrawTrains(const World* world, int32_t model, int32_t pass);
+  void DrawSignals(const World* world, int32_t model, uint32_t mask, uint32_t value);
 
   // vis_draw_rockets.cpp
-  void DrawRockets(SolarSystem* ss, int32_t model, int32_t pass);
-  void DrawRocketTrails(SolarSystem* ss);
+  void DrawRockets(const SolarSystem* ss, int32_t model, int32_t pass);
+  void DrawRocketTrails(const SolarSystem* ss);
 
   // vis_draw_labels.cpp
-  void DrawWorldText(World* world, const Matrix44& transform, Vec3 position, const char* text,
-                     Vec3 colour, float widthFactor, float heightFactor);
+  void DrawWorldText(const World* world, const Matrix44& transform, Vec3 position,
+                     const char* text, Vec3 colour, float widthFactor, float heightFactor);
   const char* GetStationGlyphs(const World* world, int32_t station);  // null for none
-  void DrawStationIcons(World* world, const Matrix44& transform);
-  void DrawTextBubbles(World* world, const Matrix44& transform);
-  void DrawTileLabels(World* world, const Matrix44& transform);
-  void DrawFlowArcs(World* world, int32_t station, int32_t product);
+  void DrawStationIcons(const World* world, const Matrix44& transform);
+  void DrawTextBubbles(const World* world, const Matrix44& transform);
+  void DrawTileLabels(const World* world, const Matrix44& transform);
+  void DrawFlowArcs(const World* world, int32_t station, int32_t product);
   // The arcs of the selected station's product on the panel line `line` (the Overlay's
   // hovered line): the panel lists the accepted products, then the produced one, in the
   // order of Stations::GetProducts; a line past them names no product and draws nothing.
-  void DrawPanelFlowArcs(World* world, int32_t line);
+  void DrawPanelFlowArcs(const World* world, int32_t line);
   void DrawRibbon(Vec3 p0, Vec3 t0, Vec3 p1, Vec3 t1, float width, uint32_t colour);
   float LabelScale() const;  // world text's size factor for the camera's distance
   // vis_draw_text.cpp
@@ -448,26 +449,26 @@ struct Vis {
                 float y, float sx, float sy, const char* hAlign, const char* vAlign,
                 bool prepare, bool release);
   void DrawNewsTicker(NewsTicker* ticker);
-  void DrawScores(SolarSystem* ss);
+  void DrawScores(const SolarSystem* ss);
   void DrawHelp();
-  void DrawTutorText(World* planet, Tutor* tutor);
+  void DrawTutorText(const World* planet, const Tutor* tutor);
   void DrawCredits();
   // The tutorial's step, -1 when there is no tutor.
   int32_t TutorStep(const Tutor* tutor) const;
 
   // vis_input.cpp
-  void HandleInput(SolarSystem* ss);
+  void HandleInput(const SolarSystem* ss);
   // One key, button or text event: the keys that act before the GUI, the GUI, then the rest.
   // moved: the mouse moved more than a point since the last button press.
-  void InputEvent(SolarSystem* ss, uint32_t code, uint32_t modifiers, const char* text, bool down,
-                  bool moved);
+  void InputEvent(const SolarSystem* ss, uint32_t code, uint32_t modifiers, const char* text,
+                  bool down, bool moved);
   void InputClampCamera();  // the target distance and the tilt limit into their ranges
   void InputFocusLost();    // lets go of every button the GUI and the camera hold
-  void SendAddRails(World* world);
+  void SendAddRails(const World* world);
 
   // vis_pick.cpp
-  void PickUnderCursor(SolarSystem* ss, const InputState& state);
-  void DrawTileMarkers(World* world);
+  void PickUnderCursor(const SolarSystem* ss, const InputState& state);
+  void DrawTileMarkers(const World* world);
 
   // vis_sound.cpp
   int32_t SoundLoad(const char* name);  // audio buffer, 0 when missing or unreadable
@@ -479,7 +480,7 @@ struct Vis {
   void SoundSetWarp(float warp);
   void SoundRocket(Vec3 position, Vec3 velocity, float gain);
   void SoundSetListener(Vec3 position, Vec3 forward, Vec3 up);
-  void SoundEngines(SolarSystem* ss);  // trains' engines and the rocket, once per game frame
+  void SoundEngines(const SolarSystem* ss);  // trains' engines and the rocket, once per game frame
 
   // menu.cpp
   // Null when the program is to quit, "" when nothing was chosen, else the chosen item.

@@ -88,7 +88,7 @@ static void VisClear(const Vis& vis) {
 }
 
 // Trees, rocks, deposits, items and buildings: their faces (pass 0) or outlines (pass 1).
-static void VisDrawProps(Vis& vis, World* world, int32_t pass) {
+static void VisDrawProps(Vis& vis, const World* world, int32_t pass) {
   for (int i = 0; i < VIS_TREE_MODELS; i++) vis.DrawTrees(world, i, vis.m_treeModels[i], pass);
   for (int i = 0; i < VIS_ROCK_MODELS; i++) vis.DrawRocks(world, i, vis.m_rockModels[i], pass);
   for (int i = 0; i < VIS_MINERAL_MODELS; i++)
@@ -100,13 +100,13 @@ static void VisDrawProps(Vis& vis, World* world, int32_t pass) {
 }
 
 // Track of every kind and the trains on it: faces (pass 0) or outlines (pass 1).
-static void VisDrawTrack(Vis& vis, World* world, uint32_t trackMask, int32_t pass) {
+static void VisDrawTrack(Vis& vis, const World* world, uint32_t trackMask, int32_t pass) {
   for (int i = 0; i < VIS_TRACK_MODELS; i++)
     vis.DrawRails(world, vis.m_trackModels[i], trackMask, visTrackValues[i], pass);
   vis.DrawTrains(world, vis.m_trainModels[0], pass);
 }
 
-void Vis::DrawWorld(World* world, int32_t globeModel) {
+void Vis::DrawWorld(const World* world, int32_t globeModel) {
   SetWorldTransform(world);
   m_instanceView.on = true;
   m_instanceView.mvp = m_mvp;
@@ -168,7 +168,7 @@ void Vis::DrawWorld(World* world, int32_t globeModel) {
   VisPassDone(*this, "track lines");
 }
 
-void Vis::DrawLabels(World* world) {
+void Vis::DrawLabels(const World* world) {
   SetWorldTransform(world);
   DrawStationIcons(world, m_mvp);
   float k = 0.5f + 0.5f * cosf(fmodf(9.0f * float(m_clock), 2.0f * float(M_PI)));
@@ -211,7 +211,7 @@ void Vis::DrawLabels(World* world) {
 
 // The tutorial's letters A, B and C on the edges its first two drags join, lifted off the
 // surface.
-static void VisDrawTutorMarks(Vis& vis, World* planet, const Tutor* tutor) {
+static void VisDrawTutorMarks(Vis& vis, const World* planet, const Tutor* tutor) {
   const int32_t step = vis.TutorStep(tutor);
   if (step != 0 && step != 1) return;
   const TutorLayout& layout = tutor->m_layout;
@@ -229,12 +229,12 @@ static void VisDrawTutorMarks(Vis& vis, World* planet, const Tutor* tutor) {
   if (step == 1) vis.DrawWorldText(planet, vis.m_mvp, c, "C", colour, 0.15f, 0.3f);
 }
 
-void Vis::Draw(SolarSystem* ss, Tutor* tutor) {
+void Vis::Draw(const SolarSystem* ss, const Tutor* tutor) {
   m_drawCalls = 0;
   if (m_winWidth <= 0 || m_winHeight <= 0) return;  // a minimised window has nothing to show
-  World* planet = ss ? ss->m_wlds[WORLD_PLANET] : nullptr;
-  World* moon = ss ? ss->m_wlds[WORLD_MOON] : nullptr;
-  World* shown = ss ? ss->GetWorld(m_shownGlobe) : nullptr;
+  const World* planet = ss ? ss->m_wlds[WORLD_PLANET] : nullptr;
+  const World* moon = ss ? ss->m_wlds[WORLD_MOON] : nullptr;
+  const World* shown = ss ? ss->GetWorld(m_shownGlobe) : nullptr;
 
   VisCameraMatrices(*this);
   VisClear(*this);
@@ -288,7 +288,7 @@ void Vis::Draw(SolarSystem* ss, Tutor* tutor) {
   if (shown) DrawLabels(shown);
 
   // Tile labels only where there is a tile under the mouse: over the sky nothing is picked.
-  World* picked = ss ? ss->GetWorld(m_pickedGlobe) : nullptr;
+  const World* picked = ss ? ss->GetWorld(m_pickedGlobe) : nullptr;
   if (m_overlay->GetDebugFlag(OVERLAY_DEBUG_TILEINFO) && m_pickedTile >= 0 && picked &&
       picked->IsTile(m_pickedTile)) {
     SetWorldTransform(picked);

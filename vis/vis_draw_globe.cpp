@@ -194,7 +194,7 @@ static int32_t VisSurfaceRuns(const Vis& vis, const VisGlobeDraw& d, const World
   return runs;
 }
 
-void Vis::DrawGlobeModel(World* world, int32_t model, int32_t pass) {
+void Vis::DrawGlobeModel(const World* world, int32_t model, int32_t pass) {
   const ModelEntry* e = VisModelEntry(m_modelDB, model);
   if (!e) return;
   CBMeshPerInstVS inst = {};

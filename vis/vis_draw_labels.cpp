@@ -44,8 +44,8 @@ static Matrix44 Shifted(const Matrix44& m, float dx, float dy) {
   return m * Matrix44::MakeTranslation(Vec3{dx, dy, 0.0f});
 }
 
-void Vis::DrawWorldText(World* world, const Matrix44& transform, Vec3 position, const char* text,
-                        Vec3 colour, float widthFactor, float heightFactor) {
+void Vis::DrawWorldText(const World* world, const Matrix44& transform, Vec3 position,
+                        const char* text, Vec3 colour, float widthFactor, float heightFactor) {
   if (!world || !text) return;
   const float hexw = world->m_globe.m_hexw;
   const float w = widthFactor * hexw, h = heightFactor * hexw;
@@ -66,7 +66,7 @@ const char* Vis::GetStationGlyphs(const World* world, int32_t nr) {
   return nullptr;
 }
 
-void Vis::DrawStationIcons(World* world, const Matrix44& transform) {
+void Vis::DrawStationIcons(const World* world, const Matrix44& transform) {
   if (!world) return;
   const Stations& stations = world->m_stations;
   const Globe& globe = world->m_globe;
@@ -84,7 +84,7 @@ void Vis::DrawStationIcons(World* world, const Matrix44& transform) {
 
 // The transform passed in is not used: a bubble belongs to its own world, whose matrix is
 // made here (the moon's bubbles would otherwise stand in the planet's space).
-void Vis::DrawTextBubbles(World* world, const Matrix44&) {
+void Vis::DrawTextBubbles(const World* world, const Matrix44&) {
   if (!world) return;
   SetWorldTransform(world);
   const TextBubbles& bubbles = world->m_textbubbles;
@@ -105,7 +105,7 @@ void Vis::DrawTextBubbles(World* world, const Matrix44&) {
   }
 }
 
-void Vis::DrawTileLabels(World* world, const Matrix44&) {
+void Vis::DrawTileLabels(const World* world, const Matrix44&) {
   // Over the sky nothing is picked: no world to ask, no tile to label.
   if (!world || !m_overlay || !m_overlay->GetDebugFlag(OVERLAY_DEBUG_TILEINFO)) return;
   if (m_pickedTile < 0 || !world->IsTile(m_pickedTile)) return;
@@ -158,7 +158,7 @@ static bool StationTrades(const Stations& s, int32_t nr, uint32_t bits, bool out
   return ((output ? s.m_output[nr] : s.m_source[nr]) & bits) != 0;
 }
 
-void Vis::DrawFlowArcs(World* world, int32_t nr, int32_t product) {
+void Vis::DrawFlowArcs(const World* world, int32_t nr, int32_t product) {
   if (!world || !world->m_stations.IsStation(nr) || product < 0 || product >= NUMPRODUCTS) return;
   const Stations& stations = world->m_stations;
   const Globe& globe = world->m_globe;
@@ -207,7 +207,7 @@ void Vis::DrawFlowArcs(World* world, int32_t nr, int32_t product) {
   glEnable(GL_CULL_FACE);
 }
 
-void Vis::DrawPanelFlowArcs(World* world, int32_t line) {
+void Vis::DrawPanelFlowArcs(const World* world, int32_t line) {
   if (!world || m_selectedStation < 0 || line < 0) return;
   int32_t products[c_panelProducts];
   const int32_t count = world->m_stations.GetProducts(m_selectedStation, products, c_panelProducts);

@@ -210,7 +210,7 @@ int32_t VisBuildingInstances(const World& w, const char* stem, Matrix44* out, in
 // ---------------------------------------------------------------------------------------------
 // The draws
 
-void Vis::DrawTrees(World* world, int32_t type, int32_t model, int32_t pass) {
+void Vis::DrawTrees(const World* world, int32_t type, int32_t model, int32_t pass) {
   if (!world || type < 0 || type >= NUMTREETYPES) return;
   int32_t cap = type == TREE_STUMP ? VIS_CAP_STUMPS : VIS_CAP_TREES;
   int32_t count = world->m_trees.m_count[type];
@@ -228,7 +228,7 @@ static int32_t VisCopyTransforms(Matrix44* out, const Matrix44* src, int32_t n) 
   return n;
 }
 
-void Vis::DrawRocks(World* world, int32_t type, int32_t model, int32_t pass) {
+void Vis::DrawRocks(const World* world, int32_t type, int32_t model, int32_t pass) {
   if (!world || type < 0 || type >= NUMROCKTYPES) return;
   const Rocks& r = world->m_rocks;
   VisInstancedPass<Matrix44>(
@@ -236,7 +236,7 @@ void Vis::DrawRocks(World* world, int32_t type, int32_t model, int32_t pass) {
       [&](Matrix44* out, int32_t n) { return VisCopyTransforms(out, r.m_trfs[type], n); });
 }
 
-void Vis::DrawMinerals(World* world, int32_t kind, int32_t model, int32_t pass) {
+void Vis::DrawMinerals(const World* world, int32_t kind, int32_t model, int32_t pass) {
   if (!world || kind < 0 || kind >= NUMMINERALS) return;
   const Minerals& m = world->m_minerals;
   int32_t count = m.m_counts[kind];
@@ -249,7 +249,7 @@ void Vis::DrawMinerals(World* world, int32_t kind, int32_t model, int32_t pass) 
       [&](Matrix44* out, int32_t n) { return VisCopyTransforms(out, m.m_trfs[kind], n); });
 }
 
-void Vis::DrawItems(World* world, int32_t model, const char* file, int32_t pass) {
+void Vis::DrawItems(const World* world, int32_t model, const char* file, int32_t pass) {
   if (!world) return;
   FixedString stem;
   stem.AssignStem(file);
@@ -261,7 +261,7 @@ void Vis::DrawItems(World* world, int32_t model, const char* file, int32_t pass)
       [&](Matrix44* out, int32_t n) { return VisCopyTransforms(out, local, n); });
 }
 
-void Vis::DrawBuildings(World* world, int32_t model, const char* file, int32_t pass) {
+void Vis::DrawBuildings(const World* world, int32_t model, const char* file, int32_t pass) {
   if (!world) return;
   FixedString stem;
   stem.AssignStem(file);
@@ -271,7 +271,7 @@ void Vis::DrawBuildings(World* world, int32_t model, const char* file, int32_t p
       [&](Matrix44* out, int32_t n) { return VisBuildingInstances(*world, stem.text, out, n); });
 }
 
-void Vis::DrawBillows(World* world, int32_t model, int32_t pass) {
+void Vis::DrawBillows(const World* world, int32_t model, int32_t pass) {
   if (!world) return;
   const Billows& b = world->m_billows;
   int32_t count = b.Count();

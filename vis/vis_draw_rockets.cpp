@@ -23,7 +23,7 @@ int32_t VisRocketInstances(const SolarSystem& ss, Matrix44* out, int32_t max) {
   return n;
 }
 
-void Vis::DrawRockets(SolarSystem* ss, int32_t model, int32_t pass) {
+void Vis::DrawRockets(const SolarSystem* ss, int32_t model, int32_t pass) {
   if (!ss || model < 0 || model >= c_modelDBCapacity || (pass != 0 && pass != 1)) return;
   if (pass == 0) {
     int32_t count = ss->m_rocketships.m_cnt;
@@ -40,7 +40,7 @@ void Vis::DrawRockets(SolarSystem* ss, int32_t model, int32_t pass) {
   VisInstancedDraw(*this, model, pass);
 }
 
-void Vis::DrawRocketTrails(SolarSystem* ss) {
+void Vis::DrawRocketTrails(const SolarSystem* ss) {
   if (!ss || !m_trajVBuffer || !m_trajVLayout) return;
   const Trajectories& t = ss->m_rocketships.m_trajectories;
   int32_t n = t.Count();

@@ -106,7 +106,7 @@ void Vis::DrawNewsTicker(NewsTicker* ticker) {
   VBufferBind(0);
 }
 
-void Vis::DrawScores(SolarSystem* ss) {
+void Vis::DrawScores(const SolarSystem* ss) {
   if (!ss) return;
   const Economy& economy = ss->m_economy;
   if (economy.m_score_production == 0 || economy.m_score_service == 0) return;
@@ -148,7 +148,7 @@ void Vis::DrawHelp() {
 
 int32_t Vis::TutorStep(const Tutor* tutor) const { return tutor ? tutor->m_step : -1; }
 
-void Vis::DrawTutorText(World*, Tutor* tutor) {
+void Vis::DrawTutorText(const World*, const Tutor* tutor) {
   if (TutorStep(tutor) < 0) return;
   TextBlockBind(*this);
   const Matrix44 id = Identity();

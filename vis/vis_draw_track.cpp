@@ -105,7 +105,8 @@ int32_t VisSignalInstances(const World& w, uint32_t mask, uint32_t value, Matrix
 // ---------------------------------------------------------------------------------------------
 // The draws
 
-void Vis::DrawRails(World* world, int32_t model, uint32_t mask, uint32_t value, int32_t pass) {
+void Vis::DrawRails(const World* world, int32_t model, uint32_t mask, uint32_t value,
+                    int32_t pass) {
   if (!ASSERT(world)) return;
   int32_t count = 0;
   if (pass == 0) {
@@ -124,14 +125,14 @@ void Vis::DrawRails(World* world, int32_t model, uint32_t mask, uint32_t value, 
       });
 }
 
-void Vis::DrawTrains(World* world, int32_t model, int32_t pass) {
+void Vis::DrawTrains(const World* world, int32_t model, int32_t pass) {
   if (!ASSERT(world)) return;
   VisInstancedPass<WarpedInstance>(*this, model, pass, world->m_trains.m_cnt, VIS_CAP_TRAINS,
                                    VIS_CULL_NONE,
                 [&](WarpedInstance* out, int32_t n) { return VisTrainInstances(*world, out, n); });
 }
 
-void Vis::DrawSignals(World* world, int32_t model, uint32_t mask, uint32_t value) {
+void Vis::DrawSignals(const World* world, int32_t model, uint32_t mask, uint32_t value) {
   if (!ASSERT(world)) return;
   VisInstancedPass<Matrix44>(*this, model, 0, world->m_rails.CountByAttrib(mask, value),
                              VIS_CAP_SIGNALS, VIS_CULL_HIDDEN, [&](Matrix44* out, int32_t n) {

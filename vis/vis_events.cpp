@@ -22,7 +22,7 @@ constexpr int c_newsBytes = 200;
 // so a scaled world (the moon) places its sounds where they are drawn.
 static Vec3 VisWorldPoint(const World* w, Vec3 local) { return w->m_trf.TransformPoint(local); }
 
-static void VisEventSoundEffect(Vis& vis, const char* msg, SolarSystem* ss) {
+static void VisEventSoundEffect(Vis& vis, const char* msg, const SolarSystem* ss) {
   int32_t globe = MessageGetInt(msg, "globe");
   char name[c_soundNameBytes] = {};
   MessageGetString(msg, "name", name, sizeof name);
@@ -40,13 +40,13 @@ static void VisEventSoundEffect(Vis& vis, const char* msg, SolarSystem* ss) {
   vis.SoundPlay(name, gain, position);
 }
 
-static void VisEventMusic(Vis& vis, const char* msg, SolarSystem*) {
+static void VisEventMusic(Vis& vis, const char* msg, const SolarSystem*) {
   LOGI("music command: %s", msg);
   if (MessageGetInt(msg, "play") >= 1) vis.MusicPlay("townthemeraw");
   if (MessageGetInt(msg, "stop") >= 1) vis.MusicStop();
 }
 
-static void VisEventHelp(Vis& vis, const char* msg, SolarSystem*) {
+static void VisEventHelp(Vis& vis, const char* msg, const SolarSystem*) {
   if (MessageGetInt(msg, "toggle") >= 1) {
     vis.m_showHelp = !vis.m_showHelp;
   } else {
@@ -56,7 +56,7 @@ static void VisEventHelp(Vis& vis, const char* msg, SolarSystem*) {
 
 static bool VisSyncKey(const char* msg) { return MessageGetInt(msg, "sync") > 0; }
 
-static void VisEventIntStat(Vis& vis, const char* msg, SolarSystem*) {
+static void VisEventIntStat(Vis& vis, const char* msg, const SolarSystem*) {
   char name[c_soundNameBytes] = {};
   MessageGetString(msg, "name", name, sizeof name);
   if (vis.m_links.intStat)
@@ -64,26 +64,26 @@ static void VisEventIntStat(Vis& vis, const char* msg, SolarSystem*) {
                         MessageGetInt(msg, "delta"), VisSyncKey(msg));
 }
 
-static void VisEventAchievement(Vis& vis, const char* msg, SolarSystem*) {
+static void VisEventAchievement(Vis& vis, const char* msg, const SolarSystem*) {
   char name[c_soundNameBytes] = {};
   MessageGetString(msg, "name", name, sizeof name);
   if (vis.m_links.achievement) vis.m_links.achievement(vis.m_links.owner, name, VisSyncKey(msg));
 }
 
-static void VisEventScore(Vis& vis, const char* msg, SolarSystem*) {
+static void VisEventScore(Vis& vis, const char* msg, const SolarSystem*) {
   char board[c_soundNameBytes] = {};
   MessageGetString(msg, "board", board, sizeof board);
   if (vis.m_links.score)
     vis.m_links.score(vis.m_links.owner, board, MessageGetInt(msg, "score"), VisSyncKey(msg));
 }
 
-static void VisFocusOnTrain(Vis& vis, SolarSystem* ss, int32_t train) {
+static void VisFocusOnTrain(Vis& vis, const SolarSystem* ss, int32_t train) {
   const World* w = ss ? ss->GetWorld(vis.m_shownGlobe) : nullptr;
   if (!w || train >= w->m_trains.m_cnt) return;
   vis.m_camera.FocusOn(w->m_trains.GetPosition(train));
 }
 
-static void VisEventShowTrain(Vis& vis, const char* msg, SolarSystem* ss) {
+static void VisEventShowTrain(Vis& vis, const char* msg, const SolarSystem* ss) {
   int32_t train = MessageGetInt(msg, "train");
   if (train < 0) {
     vis.m_selectedTrain = -1;
@@ -93,19 +93,19 @@ static void VisEventShowTrain(Vis& vis, const char* msg, SolarSystem* ss) {
   if (MessageGetInt(msg, "focus") != 0) VisFocusOnTrain(vis, ss, train);
 }
 
-static void VisEventShowStation(Vis& vis, const char* msg, SolarSystem*) {
+static void VisEventShowStation(Vis& vis, const char* msg, const SolarSystem*) {
   int32_t station = MessageGetInt(msg, "station");
   vis.m_showStation = station;
   if (station < 0) vis.m_selectedStation = station;
 }
 
-static void VisEventShowDepot(Vis& vis, const char* msg, SolarSystem*) {
+static void VisEventShowDepot(Vis& vis, const char* msg, const SolarSystem*) {
   int32_t depot = MessageGetInt(msg, "depot");
   vis.m_showDepot = depot;
   if (depot < 0) vis.m_selectedDepot = depot;
 }
 
-static void VisEventTutorial(Vis& vis, const char* msg, SolarSystem*) {
+static void VisEventTutorial(Vis& vis, const char* msg, const SolarSystem*) {
   if (MessageGetInt(msg, "end") < 1) return;
   vis.SoundStopAll();
   vis.m_menuMode = VIS_MENU_MAIN;
@@ -122,7 +122,7 @@ void VisNewsflashFormat(const char* message, char* out, int32_t size) {
   (void)written;
 }
 
-static void VisEventNewsflash(Vis& vis, const char* msg, SolarSystem*) {
+static void VisEventNewsflash(Vis& vis, const char* msg, const SolarSystem*) {
   char shown[c_newsBytes];
   VisNewsflashFormat(msg, shown, sizeof shown);
   int32_t prio = MessageGetInt(msg, "prio");
@@ -131,7 +131,7 @@ static void VisEventNewsflash(Vis& vis, const char* msg, SolarSystem*) {
   if (vis.m_newsTicker) vis.m_newsTicker->Add(shown, prio, life, repeat != 0);
 }
 
-static void VisEventOverlay(Vis& vis, const char* msg, SolarSystem*) {
+static void VisEventOverlay(Vis& vis, const char* msg, const SolarSystem*) {
   if (!vis.m_overlay) return;
   if (MessageGetInt(msg, "reset") >= 1) vis.m_overlay->Reset();
   int32_t hidden = MessageGetInt(msg, "hidden");
@@ -142,7 +142,7 @@ static void VisEventOverlay(Vis& vis, const char* msg, SolarSystem*) {
 
 struct VisEventHandler {
   const char* verb;
-  void (*handle)(Vis& vis, const char* message, SolarSystem* ss);
+  void (*handle)(Vis& vis, const char* message, const SolarSystem* ss);
 };
 
 static const VisEventHandler visEventTable[] = {
@@ -160,7 +160,7 @@ static const VisEventHandler visEventTable[] = {
     {"overlay", VisEventOverlay},
 };
 
-bool Vis::HandleSimEvent(const char* message, SolarSystem* ss) {
+bool Vis::HandleSimEvent(const char* message, const SolarSystem* ss) {
   if (!message) return false;
   for (const VisEventHandler& h : visEventTable) {
     if (strncmp(message, h.verb, strlen(h.verb)) == 0) {
@@ -176,7 +176,7 @@ void Vis::Send(const char* message) {
   if (m_sendPacket) PacketSendMessage(PACKET_SIDE_VIS, m_sendPacket, message);
 }
 
-void Vis::ReceiveSimEvents(SolarSystem* ss) {
+void Vis::ReceiveSimEvents(const SolarSystem* ss) {
   static Packet incoming;
   if (!PacketQueueReceive(PACKET_SIDE_VIS, &incoming)) return;
   char message[VIS_MESSAGE_BYTES];

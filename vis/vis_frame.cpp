@@ -16,25 +16,25 @@
 constexpr int32_t TA_STATION_BIT = 11;
 constexpr int32_t TA_DEPOT_BIT = 13;
 
-static World* VisShownWorld(const Vis& vis, SolarSystem* ss) {
+static const World* VisShownWorld(const Vis& vis, const SolarSystem* ss) {
   return ss ? ss->GetWorld(vis.m_shownGlobe) : nullptr;
 }
 
 // The "SHOW" button of a panel names a train of the shown world.
-static void VisShowRequestedTrain(Vis& vis, SolarSystem* ss) {
+static void VisShowRequestedTrain(Vis& vis, const SolarSystem* ss) {
   Overlay& o = *vis.m_overlay;
   if (!o.m_showName.length) return;
-  World* w = VisShownWorld(vis, ss);
+  const World* w = VisShownWorld(vis, ss);
   vis.m_showTrain = w ? w->m_trains.FindByName(o.m_showName.text) : -1;
   o.m_showName.Clear();
   if (w && vis.m_showTrain >= 0) vis.m_camera.FocusOn(w->m_trains.GetPosition(vis.m_showTrain));
 }
 
-static void VisSwitchGlobe(Vis& vis, SolarSystem* ss) {
+static void VisSwitchGlobe(Vis& vis, const SolarSystem* ss) {
   if (vis.m_clickedGlobe == -1 || vis.m_clickedGlobe == vis.m_shownGlobe) return;
   vis.m_shownGlobe = vis.m_clickedGlobe;
   vis.m_clickedGlobe = -1;
-  World* w = VisShownWorld(vis, ss);
+  const World* w = VisShownWorld(vis, ss);
   if (w) vis.m_camera.m_orbitCentre = w->m_trf.GetTranslation();
   vis.m_selectedTile = vis.m_selectedTrain = vis.m_selectedStation = vis.m_selectedDepot = -1;
   vis.m_clickedTile = -1;
@@ -43,10 +43,10 @@ static void VisSwitchGlobe(Vis& vis, SolarSystem* ss) {
 
 // A click on a station fills the route stop being edited, or selects the station; a click on
 // a depot selects the depot.
-static void VisClickTile(Vis& vis, SolarSystem* ss) {
+static void VisClickTile(Vis& vis, const SolarSystem* ss) {
   if (vis.m_clickedTile == -1) return;
   vis.m_selectedTile = vis.m_clickedTile;
-  World* w = VisShownWorld(vis, ss);
+  const World* w = VisShownWorld(vis, ss);
   if (!w || !w->IsTile(vis.m_clickedTile)) return;
   uint64_t attrib = w->TileAttrib(vis.m_clickedTile);
   if ((attrib >> TA_STATION_BIT) & 1) {
@@ -68,7 +68,7 @@ static void VisClickTile(Vis& vis, SolarSystem* ss) {
   }
 }
 
-void Vis::ApplySelections(SolarSystem* ss) {
+void Vis::ApplySelections(const SolarSystem* ss) {
   VisSwitchGlobe(*this, ss);
   VisClickTile(*this, ss);
   if (m_showTrain != -1) m_selectedTrain = m_showTrain, m_showTrain = -1;
@@ -88,7 +88,8 @@ void Vis::UpdateDayNight(float ds) {
   }
 }
 
-bool Vis::Update(float dt, int32_t steps, float stepSeconds, SolarSystem* ss, Tutor* tutor) {
+bool Vis::Update(float dt, int32_t steps, float stepSeconds, const SolarSystem* ss,
+                 const Tutor* tutor) {
   m_startPending = 0;
   float s = float(steps) * stepSeconds;
   int64_t ms = int64_t(s * 1000.0f + 0.5f);
@@ -99,9 +100,6 @@ bool Vis::Update(float dt, int32_t steps, float stepSeconds, SolarSystem* ss, Tu
   if (!m_headless) UpdateWindowSize();
   m_newsTicker->Update(m_accelerated ? dt * 3.0f : m_slowmotion ? dt * 0.5f : dt);
 
-  OverlayContent content = {ss, nullptr, m_shownGlobe, m_selectedTile,
-                            &m_selectedTrain, &m_selectedStation, &m_selectedDepot};
-  m_overlay->Update(dt, &content);
   VisShowRequestedTrain(*this, ss);
   HandleInput(ss);
   ApplySelections(ss);
@@ -113,7 +111,7 @@ bool Vis::Update(float dt, int32_t steps, float stepSeconds, SolarSystem* ss, Tu
     m_overlay->m_command.Clear();
   }
 
-  World* shown = VisShownWorld(*this, ss);
+  const World* shown = VisShownWorld(*this, ss);
   if (m_follow && m_selectedTrain >= 0 && shown && m_selectedTrain < shown->m_trains.m_cnt) {
     m_camera.FocusOn(shown->m_trains.GetPosition(m_selectedTrain));
     m_camera.m_flyRemaining = 0.9f * m_camera.m_flyDuration;
@@ -126,6 +124,11 @@ bool Vis::Update(float dt, int32_t steps, float stepSeconds, SolarSystem* ss, Tu
 
   ReceiveSimEvents(ss);
   PostSendPacket();
+
+  // The panels see the selections as this frame's input and events left them.
+  const OverlayContent content = {ss,  nullptr, m_shownGlobe, m_selectedTile, m_selectedTrain,
+                                  m_selectedStation, m_selectedDepot};
+  m_overlay->Update(dt, &content);
 
   // The frame that quits is never shown: drawing it would only hold up the exit by a frame.
   const bool quitting = m_quit || m_overlay->m_quitRequest;

@@ -13,7 +13,7 @@
 
 constexpr float c_tiltMaxLimit = 0.87964594f;
 
-static World* VisShown(const Vis& vis, SolarSystem* ss) {
+static const World* VisShown(const Vis& vis, const SolarSystem* ss) {
   return ss ? ss->GetWorld(vis.m_shownGlobe) : nullptr;
 }
 
@@ -34,7 +34,7 @@ static void VisSendSimSpeed(Vis& vis) {
 }
 
 // "/" logs the frame of the tile under the mouse: the end-to-end tests find tiles with it.
-static void VisLogPickedTile(const Vis& vis, SolarSystem* ss) {
+static void VisLogPickedTile(const Vis& vis, const SolarSystem* ss) {
   const World* w = ss ? ss->GetWorld(vis.m_pickedGlobe) : nullptr;
   if (!w || !w->IsTile(vis.m_pickedTile) || !w->m_globe.m_trfs) return;
   const Matrix44& f = w->m_globe.m_trfs[vis.m_pickedTile];
@@ -47,7 +47,8 @@ static void VisLogPickedTile(const Vis& vis, SolarSystem* ss) {
 }
 
 // Keys that act before the GUI sees the event.
-static void VisKeyBeforeGui(Vis& vis, SolarSystem* ss, uint32_t code, uint32_t mods, bool down) {
+static void VisKeyBeforeGui(Vis& vis, const SolarSystem* ss, uint32_t code, uint32_t mods,
+                            bool down) {
   switch (code) {
     case KEY_Q:
     case KEY_W:
@@ -102,8 +103,9 @@ static Vec3 VisDepotAt(const World& w, int32_t n) { return w.m_depots.GetPositio
 static Vec3 VisStationAt(const World& w, int32_t n) { return w.m_stations.GetPosition(n); }
 static Vec3 VisTrainAt(const World& w, int32_t n) { return w.m_trains.GetPosition(n); }
 
-static void VisLeftButton(Vis& vis, SolarSystem* ss, uint32_t mods, bool down, bool moved) {
-  const bool alt = mods & c_inputModAlt, ctl = mods & c_inputModCtrl, shift = mods & c_inputModShift;
+static void VisLeftButton(Vis& vis, const SolarSystem* ss, uint32_t mods, bool down, bool moved) {
+  const bool alt = mods & c_inputModAlt, ctl = mods & c_inputModCtrl;
+  const bool shift = mods & c_inputModShift;
   vis.m_camera.m_dragging = down && !alt && !ctl && !shift;
   if (down) {
     vis.m_clickedGlobe = vis.m_pickedGlobe;
@@ -130,10 +132,10 @@ static void VisExtendRails(Vis& vis, SimExtendKey key) {
 }
 
 // Mouse buttons and keys that the GUI did not take.
-static void VisKeyAfterGui(Vis& vis, SolarSystem* ss, uint32_t code, uint32_t mods, bool down,
-                           bool moved) {
+static void VisKeyAfterGui(Vis& vis, const SolarSystem* ss, uint32_t code, uint32_t mods,
+                           bool down, bool moved) {
   const bool shift = mods & c_inputModShift;
-  World* w = VisShown(vis, ss);
+  const World* w = VisShown(vis, ss);
   FixedString cmd;
   switch (code) {
     case BUTTON_LEFT:
@@ -214,7 +216,7 @@ static void VisKeyAfterGui(Vis& vis, SolarSystem* ss, uint32_t code, uint32_t mo
   }
 }
 
-void Vis::InputEvent(SolarSystem* ss, uint32_t code, uint32_t modifiers, const char* text,
+void Vis::InputEvent(const SolarSystem* ss, uint32_t code, uint32_t modifiers, const char* text,
                      bool down, bool moved) {
   VisKeyBeforeGui(*this, ss, code, modifiers, down);
   float guiX = float(m_mouseX), guiY = float(m_winHeight - 1 - m_mouseY);
@@ -242,7 +244,7 @@ void Vis::InputFocusLost() {
   m_camera.m_dragging = m_camera.m_rightDown = m_camera.m_middleDown = 0;
 }
 
-void Vis::HandleInput(SolarSystem* ss) {
+void Vis::HandleInput(const SolarSystem* ss) {
   if (m_headless) return;
   if (m_gui) m_gui->InputBegin();
   if (!InputPump()) {
@@ -276,7 +278,7 @@ void Vis::HandleInput(SolarSystem* ss) {
 // under the mouse; the two edges share the middle tile. It lays the piece its markers showed
 // as laid; any other drag ends with one line that says why it laid nothing. A release on the
 // edge pressed is a Shift-click, not a drag, and says nothing.
-void Vis::SendAddRails(World* world) {
+void Vis::SendAddRails(const World* world) {
   const int32_t dragEdge = m_dragEdge;
   m_dragEdge = -1;
   const int32_t b0 = VisPickedTile(*this), eb = VisPickedEdge(*this), a0 = m_selectedTile;

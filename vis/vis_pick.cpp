@@ -77,7 +77,7 @@ static bool VisGlobeHit(const Vis& vis, Vec3 p, float radius, Vec3& d) {
 }
 
 // Picks the globe, point, tile, edge and train under p; returns whether the globe drag hit.
-static bool VisPickAt(Vis& vis, SolarSystem* ss, Vec3 p, Vec3& d) {
+static bool VisPickAt(Vis& vis, const SolarSystem* ss, Vec3 p, Vec3& d) {
   const World* planet = ss ? ss->m_wlds[WORLD_PLANET] : nullptr;
   const World* moon = ss ? ss->m_wlds[WORLD_MOON] : nullptr;
   auto dist2 = [p](const World* w) {
@@ -129,7 +129,7 @@ static void VisMouseCamera(Vis& vis, const InputState& state) {
   if (cam.m_middleDown) cam.m_targetDistance += c_middleZoomRate * state.m_mouseDeltaY;
 }
 
-void Vis::PickUnderCursor(SolarSystem* ss, const InputState& state) {
+void Vis::PickUnderCursor(const SolarSystem* ss, const InputState& state) {
   m_pickedPoint = Vec3{0, 0, 0};
   m_pickedGlobe = m_pickedTile = m_pickedEdge = m_pickedTrain = -1;
   Vec3 d = {0, 0, 0};
@@ -187,7 +187,7 @@ VisDragPiece VisDragPieceOf(const World& w, int32_t from, int32_t fromEdge, int3
 // The signs by DrawAnnotationScaled's index.
 constexpr int32_t c_signDoNotEnter = 0, c_signWrongWay = 1;
 
-void Vis::DrawTileMarkers(World* world) {
+void Vis::DrawTileMarkers(const World* world) {
   // Markers show only for a pick on the shown globe: its tile numbers mean nothing here.
   if (!world || m_pickedEdge < 0 || m_pickedGlobe != m_shownGlobe) return;
   const Globe& g = world->m_globe;

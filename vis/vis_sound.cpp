@@ -131,7 +131,7 @@ void Vis::SoundSetListener(Vec3 position, Vec3 forward, Vec3 up) {
 
 // The engines of the shown world's trains, where they are drawn: a scaled world (the moon)
 // scales its trains' places and speeds with it.
-void Vis::SoundEngines(SolarSystem* ss) {
+void Vis::SoundEngines(const SolarSystem* ss) {
   const World* w = ss ? ss->GetWorld(m_shownGlobe) : nullptr;
   if (!w) return;
   Vec3 positions[c_audioMaxEngines], velocities[c_audioMaxEngines];

@@ -117,6 +117,8 @@ TEST_F(RocketRecord, RefusesShipsAtOddsWithTheWorlds) {
       {"departure pad without a tower", [&](Rocketships& r) { r.m_loc_fr[0] = home.tiles[8]; }},
       {"arrival pad off the globe", [&](Rocketships& r) { r.m_loc_to[0] = -2; }},
       {"no arrival pad in flight", [](Rocketships& r) { r.m_loc_to[0] = -1; }},
+      // The turnaround would make it the departure pad of the flight home.
+      {"arrival pad without a tower in flight", [&](Rocketships& r) { r.m_loc_to[0] = away.tiles[8]; }},
       {"payload 40", [](Rocketships& r) { r.m_payload[0] = 40; }},
       {"payload that is no train", [](Rocketships& r) { r.m_payload[0] = 1; }},
       {"payload not aboard", [&](Rocketships& r) {

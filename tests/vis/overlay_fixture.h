@@ -51,7 +51,7 @@ struct OverlayFixture : testing::Test {
   // One frame as the game runs it, the mouse at (mouseX, mouseY), with the left button
   // pressed or released when asked. The Vis hands over fresh content each frame.
   void Frame(int button = -1, OverlayContent* given = nullptr) {
-    content = {ss, nullptr, WORLD_PLANET, tile, &train, &station, &depot};
+    content = {ss, nullptr, WORLD_PLANET, tile, train, station, depot};
     overlay->Update(0.016f, given ? given : &content);
     overlay->InputBegin();
     InputState state = {};

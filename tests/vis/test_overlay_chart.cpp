@@ -128,7 +128,7 @@ TEST_F(OverlayChartTest, PictureOfTheTrainPanelAndTheChart) {
     OverlayLogToMessages("Messages appear here, oldest first");
     std::vector<uint8_t> rgba(size_t(width) * height * 4);
     for (int frame = 0; frame < 4; frame++) {
-      content = {ss, nullptr, WORLD_PLANET, tile, &train, &station, &depot};
+      content = {ss, nullptr, WORLD_PLANET, tile, train, station, depot};
       o.Update(0.016f, &content);
       o.InputBegin();
       InputState state = {};

@@ -237,7 +237,7 @@ TEST_F(OverlayPanels, HiddenPanelsLeaveOnlyTheFrameTimeWindow) {
 
 TEST_F(OverlayPanels, AContentWithoutAWorldIsReportedAndBuildsNoPanel) {
   LogCapture log;
-  OverlayContent none = {nullptr, nullptr, WORLD_PLANET, -1, &train, &station, &depot};
+  OverlayContent none = {nullptr, nullptr, WORLD_PLANET, -1, train, station, depot};
   Frame(-1, &none);
   EXPECT_EQ(log.asserts.size(), 1u);
   EXPECT_EQ(Window("trainpanel"), nullptr);

@@ -404,9 +404,13 @@ struct VisPanelArcs : testing::Test {
   }
   void HoverFrame(float x, float y) {
     Overlay& o = *vis->m_overlay;
-    OverlayContent content = {ss,      nullptr, WORLD_PLANET, vis->m_selectedTile,
-                              &vis->m_selectedTrain, &vis->m_selectedStation,
-                              &vis->m_selectedDepot};
+    OverlayContent content = {ss,
+                              nullptr,
+                              WORLD_PLANET,
+                              vis->m_selectedTile,
+                              vis->m_selectedTrain,
+                              vis->m_selectedStation,
+                              vis->m_selectedDepot};
     o.Update(0.016f, &content);
     o.InputBegin();
     InputState state = {};
