@@ -15,7 +15,7 @@
 #include <vector>
 
 // Stride of one md2 vertex: position in this frame, position in the next, s and t.
-static constexpr int c_md2VertexBytes = 32;
+static constexpr int c_md2VertexBytes = c_md2VertexFloats * sizeof(float);
 static constexpr float c_md2LoadScale = 0.01f;
 // VLayoutCreate takes the instance offset as an int, so the vertices must stay below 2 GB.
 static constexpr uint64_t c_modelMaxVertexBytes = INT_MAX;
@@ -232,8 +232,7 @@ bool ModelDB::LoadGeo(const char* name, bool dynamic, int instanceCount, int slo
 // ---------------------------------------------------------------------------------------------
 // Animated models (.md2)
 
-// Consecutive frames of one name form one animation.
-static int ModelAnimsBuild(const AnimModel& m, ModelAnim* anims) {
+int ModelAnimsBuild(const AnimModel& m, ModelAnim* anims) {
   int count = 0;
   for (int f = 0; f < m.m_frameCount; f++) {
     if (f > 0 && ModelDB::IsSameAnimation(m.m_frameNames[f - 1], m.m_frameNames[f])) {
@@ -251,9 +250,7 @@ static int ModelAnimsBuild(const AnimModel& m, ModelAnim* anims) {
   return count;
 }
 
-// Block f: per pair its position in frame f, in the frame after f within f's animation, and
-// its texture coordinates. z is lowered so that frame 0 rests on 0.
-static void ModelFramesWrite(const AnimModel& m, const ModelAnim* anims, int animCount,
+void ModelFramesWrite(const AnimModel& m, const ModelAnim* anims, int animCount,
                              float* out) {
   float lowest = m.m_box.min.z;
   for (int a = 0; a < animCount; a++) {

@@ -87,3 +87,14 @@ uint8_t ModelSRGBToLinear(uint8_t c);
 // bits). Logs "ERR Not a valid geometry file: '%s'" for a wrong magic; gives the counts.
 bool ModelGeoHeaderCheck(const uint8_t* header, size_t headerBytes, uint64_t fileSize,
                          const char* name, int32_t* triangles, int32_t* lines);
+
+// The steps of an animated model's loading after AnimModel::Load, apart for their fuzz target.
+// Consecutive frames of one name form one animation: fills anims (room for m.m_frameCount)
+// and returns their count.
+class AnimModel;
+int ModelAnimsBuild(const AnimModel& m, ModelAnim* anims);
+// Block f of out (c_md2VertexFloats x m.m_pairCount floats per frame): per pair its position
+// in frame f, in the frame after f within f's animation, and its texture coordinates. z is
+// lowered so that frame 0 rests on 0.
+constexpr int c_md2VertexFloats = 8;
+void ModelFramesWrite(const AnimModel& m, const ModelAnim* anims, int animCount, float* out);

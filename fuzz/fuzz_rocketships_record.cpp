@@ -73,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           const size_t n = r.Serialize(FileHandle{fuzzFd}, false);
           return n > 0 && r.LoadCheck() ? n : 0;
         });
+    // The flight keeps what it flies within what the record allows: a save of it loads again.
     for (int i = 0; i < 4; i++) r.Update(kDt);
+    if (!r.LoadCheck()) abort();
   }
   return 0;
 }

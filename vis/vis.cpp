@@ -19,6 +19,7 @@
 #include "sim/wld.h"
 #include "vis/newsticker.h"
 #include "vis/overlay.h"
+#include "vis/vis_surface.h"
 #include "vis/vis_uniforms.h"
 
 static const char c_settingsFile[] = "settings.dat";
@@ -203,37 +204,6 @@ void Vis::SettingsKeep() {
   SettingsWrite();
 }
 
-// Each tile's first surface vertex must be one of that tile's corners: a surface written for
-// another world (a stale file) may hold enough triangles and still place every frame wrong.
-static bool VisSurfaceFitsGlobe(const Globe& g, const ModelEntry& e) {
-  const GeoVertex* v = reinterpret_cast<const GeoVertex*>(e.vertexData);
-  float reach = g.m_hexw > 0.0f ? g.m_hexw : 1.0f;
-  for (int32_t t = 0; t < g.m_sz; t++) {
-    int64_t first = t < 12 ? 9 * int64_t(t) : 108 + 12 * int64_t(t - 12);
-    if (first >= 3 * int64_t(e.triangleCount)) return false;
-    Vec3 corner = {v[first].x, v[first].y, v[first].z};
-    Vec3 centre = g.m_nodes[t].pos;  // the frames are not handed to the globe yet
-    if (corner.Length() <= 0.0f || centre.Length() <= 0.0f) return false;
-    if ((Normalize(corner) - Normalize(centre)).Length() > reach) return false;
-  }
-  return true;
-}
-
-// The radius of the largest sphere about the centre that no surface vertex lies within (the
-// closed surface encloses it, so whatever it hides from the camera the surface hides too),
-// and of the smallest that holds every vertex.
-static void VisSurfaceRadii(const ModelEntry& e, float* inner, float* outer) {
-  const GeoVertex* v = reinterpret_cast<const GeoVertex*>(e.vertexData);
-  float inner2 = -1.0f, outer2 = 0.0f;
-  for (int64_t i = 0; i < 3 * int64_t(e.triangleCount); i++) {
-    float r2 = v[i].x * v[i].x + v[i].y * v[i].y + v[i].z * v[i].z;
-    if (inner2 < 0.0f || r2 < inner2) inner2 = r2;
-    if (r2 > outer2) outer2 = r2;
-  }
-  *inner = inner2 > 0.0f ? sqrtf(inner2) : 0.0f;
-  *outer = sqrtf(outer2);
-}
-
 int32_t Vis::LoadGlobeModel(int32_t globe, const char* file, const World* world) {
   if (!ASSERT(globe == 0 || globe == 1) || !world) return -1;
   const Globe& g = world->m_globe;
@@ -250,7 +220,8 @@ int32_t Vis::LoadGlobeModel(int32_t globe, const char* file, const World* world)
   LOGI("Loaded vertex buffer of size %d vertices from '%s'.", e.vertCount, file);
   if (g.m_sz <= 0) return -1;
   Matrix44* frames = new Matrix44[g.m_sz];
-  if (!VisSurfaceFitsGlobe(g, e) ||
+  const GeoVertex* vertices = reinterpret_cast<const GeoVertex*>(e.vertexData);
+  if (!VisSurfaceFitsGlobe(g, vertices, e.triangleCount) ||
       TileFramesCompute(g, e.vertexData, e.triangleCount, frames) != 1) {
     LOGE("The surface '%s' does not fit the globe of %d tiles.", file, g.m_sz);
     delete[] frames;
@@ -258,7 +229,7 @@ int32_t Vis::LoadGlobeModel(int32_t globe, const char* file, const World* world)
   }
   m_globeTileFrames[globe] = frames;
   m_globeTileCounts[globe] = g.m_sz;
-  VisSurfaceRadii(e, &m_globeInnerRadius[globe], &m_globeOuterRadius[globe]);
+  VisSurfaceRadii(vertices, e.triangleCount, &m_globeInnerRadius[globe], &m_globeOuterRadius[globe]);
   if (!m_headless) GlobeDrawBuild(globe, model);
   // Everything above read the surface from memory; the drawing reads the GL buffers.
   m_modelDB.DropVertexData(model);
