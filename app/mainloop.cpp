@@ -11,7 +11,7 @@
 int MainStepCount(double dt, bool accelerated, bool slowMotion) {
   int steps = 1;
   for (int k = MAXFRAMESTEPS - 1; k >= 1; k--) {
-    if (dt > (k + 0.5) / 240.0) {
+    if (dt > (k + 0.5) / double(c_stepsPerSecond)) {
       steps = k + 1;
       break;
     }

@@ -7,7 +7,8 @@
 #pragma once
 #include "vis/vis.h"
 
-constexpr float c_stepSeconds = 1.0f / 240.0f;
+constexpr int c_stepsPerSecond = 240;  // the simulation's tick rate
+constexpr float c_stepSeconds = 1.0f / float(c_stepsPerSecond);
 constexpr int MAXFRAMESTEPS = 12;     // steps of one frame, before fast forward
 constexpr int FASTFORWARDFACTOR = 6;  // so at most 72 steps while the key is held
 

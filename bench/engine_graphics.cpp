@@ -23,7 +23,7 @@ const FrameObjects* FrameObjectsGet() {
     const VLayoutAttrib pos = VLAYOUT_FLOAT2;
     objects.layout = VLayoutCreate(objects.vbuf, 8, 1, &pos, 0, 0, 0);
     unsigned char texel[4] = {};
-    objects.texture = TextureCreate(1, 1, 4, TEXFMT_BGRA8, false, 0, texel);
+    objects.texture = TextureCreate(1, 1, 4, TEXFMT_BGRA8, false, TEXFILTER_NEAREST, texel);
     return true;
   }();
   return ready ? &objects : nullptr;

@@ -532,7 +532,8 @@ static size_t TextureImageBytes(int width, int height, int bytesPerPixel) {
 }
 
 static void TextureFilterSet(int filter) {
-  GLint f = (filter == 1 || filter == 2) ? GL_LINEAR : GL_NEAREST;
+  const bool linear = filter == TEXFILTER_LINEAR || filter == TEXFILTER_LINEAR_LEVELS;
+  GLint f = linear ? GL_LINEAR : GL_NEAREST;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
 }

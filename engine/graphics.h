@@ -10,32 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// An OpenGL object name kept in a 64-bit field; 0 means none. Ids above 32 bits are refused,
-// since OpenGL would see them truncated onto some live object.
-typedef uint64_t GraphicsId;
+#include "engine/graphicstypes.h"
 
-constexpr int c_cbufferSlotLimit = 28;  // uniform-buffer binding points the cache tracks
-
-enum ShaderType : int { SHADER_VERTEX = 0, SHADER_FRAGMENT = 1, SHADER_GEOMETRY = 2 };
-
-// Per-vertex attribute kinds; attributes are packed in the order given, with no gaps.
-enum VLayoutAttrib : int {
-  VLAYOUT_FLOAT2 = 0,  // 8 bytes
-  VLAYOUT_FLOAT3 = 1,  // 12 bytes
-  VLAYOUT_FLOAT4 = 2,  // 16 bytes
-  VLAYOUT_UBYTE4 = 3,  // 4 bytes, read as 0..1
-};
-
-enum TextureFormat : int {
-  TEXFMT_R8 = 1,
-  TEXFMT_RG8 = 2,
-  TEXFMT_RGB8 = 3,
-  TEXFMT_BGRA8 = 4,  // swapped to RGBA in the caller's buffer, in place, before the upload
-  TEXFMT_DXT1 = -1,
-  TEXFMT_DXT5 = -2,
-};
-
-// Filter codes 1 and 2 give linear filtering, every other value nearest; no mipmap filter.
 
 bool GraphicsInit();        // once, with the window's context current; false: no GL
 void GraphicsResetState();  // forget the cache (after foreign GL code, and at shut-down)

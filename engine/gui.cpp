@@ -2,6 +2,7 @@
 
 #include "engine/files.h"
 #include "engine/fixedstring.h"
+#include "engine/graphics.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/matrix44.h"
@@ -25,11 +26,13 @@ static const char* const c_guiFontFiles[GUIFONT_COUNT] = {
     "data/fonts/sans_bold.ttf"};
 static const float c_guiFontSizes[3][GUIFONT_COUNT] = {{12, 24, 24}, {18, 36, 36}, {24, 48, 48}};
 
-// The keys whose events the GUI takes while the mouse is over a window (SDL scancodes): the
-// edit shortcuts with Ctrl (B, C, E, R, V, X, Z), Return, Backspace, Tab, Home, Delete, End,
-// Right, Left and both Shifts. Other keys reach the GUI too but stay with the game.
-static const uint32_t c_guiTakenKeys[] = {5, 6, 8, 21, 25, 27, 29, 40, 42, 43,
-                                          74, 76, 77, 79, 80, 225, 229};
+// The keys whose events the GUI takes while the mouse is over a window: the edit shortcuts
+// with Ctrl, and the keys that move in or edit a text field. Other keys reach the GUI too
+// but stay with the game.
+static const uint32_t c_guiTakenKeys[] = {
+    KEY_B,      KEY_C,         KEY_E,   KEY_R,    KEY_V,      KEY_X,   KEY_Z,     KEY_RETURN,
+    KEY_BACKSPACE, KEY_TAB,    KEY_HOME, KEY_DELETE, KEY_END, KEY_RIGHT, KEY_LEFT, KEY_LSHIFT,
+    KEY_RSHIFT};
 
 static double SecondsNow() {
   using namespace std::chrono;
@@ -125,7 +128,7 @@ Gui::Gui(int sizeIndex, bool headless) : m_headless(headless) {
     pixels[4 * i + 2] = r;
   }
   m_fontTexture = TextureCreate(width, height, size_t(width) * size_t(height) * 4, TEXFMT_BGRA8,
-                                false, 0, pixels);
+                                false, TEXFILTER_NEAREST, pixels);
   io.Fonts->SetTexID((ImTextureID)(uintptr_t)m_fontTexture);
   io.Fonts->ClearTexData();
 

@@ -11,8 +11,9 @@
 // Main thread only; the OpenGL context must outlive the object. A headless GUI makes no GL
 // object and draws nothing, but builds its windows and takes input all the same (tests, tools).
 #pragma once
-#include "engine/graphics.h"
+#include "engine/graphicstypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct InputState;

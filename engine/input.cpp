@@ -7,6 +7,53 @@
 #include <cmath>
 #include <cstring>
 
+// The key table of input.h, held to SDL's own scancodes.
+static_assert(KEY_A == uint32_t(SDL_SCANCODE_A));
+static_assert(KEY_B == uint32_t(SDL_SCANCODE_B));
+static_assert(KEY_C == uint32_t(SDL_SCANCODE_C));
+static_assert(KEY_D == uint32_t(SDL_SCANCODE_D));
+static_assert(KEY_E == uint32_t(SDL_SCANCODE_E));
+static_assert(KEY_F == uint32_t(SDL_SCANCODE_F));
+static_assert(KEY_P == uint32_t(SDL_SCANCODE_P));
+static_assert(KEY_Q == uint32_t(SDL_SCANCODE_Q));
+static_assert(KEY_R == uint32_t(SDL_SCANCODE_R));
+static_assert(KEY_S == uint32_t(SDL_SCANCODE_S));
+static_assert(KEY_T == uint32_t(SDL_SCANCODE_T));
+static_assert(KEY_V == uint32_t(SDL_SCANCODE_V));
+static_assert(KEY_W == uint32_t(SDL_SCANCODE_W));
+static_assert(KEY_X == uint32_t(SDL_SCANCODE_X));
+static_assert(KEY_Z == uint32_t(SDL_SCANCODE_Z));
+static_assert(KEY_0 == uint32_t(SDL_SCANCODE_0));
+static_assert(KEY_RETURN == uint32_t(SDL_SCANCODE_RETURN));
+static_assert(KEY_ESCAPE == uint32_t(SDL_SCANCODE_ESCAPE));
+static_assert(KEY_BACKSPACE == uint32_t(SDL_SCANCODE_BACKSPACE));
+static_assert(KEY_TAB == uint32_t(SDL_SCANCODE_TAB));
+static_assert(KEY_SPACE == uint32_t(SDL_SCANCODE_SPACE));
+static_assert(KEY_GRAVE == uint32_t(SDL_SCANCODE_GRAVE));
+static_assert(KEY_SLASH == uint32_t(SDL_SCANCODE_SLASH));
+static_assert(KEY_F1 == uint32_t(SDL_SCANCODE_F1));
+static_assert(KEY_F2 == uint32_t(SDL_SCANCODE_F2));
+static_assert(KEY_F10 == uint32_t(SDL_SCANCODE_F10));
+static_assert(KEY_F11 == uint32_t(SDL_SCANCODE_F11));
+static_assert(KEY_HOME == uint32_t(SDL_SCANCODE_HOME));
+static_assert(KEY_DELETE == uint32_t(SDL_SCANCODE_DELETE));
+static_assert(KEY_END == uint32_t(SDL_SCANCODE_END));
+static_assert(KEY_RIGHT == uint32_t(SDL_SCANCODE_RIGHT));
+static_assert(KEY_LEFT == uint32_t(SDL_SCANCODE_LEFT));
+static_assert(KEY_DOWN == uint32_t(SDL_SCANCODE_DOWN));
+static_assert(KEY_UP == uint32_t(SDL_SCANCODE_UP));
+static_assert(KEY_KP_MULTIPLY == uint32_t(SDL_SCANCODE_KP_MULTIPLY));
+static_assert(KEY_KP_MINUS == uint32_t(SDL_SCANCODE_KP_MINUS));
+static_assert(KEY_KP_PLUS == uint32_t(SDL_SCANCODE_KP_PLUS));
+static_assert(KEY_KP_2 == uint32_t(SDL_SCANCODE_KP_2));
+static_assert(KEY_KP_4 == uint32_t(SDL_SCANCODE_KP_4));
+static_assert(KEY_KP_6 == uint32_t(SDL_SCANCODE_KP_6));
+static_assert(KEY_KP_8 == uint32_t(SDL_SCANCODE_KP_8));
+static_assert(KEY_LSHIFT == uint32_t(SDL_SCANCODE_LSHIFT));
+static_assert(KEY_RSHIFT == uint32_t(SDL_SCANCODE_RSHIFT));
+static_assert(c_inputModShift == KMOD_SHIFT && c_inputModCtrl == KMOD_CTRL &&
+              c_inputModAlt == KMOD_ALT);
+
 // SDL's raw axis range, -32768..32767, mapped to about -1..1.
 static constexpr float c_inputAxisScale = 3.0518509e-5f;
 

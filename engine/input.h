@@ -12,6 +12,60 @@ constexpr uint32_t c_inputControllerButtonBase = 292;
 constexpr int c_inputMaxControllers = 4;
 constexpr int c_inputRingSize = 16;
 
+// The keys the game reads, by name: each is its SDL scancode (input.cpp checks every one
+// against SDL's own table), so a file that reads keys needs no SDL header and no bare number.
+enum InputKey : uint32_t {
+  KEY_A = 4,
+  KEY_B = 5,
+  KEY_C = 6,
+  KEY_D = 7,
+  KEY_E = 8,
+  KEY_F = 9,
+  KEY_P = 19,
+  KEY_Q = 20,
+  KEY_R = 21,
+  KEY_S = 22,
+  KEY_T = 23,
+  KEY_V = 25,
+  KEY_W = 26,
+  KEY_X = 27,
+  KEY_Z = 29,
+  KEY_0 = 39,
+  KEY_RETURN = 40,
+  KEY_ESCAPE = 41,
+  KEY_BACKSPACE = 42,
+  KEY_TAB = 43,
+  KEY_SPACE = 44,
+  KEY_GRAVE = 53,
+  KEY_SLASH = 56,
+  KEY_F1 = 58,
+  KEY_F2 = 59,
+  KEY_F10 = 67,
+  KEY_F11 = 68,
+  KEY_HOME = 74,
+  KEY_DELETE = 76,
+  KEY_END = 77,
+  KEY_RIGHT = 79,
+  KEY_LEFT = 80,
+  KEY_DOWN = 81,
+  KEY_UP = 82,
+  KEY_KP_MULTIPLY = 85,
+  KEY_KP_MINUS = 86,
+  KEY_KP_PLUS = 87,
+  KEY_KP_2 = 90,
+  KEY_KP_4 = 92,
+  KEY_KP_6 = 94,
+  KEY_KP_8 = 96,
+  KEY_LSHIFT = 225,
+  KEY_RSHIFT = 229,
+  BUTTON_LEFT = c_inputMouseButtonBase,
+  BUTTON_MIDDLE = c_inputMouseButtonBase + 1,
+  BUTTON_RIGHT = c_inputMouseButtonBase + 2,
+};
+
+// Modifier masks of InputNextEvent's `modifiers` (SDL's, either side of the keyboard).
+constexpr uint32_t c_inputModShift = 0x0003, c_inputModCtrl = 0x00c0, c_inputModAlt = 0x0300;
+
 struct InputState {
   float m_mouseX, m_mouseY;            // last position in window points
   float m_mouseDeltaX, m_mouseDeltaY;  // relative motion since the last InputGetState

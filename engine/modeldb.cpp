@@ -4,6 +4,7 @@
 #include "engine/ddsfile.h"
 #include "engine/files.h"
 #include "engine/geo.h"
+#include "engine/graphics.h"
 #include "engine/log.h"
 
 #include <climits>
@@ -365,7 +366,8 @@ GraphicsId ModelDB::LoadTexture(const char* fileName) {
   if (!readWhole || !dds.Parse(bytes.data(), bytes.size())) return 0;
   TextureFormat format = ModelTextureFormat(dds.m_format);
   int levels = dds.UploadLevelCount();
-  GraphicsId texture = TextureCreateEmpty(levels < 2 ? 1 : 2);
+  GraphicsId texture =
+      TextureCreateEmpty(levels < 2 ? TEXFILTER_LINEAR : TEXFILTER_LINEAR_LEVELS);
   for (int i = 0; i < levels; i++) {
     int w, h;
     size_t size;

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/fixedstring.h"
-#include "engine/graphics.h"
+#include "engine/graphicstypes.h"
 
 constexpr int c_modelDBCapacity = 102;
 

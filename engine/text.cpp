@@ -1,5 +1,6 @@
 #include "engine/text.h"
 
+#include "engine/graphics.h"
 #include "engine/log.h"
 #include "engine/vectorfont.h"
 

@@ -4,7 +4,7 @@
 // a draw; nothing here touches programs or uniform buffers. Main thread only: one layout
 // buffer and one shared mesh serve every text.
 #pragma once
-#include "engine/graphics.h"
+#include "engine/graphicstypes.h"
 
 // A text mesh made by TextPrepare; its owner deletes the two GL objects (TextMeshDelete).
 struct TextMesh {

@@ -5,6 +5,7 @@
 #include "engine/fixedstring.h"
 #include "engine/log.h"
 #include "planet/record.h"
+#include "sim/sim.h"
 #include "sim/solarsys.h"
 
 static constexpr int32_t c_ringMask = ECONOMY_HISTORY - 1;  // the ring index modulo 2048
@@ -40,18 +41,21 @@ float Economy::GetProductionScore(int32_t n) {
     full = full && sums[p] >= 4;
     total += sums[p];
   }
-  if (full) SendEvent("achievement name=a_fulleconomy");
+  if (full) {
+    FixedString text;
+    SendEvent(SimEvtAchievement(text, "a_fulleconomy"));
+  }
   return (float)(total / (uint32_t)n);
 }
 
 void Economy::PostScores() {
   FixedString text;
   m_score_production = (int32_t)GetProductionScore(ECONOMY_SCORE_ENTRIES);
-  SendEvent(text.Format("score board=lb_production score=%d", m_score_production));
+  SendEvent(SimEvtScore(text, "lb_production", m_score_production));
   World* planet = solarsystem ? solarsystem->GetWorld(WORLD_PLANET) : nullptr;
   m_score_service = planet ? planet->m_stations.m_service : 0;
-  SendEvent(text.Format("score board=lb_service score=%d", m_score_service));
-  if (m_score_service >= 100) SendEvent("achievement name=a_universalservice");
+  SendEvent(SimEvtScore(text, "lb_service", m_score_service));
+  if (m_score_service >= 100) SendEvent(SimEvtAchievement(text, "a_universalservice"));
 }
 
 // The groups start at the head rounded down to a multiple of compress, so after the ring

@@ -3,7 +3,6 @@
 // query.
 #include "sim/rails.h"
 
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -12,6 +11,7 @@
 #include "planet/globe.h"
 #include "planet/rocks.h"
 #include "planet/trees.h"
+#include "sim/sim.h"
 
 // Tiles track cannot be extended across or back out of.
 static constexpr uint64_t c_railEndTiles = TA_STATION | TA_DEPOT | TA_TUNNELIN | TA_TUNNELEX;
@@ -329,9 +329,8 @@ void Rails::ClearTileForTrack(int32_t tile) {
   if (world->rocks) world->rocks->ClearTile(tile);
   if (world->cities) world->cities->RemoveAt(tile);
   if (felled > 0) {
-    char text[64];
-    snprintf(text, sizeof text, "intstat name=s_trees delta=%d", felled);
-    SendEvent(text);
+    FixedString text;
+    SendEvent(SimEvtIntStat(text, "s_trees", felled));
   }
 }
 

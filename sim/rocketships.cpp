@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/log.h"
+#include "sim/sim.h"
 #include "sim/solarsys.h"
 #include "sim/wld.h"
 
@@ -192,7 +193,8 @@ void Rocketships::DeliverPayload(int32_t s) {
   int32_t& food = planet->m_stations.m_inventory[fr][PR_FOOD];
   moon->m_stations.m_inventory[to][PR_FOOD] += food;
   food = 0;
-  planet->SendEvent("intstat name=s_flights delta=1");
+  FixedString text;
+  planet->SendEvent(SimEvtIntStat(text, "s_flights", 1));
 }
 
 void Rocketships::EmbarkCrystals(int32_t s) {

@@ -37,8 +37,8 @@ static bool SimAddRails(Packet*, World& w, const char* message) {
   w.m_rails.UpdateConflictFlag(nr);
   w.m_rails.m_lastcreated = nr;
   FixedString reply;
-  w.SendEvent(reply.Format("soundeffect name=newtrack gain=0.7 globe=%d tile=%d", w.m_index, -1));
-  w.SendEvent("intstat name=s_tracks delta=1");
+  w.SendEvent(SimEvtSoundEffect(reply, "newtrack", 0.7f, w.m_index, -1));
+  w.SendEvent(SimEvtIntStat(reply, "s_tracks", 1));
   return true;
 }
 
@@ -59,9 +59,8 @@ static bool SimExtendRails(Packet*, World& w, const char* message) {
   int32_t r = rails.Extend(keys[0], keys[1], keys[2], keys[3]);
   if (rails.m_changes != changes) {
     FixedString reply;
-    w.SendEvent(reply.Format("soundeffect name=%s gain=0.7 globe=%d tile=-1",
-                             keys[3] ? "destroy" : "newtrack", w.m_index));
-    w.SendEvent("intstat name=s_tracks delta=1");
+    w.SendEvent(SimEvtSoundEffect(reply, keys[3] ? "destroy" : "newtrack", 0.7f, w.m_index, -1));
+    w.SendEvent(SimEvtIntStat(reply, "s_tracks", 1));
   }
   if (r >= 0) rails.m_lastcreated = r;
   return true;
@@ -72,7 +71,7 @@ static bool SimClearTile(Packet*, World& w, const char* message) {
   if (!w.IsTile(tile)) return false;
   if (w.ClearTile(tile, false) > 0) {
     FixedString reply;
-    w.SendEvent(reply.Format("soundeffect name=destroy gain=0.7 tile=-1 globe=%d", w.m_index));
+    w.SendEvent(SimEvtSoundEffectGlobe(reply, "destroy", 0.7f, w.m_index));
   }
   return true;
 }
@@ -127,7 +126,7 @@ static bool SimBuyTrain(Packet* out, World& w, const char* message) {
   int32_t train = w.m_depots.ReleaseTrain(depot);
   if (train >= 0) {
     FixedString reply;
-    SimSend(out, reply.Format("showtrain train=%d focus=0", train));
+    SimSend(out, SimEvtShowTrainFocus(reply, train, false));
   }
   return true;
 }
@@ -144,7 +143,7 @@ static bool SimSetRoute(Packet* out, World& w, const char* message) {
   }
   w.m_trains.SetRouteSlot(train, slot, station);
   FixedString reply;
-  SimSend(out, reply.Format("soundeffect name=routeset gain=1 tile=-1 globe=%d", w.m_index));
+  SimSend(out, SimEvtSoundEffectGlobe(reply, "routeset", 1.0f, w.m_index));
   return true;
 }
 
@@ -217,6 +216,63 @@ const char* SimCmdRouteRemove(FixedString& out, const char* trainName, int32_t i
 
 const char* SimCmdTrainDepart(FixedString& out, const char* trainName) {
   return out.Format("trainorder trainname=%s park=0 halt=0 depart=1", trainName);
+}
+
+const char* SimEvtSoundEffect(FixedString& out, const char* name, float gain, int32_t globe,
+                              int32_t tile) {
+  return out.Format("soundeffect name=%s gain=%g globe=%d tile=%d", name, gain, globe, tile);
+}
+
+const char* SimEvtSoundEffectGlobe(FixedString& out, const char* name, float gain,
+                                   int32_t globe) {
+  return out.Format("soundeffect name=%s gain=%g tile=-1 globe=%d", name, gain, globe);
+}
+
+const char* SimEvtSoundEffectPlain(FixedString& out, int32_t globe, const char* name) {
+  return out.Format("soundeffect globe=%d name=%s tile=-1", globe, name);
+}
+
+const char* SimEvtIntStat(FixedString& out, const char* name, int32_t delta) {
+  return out.Format("intstat name=%s delta=%d", name, delta);
+}
+
+const char* SimEvtAchievement(FixedString& out, const char* name) {
+  return out.Format("achievement name=%s", name);
+}
+
+const char* SimEvtScore(FixedString& out, const char* board, int32_t score) {
+  return out.Format("score board=%s score=%d", board, score);
+}
+
+const char* SimEvtNewsflash(FixedString& out, int32_t prio, const char* subject,
+                            const char* words) {
+  return out.Format("newsflash prio=%d life=30 repeat=0 text=%s_%s.", prio, subject, words);
+}
+
+const char* SimEvtShowTrainFocus(FixedString& out, int32_t train, bool focus) {
+  return out.Format("showtrain train=%d focus=%d", train, focus);
+}
+
+const char* SimEvtShowTrain(FixedString& out, int32_t globe, int32_t train) {
+  return out.Format("showtrain globe=%d train=%d", globe, train);
+}
+
+const char* SimEvtShowDepot(FixedString& out, int32_t globe, int32_t depot) {
+  return out.Format("showdepot globe=%d depot=%d", globe, depot);
+}
+
+const char* SimEvtShowStation(FixedString& out, int32_t globe, int32_t station) {
+  return out.Format("showstation globe=%d station=%d", globe, station);
+}
+
+const char* SimEvtOverlayHidden(FixedString& out) { return out.Format("overlay hidden=1 reset=1"); }
+
+const char* SimEvtOverlayShown(FixedString& out, bool showstats) {
+  return out.Format("overlay hidden=0 showstats=%d reset=1", showstats);
+}
+
+const char* SimEvtTutorial(FixedString& out, int32_t globe, int32_t start, int32_t end) {
+  return out.Format("tutorial globe=%d start=%d end=%d", globe, start, end);
 }
 
 bool SimHandleMessage(Packet* out, const char* message, SolarSystem* solarsystem) {

@@ -45,3 +45,32 @@ const char* SimCmdBuyTrain(FixedString& out, const char* depotName);
 const char* SimCmdRouteClear(FixedString& out, const char* trainName);
 const char* SimCmdRouteRemove(FixedString& out, const char* trainName, int32_t index);
 const char* SimCmdTrainDepart(FixedString& out, const char* trainName);
+
+// The events the simulation sends back, one formatter per verb and shape, formatted into out,
+// which the call returns. The visualisation's event table reads the same verbs and keys. The
+// key order of each shape is the one the readers of these texts (play-through scripts, tests)
+// have always seen; gains print with %g ("0.7", "1").
+// "soundeffect name= gain= globe= tile=": a sound at a rail piece's tile, -1 for no tile.
+const char* SimEvtSoundEffect(FixedString& out, const char* name, float gain, int32_t globe,
+                              int32_t tile);
+// "soundeffect name= gain= tile=-1 globe=": a sound of the whole globe.
+const char* SimEvtSoundEffectGlobe(FixedString& out, const char* name, float gain,
+                                   int32_t globe);
+// "soundeffect globe= name= tile=-1": a sound of the whole globe at the Vis's own gain.
+const char* SimEvtSoundEffectPlain(FixedString& out, int32_t globe, const char* name);
+const char* SimEvtIntStat(FixedString& out, const char* name, int32_t delta);
+const char* SimEvtAchievement(FixedString& out, const char* name);
+const char* SimEvtScore(FixedString& out, const char* board, int32_t score);
+// "newsflash prio= life=30 repeat=0 text=SUBJECT_WORDS.": words are joined by underscores.
+const char* SimEvtNewsflash(FixedString& out, int32_t prio, const char* subject,
+                            const char* words);
+// "showtrain train= focus=": a train just out of its depot, on the sending globe.
+const char* SimEvtShowTrainFocus(FixedString& out, int32_t train, bool focus);
+// "showtrain globe= train=", and the depot and station forms; -1 deselects.
+const char* SimEvtShowTrain(FixedString& out, int32_t globe, int32_t train);
+const char* SimEvtShowDepot(FixedString& out, int32_t globe, int32_t depot);
+const char* SimEvtShowStation(FixedString& out, int32_t globe, int32_t station);
+// "overlay hidden=1 reset=1" and "overlay hidden=0 showstats= reset=1".
+const char* SimEvtOverlayHidden(FixedString& out);
+const char* SimEvtOverlayShown(FixedString& out, bool showstats);
+const char* SimEvtTutorial(FixedString& out, int32_t globe, int32_t start, int32_t end);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/log.h"
+#include "sim/sim.h"
 #include "sim/stations.h"
 #include "sim/wld.h"
 
@@ -57,13 +58,11 @@ int32_t Stations::ProduceFromTwo(int32_t nr, int32_t a, int32_t b, int32_t out, 
 void Stations::LackOfInput(int32_t nr, const char* word, bool dueTo) {
   if (SA_TEST(m_attrib[nr], SA_LACKINPUT)) return;
   m_attrib[nr] |= SA_LACKINPUT;
-  FixedString text;
+  FixedString words, text;
   // Two exact texts: the food and crystal form says "to lack of", without "due".
-  SendEvent(text.Format(dueTo ? "newsflash prio=1 life=30 repeat=0 "
-                                "text=%s_stopped_production_due_to_lack_of_%s."
-                              : "newsflash prio=1 life=30 repeat=0 "
-                                "text=%s_stopped_production_to_lack_of_%s.",
-                        m_name[nr].text, word));
+  words.Format(dueTo ? "stopped_production_due_to_lack_of_%s" : "stopped_production_to_lack_of_%s",
+               word);
+  SendEvent(SimEvtNewsflash(text, 1, m_name[nr].text, words.text));
 }
 
 // The university studies up to 45 moon crystals per round; nothing reaches the statistics.
@@ -73,12 +72,10 @@ int32_t Stations::Study(int32_t nr) {
   n -= take;
   if (take < 1) return 0;
   FixedString text;
-  SendEvent(text.Format("intstat name=s_crystals delta=%d", take));
+  SendEvent(SimEvtIntStat(text, "s_crystals", take));
   if (!SA_TEST(m_attrib[nr], SA_STARTED)) {
     m_attrib[nr] |= SA_STARTED;
-    SendEvent(
-        text.Format("newsflash prio=1 life=30 repeat=0 text=%s_started_the_study_on_moon_crystals.",
-                    m_name[nr].text));
+    SendEvent(SimEvtNewsflash(text, 1, m_name[nr].text, "started_the_study_on_moon_crystals"));
   }
   return 0;
 }
@@ -129,8 +126,7 @@ int32_t Stations::Produce(int32_t nr) {
 void Stations::AnnounceProductionStart(int32_t nr) {
   if (SA_TEST(m_attrib[nr], SA_STARTED)) return;
   FixedString text;
-  SendEvent(text.Format("newsflash prio=2 life=30 repeat=0 text=%s_started_production.",
-                        m_name[nr].text));
+  SendEvent(SimEvtNewsflash(text, 2, m_name[nr].text, "started_production"));
   m_attrib[nr] |= SA_STARTED;
 }
 
@@ -143,9 +139,8 @@ void Stations::CheckStorage(int32_t nr) {
       m_attrib[nr] &= ~SA_OUTPUTFULL;
     } else if (!SA_TEST(m_attrib[nr], SA_OUTPUTFULL)) {
       m_attrib[nr] |= SA_OUTPUTFULL;
-      SendEvent(text.Format(
-          "newsflash prio=1 life=30 repeat=0 text=%s_stopped_production_due_to_lack_of_storage.",
-          m_name[nr].text));
+      SendEvent(SimEvtNewsflash(text, 1, m_name[nr].text,
+                                "stopped_production_due_to_lack_of_storage"));
     }
   }
   int32_t k = 0;
@@ -156,8 +151,9 @@ void Stations::CheckStorage(int32_t nr) {
       m_attrib[nr] &= ~bit;
     } else if (!SA_TEST(m_attrib[nr], bit)) {
       m_attrib[nr] |= bit;
-      SendEvent(text.Format("newsflash prio=1 life=30 repeat=0 text=%s_stopped_accepting_%s.",
-                            m_name[nr].text, productNames[q]));
+      FixedString words;
+      words.Format("stopped_accepting_%s", productNames[q]);
+      SendEvent(SimEvtNewsflash(text, 1, m_name[nr].text, words.text));
     }
   }
 }

@@ -5,6 +5,7 @@
 
 #include "engine/log.h"
 #include "planet/record.h"
+#include "sim/sim.h"
 #include "sim/wld.h"
 
 int (*trainsRand)() = rand;
@@ -126,7 +127,7 @@ static void TrainUnloadEnter(Trains& t, int32_t nr) {
     if (slot.type == 1 && slot.station >= 0 && t.m_links.unloadTrain) {
       int32_t n = t.m_links.unloadTrain(t.m_links.owner, slot.station, nr);
       FixedString text;
-      if (n > 0) t.world->SendEvent(text.Format("intstat name=s_deliveries delta=%d", n));
+      if (n > 0) t.world->SendEvent(SimEvtIntStat(text, "s_deliveries", n));
     }
   }
   t.m_unloaddelay[nr] = c_stopDelay;
@@ -257,8 +258,7 @@ bool Trains::Start(int32_t nr) {
   int32_t tile = CurrentTile(nr);
   if (tile >= 0 && (world->TileAttrib(tile) & TA_DEPOT)) {
     FixedString text;
-    SendEvent(text.Format("newsflash prio=1 life=30 repeat=0 text=%s_starts_its_maiden_trip.",
-                          m_name[nr].text));
+    SendEvent(SimEvtNewsflash(text, 1, m_name[nr].text, "starts_its_maiden_trip"));
   }
   return true;
 }
@@ -444,8 +444,7 @@ void Trains::LoadAtStop(int32_t nr) {
       if (n != 0 && !(m_attrib[nr] & TA_HASLOADED)) {
         m_attrib[nr] |= TA_HASLOADED;
         FixedString text;
-        SendEvent(text.Format("newsflash prio=1 life=30 repeat=0 text=%s_loaded_its_first_cargo.",
-                              m_name[nr].text));
+        SendEvent(SimEvtNewsflash(text, 1, m_name[nr].text, "loaded_its_first_cargo"));
       }
     }
   }

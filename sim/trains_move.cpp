@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/log.h"
+#include "sim/sim.h"
 #include "sim/trains.h"
 #include "sim/wld.h"
 
@@ -48,11 +49,12 @@ static void TrainSpeedUpdate(Trains& t, int32_t nr, float dt, uint32_t a) {
   // The approach to full speed ends exactly on c_cruise, so only a train pulling in at full
   // speed matches here.
   if (t.m_speed[nr] == c_cruise && target < c_cruise && t.m_stage[nr] == TS_ARRIVE) {
-    FixedString text;
+    FixedString name, text;
     const Rails& rails = t.world->m_rails;
-    t.world->SendEvent(text.Format("soundeffect name=brake%d gain=1.2 globe=%d tile=%d",
-                                   brakeSoundIndex, t.world->m_index,
-                                   rails.IsPiece(t.m_dst[nr]) ? rails.m_mdtile[t.m_dst[nr]] : -1));
+    t.world->SendEvent(SimEvtSoundEffect(text, name.Format("brake%d", brakeSoundIndex), 1.2f,
+                                         t.world->m_index,
+                                         rails.IsPiece(t.m_dst[nr]) ? rails.m_mdtile[t.m_dst[nr]]
+                                                                    : -1));
     brakeSoundIndex = (brakeSoundIndex + 1) % 2;
   }
 }
@@ -159,7 +161,8 @@ bool Trains::PickNextRail(int32_t nr) {
     return false;
   }
   if (RA_TEST(rails.m_attrib[m_dst[nr]], RA_LOOPING)) {
-    SendEvent("intstat name=s_coasterrides delta=1");
+    FixedString text;
+    SendEvent(SimEvtIntStat(text, "s_coasterrides", 1));
   }
   int32_t next = -1;
   if (world->TileAttrib(rails.m_mdtile[m_dst[nr]]) & TA_TUNNELIN) next = TowerPick(nr, succ, count);
@@ -181,7 +184,8 @@ bool Trains::PickNextRail(int32_t nr) {
   m_src[nr] = m_dst[nr];
   m_dst[nr] = next;
   if (world->m_globe.m_nodes[rails.m_mdtile[m_src[nr]]].cardinality == 5) {
-    SendEvent("intstat name=s_pentdrives delta=1");
+    FixedString text;
+    SendEvent(SimEvtIntStat(text, "s_pentdrives", 1));
   }
   return true;
 }

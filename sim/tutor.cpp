@@ -4,6 +4,7 @@
 
 #include "engine/fixedstring.h"
 #include "engine/log.h"
+#include "sim/sim.h"
 #include "sim/wld.h"
 
 const char* const tutorPrompts[TUTOR_STEPS] = {
@@ -45,10 +46,6 @@ const char* Tutor::GetPrompt() const {
   return m_step >= 0 && m_step < TUTOR_STEPS ? tutorPrompts[m_step] : nullptr;
 }
 
-static void TutorSend(World* w, const char* fmt, int32_t value) {
-  FixedString text;
-  w->SendEvent(text.Format(fmt, value));
-}
 
 // The track the player is to join: one piece and its extensions, each result becoming the
 // piece the next continues from. The tile under the piece is cleared as the player's
@@ -92,40 +89,42 @@ static void TutorBuildDepot(Tutor* t, World* w) {
     trains.m_attrib[train] &= ~TA_PARKED;
     trains.m_routeidx[train] = 0;
   }
-  if (f0 >= 0) TutorSend(w, "showstation globe=0 station=%d", f0);
-  if (depot >= 0) TutorSend(w, "showdepot globe=0 depot=%d", depot);
+  FixedString text;
+  if (f0 >= 0) w->SendEvent(SimEvtShowStation(text, 0, f0));
+  if (depot >= 0) w->SendEvent(SimEvtShowDepot(text, 0, depot));
 }
 
 void Tutor::SetStep(World* w, int32_t s) {
   m_step = s;
   m_timeInStep = 0.0f;
   m_countdown = -1.0f;
+  FixedString text;
   if (s < 0 || s >= TUTOR_STEPS) {
     m_step = -1;
-    w->SendEvent("tutorial globe=0 start=0 end=1");
-    w->SendEvent("achievement name=a_tutorial");
+    w->SendEvent(SimEvtTutorial(text, 0, 0, 1));
+    w->SendEvent(SimEvtAchievement(text, "a_tutorial"));
     return;
   }
   // The prompt's first line tells a reader of the log where the player is.
   LOGI("Tutorial step %d of %d: %.*s", s + 1, TUTOR_STEPS,
        int(strcspn(tutorPrompts[s], "\n")), tutorPrompts[s]);
-  w->SendEvent("soundeffect globe=0 name=ting tile=-1");
+  w->SendEvent(SimEvtSoundEffectPlain(text, 0, "ting"));
   switch (s) {
     case 0:
-      w->SendEvent("overlay hidden=1 reset=1");
+      w->SendEvent(SimEvtOverlayHidden(text));
       TutorLayScripted(m_layout, w);
       break;
     case 5: w->m_rails.m_lastremoved = -1; break;
     case 6: TutorBuildDepot(this, w); break;
     case 8:
-      w->SendEvent("showdepot globe=0 depot=-1");
-      if (m_warehouse >= 0) TutorSend(w, "showstation globe=0 station=%d", m_warehouse);
+      w->SendEvent(SimEvtShowDepot(text, 0, -1));
+      if (m_warehouse >= 0) w->SendEvent(SimEvtShowStation(text, 0, m_warehouse));
       break;
     case 10:
-      w->SendEvent("showdepot globe=0 depot=-1");
-      w->SendEvent("showtrain globe=0 train=-1");
-      w->SendEvent("showstation globe=0 station=-1");
-      w->SendEvent("overlay hidden=0 showstats=0 reset=1");
+      w->SendEvent(SimEvtShowDepot(text, 0, -1));
+      w->SendEvent(SimEvtShowTrain(text, 0, -1));
+      w->SendEvent(SimEvtShowStation(text, 0, -1));
+      w->SendEvent(SimEvtOverlayShown(text, false));
       break;
     default: break;
   }

@@ -79,8 +79,8 @@ const char* Vis::MenuUpdate(float dt) {
 }
 
 bool Vis::MenuHandleEvent(uint32_t code, uint32_t modifiers, bool down, const char*& choice) {
-  const bool altDown = down && (modifiers & c_menuAltMask);
-  const bool select = code == 40 || code == 44 || code == c_inputMouseButtonBase;
+  const bool altDown = down && (modifiers & c_inputModAlt);
+  const bool select = code == KEY_RETURN || code == KEY_SPACE || code == BUTTON_LEFT;
   if (select && altDown) {
     if (!m_headless) WindowToggleFullscreen();
   } else if (select && down) {
@@ -90,14 +90,14 @@ bool Vis::MenuHandleEvent(uint32_t code, uint32_t modifiers, bool down, const ch
     }
     if (m_menuMode == VIS_MENU_CUSTOMISE) StepCustomizeOption(1);
     if (m_menuMode == VIS_MENU_CREDITS) m_menuMode = VIS_MENU_MAIN;
-  } else if (code == 41 && down) {
+  } else if (code == KEY_ESCAPE && down) {
     if (m_menuMode == VIS_MENU_MAIN)
       m_quit = 1;
     else
       m_menuMode = VIS_MENU_MAIN;
-  } else if (code == 68 && down) {
+  } else if (code == KEY_F11 && down) {
     if (!m_headless) WindowToggleFullscreen();
-  } else if (code == 77 && altDown) {
+  } else if (code == KEY_END && altDown) {
     ASSERT(!altDown);
   }
   return false;

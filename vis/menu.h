@@ -9,7 +9,6 @@ constexpr int32_t c_menuRows = 10;           // main menu rows; rows 1..7 hold t
 constexpr int32_t c_customiseOptionCount = 7;
 constexpr int32_t c_customiseRows = 9;       // row 0 empty, 1..7 the options, 8 "[OK]"
 constexpr int32_t c_menuVersion = 111;
-constexpr uint32_t c_menuAltMask = 0x0300;  // either Alt key in the input's modifier bits
 
 // Main-menu items by their place in the table.
 enum MenuItem : int32_t {

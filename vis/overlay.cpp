@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/graphics.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "sim/solarsys.h"
 
@@ -188,8 +190,7 @@ void Overlay::CloseWindow(int32_t id) {
 
 bool Overlay::HandleInputEvent(uint32_t code, uint32_t modifiers, const char* text, bool down,
                                float mouseX, float mouseY) {
-  constexpr uint32_t c_escape = 41;
-  if (code == c_escape && down && m_windowCount > 0) {
+  if (code == KEY_ESCAPE && down && m_windowCount > 0) {
     m_windowCount--;
     ReleaseInput();
     return true;

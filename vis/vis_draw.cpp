@@ -18,11 +18,14 @@ constexpr float c_nearPlane = 0.1f;
 constexpr float c_farMargin = 9.0f;
 
 // Track models by the attribute values they draw (RA_* bits under the mask below).
-static const uint32_t visTrackValues[VIS_TRACK_MODELS] = {32, 0, 64, 16, 48, 80, 128, 272};
-constexpr uint32_t c_trackMask = 0x1F1;          // deleted, one-way, fenced, bridge, looping, tower
-constexpr uint32_t c_trackMaskBlink = 0x5F1;     // and the conflict bit: conflicting pieces hide
-constexpr uint32_t c_signalMask = 0x1800;        // signal and green
-constexpr uint32_t c_signalRed = 0x800, c_signalGreen = 0x1800;
+static const uint32_t visTrackValues[VIS_TRACK_MODELS] = {
+    RA_FENCED, 0,          RA_BRIDGE,  RA_ONEWAY,           RA_ONEWAY | RA_FENCED,
+    RA_ONEWAY | RA_BRIDGE, RA_LOOPING, RA_TOWER | RA_ONEWAY};
+constexpr uint32_t c_trackMask =
+    RA_DELETED | RA_ONEWAY | RA_FENCED | RA_BRIDGE | RA_LOOPING | RA_TOWER;
+constexpr uint32_t c_trackMaskBlink = c_trackMask | RA_CONFLICT;  // conflicting pieces hide
+constexpr uint32_t c_signalMask = RA_SIGNAL | RA_GREEN;
+constexpr uint32_t c_signalRed = RA_SIGNAL, c_signalGreen = RA_SIGNAL | RA_GREEN;
 
 void Vis::ProgramSelect(VisProgram program) { ProgramUse(m_programs[program]); }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/graphics.h"
 #include "engine/log.h"
 #include "sim/stations.h"
 #include "sim/textbubbles.h"

@@ -11,45 +11,6 @@
 #include "vis/overlay.h"
 #include "vis/vis.h"
 
-// Unified key codes (SDL scancodes) and mouse buttons.
-enum VisKey : uint32_t {
-  KEY_D = 7,
-  KEY_F = 9,
-  KEY_P = 19,
-  KEY_Q = 20,
-  KEY_S = 22,
-  KEY_T = 23,
-  KEY_W = 26,
-  KEY_X = 27,
-  KEY_0 = 39,
-  KEY_RETURN = 40,
-  KEY_ESCAPE = 41,
-  KEY_TAB = 43,
-  KEY_GRAVE = 53,
-  KEY_SLASH = 56,
-  KEY_F1 = 58,
-  KEY_F2 = 59,
-  KEY_F10 = 67,
-  KEY_F11 = 68,
-  KEY_RIGHT = 79,
-  KEY_LEFT = 80,
-  KEY_DOWN = 81,
-  KEY_UP = 82,
-  KEY_KP_MULTIPLY = 85,
-  KEY_KP_MINUS = 86,
-  KEY_KP_PLUS = 87,
-  KEY_KP_2 = 90,
-  KEY_KP_4 = 92,
-  KEY_KP_6 = 94,
-  KEY_KP_8 = 96,
-  KEY_LSHIFT = 225,
-  KEY_RSHIFT = 229,
-  BUTTON_LEFT = c_inputMouseButtonBase,
-  BUTTON_MIDDLE = c_inputMouseButtonBase + 1,
-  BUTTON_RIGHT = c_inputMouseButtonBase + 2,
-};
-
-constexpr uint32_t c_modShift = 0x0003, c_modCtrl = 0x00c0, c_modAlt = 0x0300;
 constexpr float c_tiltMaxLimit = 0.87964594f;
 
 static const World* VisShown(const Vis& vis, const SolarSystem* ss) {
@@ -91,16 +52,16 @@ static void VisKeyBeforeGui(Vis& vis, const SolarSystem* ss, uint32_t code, uint
   switch (code) {
     case KEY_Q:
     case KEY_W:
-      if (down && (mods & c_modCtrl)) vis.m_quit = 1;
+      if (down && (mods & c_inputModCtrl)) vis.m_quit = 1;
       break;
     case KEY_RETURN:
-      if (down && (mods & c_modAlt) && !vis.m_headless) WindowToggleFullscreen();
+      if (down && (mods & c_inputModAlt) && !vis.m_headless) WindowToggleFullscreen();
       break;
     case KEY_F11:
       if (down && !vis.m_headless) WindowToggleFullscreen();
       break;
     case KEY_TAB:
-      if (down && (mods & c_modShift)) {
+      if (down && (mods & c_inputModShift)) {
         vis.m_slowmotion = 1;
       } else if (down) {
         vis.m_accelerated = 1;
@@ -143,7 +104,8 @@ static Vec3 VisStationAt(const World& w, int32_t n) { return w.m_stations.GetPos
 static Vec3 VisTrainAt(const World& w, int32_t n) { return w.m_trains.GetPosition(n); }
 
 static void VisLeftButton(Vis& vis, const SolarSystem* ss, uint32_t mods, bool down, bool moved) {
-  const bool alt = mods & c_modAlt, ctl = mods & c_modCtrl, shift = mods & c_modShift;
+  const bool alt = mods & c_inputModAlt, ctl = mods & c_inputModCtrl;
+  const bool shift = mods & c_inputModShift;
   vis.m_camera.m_dragging = down && !alt && !ctl && !shift;
   if (down) {
     vis.m_clickedGlobe = vis.m_pickedGlobe;
@@ -172,7 +134,7 @@ static void VisExtendRails(Vis& vis, SimExtendKey key) {
 // Mouse buttons and keys that the GUI did not take.
 static void VisKeyAfterGui(Vis& vis, const SolarSystem* ss, uint32_t code, uint32_t mods,
                            bool down, bool moved) {
-  const bool shift = mods & c_modShift;
+  const bool shift = mods & c_inputModShift;
   const World* w = VisShown(vis, ss);
   FixedString cmd;
   switch (code) {

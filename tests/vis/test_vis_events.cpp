@@ -4,11 +4,13 @@
 
 #include <cfloat>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/packet.h"
+#include "sim/sim.h"
 #include "sim/solarsys.h"
 #include "tests/engine/log_capture.h"
 #include "tests/sim/world_build.h"
@@ -227,6 +229,99 @@ TEST_F(VisEvents, TutorialEndReturnsToTheMenuAndKeepsTheGame) {
   Handle("tutorial globe=0 start=0 end=1");
   EXPECT_EQ(vis->m_menuMode, VIS_MENU_MAIN);
   EXPECT_EQ(vis->m_gameInProgress, 1);
+}
+
+// Each event formatter of the simulation, its exact text (play-through scripts read it) and
+// what the Vis does with it.
+TEST_F(VisEvents, EveryFormattedEventReachesItsStateOrSound) {
+  World* planet = TwoWorlds()->m_wlds[WORLD_PLANET];
+  Overlay& o = *vis->m_overlay;
+  vis->m_gameInProgress = 1;
+  FixedString f;
+  struct Case {
+    std::string text;
+    const char* expected;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {SimEvtSoundEffect(f, "brake0", 1.2f, 0, 7),
+       "soundeffect name=brake0 gain=1.2 globe=0 tile=7",
+       [&] {
+         ASSERT_EQ(rec.sounds.size(), 1u);
+         EXPECT_EQ(rec.sounds[0].name, "brake0");
+         EXPECT_FLOAT_EQ(rec.sounds[0].gain, 1.2f);
+         EXPECT_FLOAT_EQ(rec.sounds[0].position.x, planet->m_globe.GetTilePos(7).x);
+       }},
+      {SimEvtSoundEffect(f, "newtrack", 0.7f, 1, -1),
+       "soundeffect name=newtrack gain=0.7 globe=1 tile=-1",
+       [&] { EXPECT_TRUE(rec.sounds.empty()); }},  // the moon is not shown
+      {SimEvtSoundEffectGlobe(f, "routeset", 1.0f, 0),
+       "soundeffect name=routeset gain=1 tile=-1 globe=0",
+       [&] {
+         ASSERT_EQ(rec.sounds.size(), 1u);
+         EXPECT_EQ(rec.sounds[0].name, "routeset");
+         EXPECT_FLOAT_EQ(rec.sounds[0].gain, 1.0f);
+         EXPECT_FLOAT_EQ(rec.sounds[0].position.Length(), 0.0f);  // at the listener
+       }},
+      {SimEvtSoundEffectPlain(f, 0, "ting"), "soundeffect globe=0 name=ting tile=-1",
+       [&] {
+         ASSERT_EQ(rec.sounds.size(), 1u);
+         EXPECT_EQ(rec.sounds[0].name, "ting");
+         EXPECT_FLOAT_EQ(rec.sounds[0].gain, 1.0f);
+       }},
+      {SimEvtIntStat(f, "s_trees", 4), "intstat name=s_trees delta=4",
+       [&] {  // no val: the store adds the delta to what it holds
+         EXPECT_EQ(rec.store, std::vector<std::string>{"intstat s_trees " +
+                                                       std::to_string(INT32_MIN) + " 4"});
+       }},
+      {SimEvtAchievement(f, "a_tutorial"), "achievement name=a_tutorial",
+       [&] { EXPECT_EQ(rec.store, std::vector<std::string>{"achievement a_tutorial"}); }},
+      {SimEvtScore(f, "lb_service", 42), "score board=lb_service score=42",
+       [&] { EXPECT_EQ(rec.store, std::vector<std::string>{"score lb_service 42"}); }},
+      {SimEvtNewsflash(f, 1, "Sawmill-03", "loaded_its_first_cargo"),
+       "newsflash prio=1 life=30 repeat=0 text=Sawmill-03_loaded_its_first_cargo.",
+       [&] {
+         char shown[200];
+         VisNewsflashFormat(f.text, shown, sizeof shown);
+         EXPECT_STREQ(shown, "\x19  Sawmill-03 loaded its first cargo.");
+       }},
+      {SimEvtShowTrainFocus(f, 2, false), "showtrain train=2 focus=0",
+       [&] {
+         EXPECT_EQ(vis->m_showTrain, 2);
+         EXPECT_EQ(vis->m_camera.m_flyRemaining, 0.0f);
+       }},
+      {SimEvtShowTrain(f, 0, -1), "showtrain globe=0 train=-1",
+       [&] { EXPECT_EQ(vis->m_selectedTrain, -1); }},
+      {SimEvtShowDepot(f, 0, 3), "showdepot globe=0 depot=3",
+       [&] { EXPECT_EQ(vis->m_showDepot, 3); }},
+      {SimEvtShowStation(f, 0, -1), "showstation globe=0 station=-1",
+       [&] { EXPECT_EQ(vis->m_selectedStation, -1); }},
+      {SimEvtOverlayHidden(f), "overlay hidden=1 reset=1",
+       [&] {
+         EXPECT_EQ(o.m_hidden, 1);
+         EXPECT_EQ(o.m_showStats, 1);
+       }},
+      {SimEvtOverlayShown(f, false), "overlay hidden=0 showstats=0 reset=1",
+       [&] {
+         EXPECT_EQ(o.m_hidden, 0);
+         EXPECT_EQ(o.m_showStats, 0);
+       }},
+      {SimEvtTutorial(f, 0, 0, 1), "tutorial globe=0 start=0 end=1",
+       [&] { EXPECT_EQ(vis->m_menuMode, VIS_MENU_MAIN); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.text, c.expected);
+    rec.sounds.clear();
+    rec.store.clear();
+    vis->m_selectedTrain = 5;
+    vis->m_selectedStation = 5;
+    o.m_hidden = 0;
+    o.m_showStats = 1;
+    f.Assign(c.text.c_str());
+    ASSERT_TRUE(Handle(f.text));
+    c.check();
+  }
 }
 
 TEST(VisNewsflash, ShowsTheGlyphTwoBlanksAndTheWords) {
