@@ -15,6 +15,7 @@
 #include "engine/modeldb.h"
 #include "tests/engine/gl_context.h"
 #include "tests/support/png_write.h"
+#include "tests/support/temp_dir.h"
 #include "tools/gen_models.h"
 #include "tools/genpalette.h"
 
@@ -117,7 +118,11 @@ class ModelSheet : public ::testing::Test {
  protected:
   GLContext gl;
   GraphicsId program = 0;
-  fs::path out;
+  fs::path out;  // screenshots, named per test
+  // Each test writes its generated meshes into its own folder, which is also the program folder
+  // the model database reads from, with data/ linked to the build's: tests running side by side
+  // must not write the same file.
+  TempDir work{"qm-sheet"};
   ModelDB db;
   int tile = -1;
 
@@ -126,7 +131,10 @@ class ModelSheet : public ::testing::Test {
     const fs::path build = fs::path(QM_TEST_DATA_DIR).parent_path();
     out = build / "test-output";
     fs::create_directories(out);
-    FileSetFolders(out.c_str(), build.c_str());
+    ASSERT_TRUE(work);
+    ASSERT_EQ(mkdir((work / "gen").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((build / "data").c_str(), (work / "data").c_str()), 0);
+    FileSetFolders(work.c_str(), work.c_str());
     GraphicsId shaders[2] = {ShaderCompile(SHADER_VERTEX, c_vs, -1), ShaderCompile(SHADER_FRAGMENT, c_fs, -1)};
     program = ProgramLink(2, shaders);
     ShaderDelete(shaders[0]);
@@ -139,8 +147,8 @@ class ModelSheet : public ::testing::Test {
     grass.Poly(hex, pal::grass);
     int32_t t = 0, l = 0;
     std::vector<GeoVertex> v = grass.Finish(&t, &l);
-    ASSERT_TRUE(GeoWrite((out / "sheet-tile.geo").c_str(), v.data(), t, l));
-    tile = db.Load("test-output/sheet-tile.geo", true, 2, 16);
+    ASSERT_TRUE(GeoWrite((work / "gen/sheet-tile.geo").c_str(), v.data(), t, l));
+    tile = db.Load("gen/sheet-tile.geo", true, 2, 16);
     ASSERT_GE(tile, 0);
   }
   void TearDown() override {
@@ -197,8 +205,8 @@ class ModelSheet : public ::testing::Test {
         std::vector<GeoVertex> v;
         EXPECT_TRUE(GeoRead((fs::path(QM_TEST_DATA_DIR).parent_path() / file).c_str(), &h, &v));
         v = Bend(v, path == "rails/ziptrain" ? 1.0f : 0.0f);
-        const std::string bent = "test-output/bent-" + path.substr(6) + ".geo";
-        EXPECT_TRUE(GeoWrite((out.parent_path() / bent).c_str(), v.data(), h.triangles, h.lines));
+        const std::string bent = "gen/bent-" + path.substr(6) + ".geo";
+        EXPECT_TRUE(GeoWrite((work / bent).c_str(), v.data(), h.triangles, h.lines));
         file = bent;
         model.MakeIdentity();
         lo = {-0.65f, -0.45f, -0.3f};
@@ -247,7 +255,7 @@ class ModelSheet : public ::testing::Test {
     }
     // Freed slots stay counted: start the next page on an empty table.
     db.FreeAll();
-    tile = db.Load("test-output/sheet-tile.geo", true, 2, 16);
+    tile = db.Load("gen/sheet-tile.geo", true, 2, 16);
     return shown;
   }
 };
@@ -263,7 +271,7 @@ TEST_F(ModelSheet, ACountrysideReadsAtPlayingDistance) {
   };
   std::vector<Placed> scene;
   for (int q = -4; q <= 4; q++) {
-    for (int r = -3; r <= 3; r++) scene.push_back({"test-output/sheet-tile.geo", float(q), float(r), 0, 0, 0});
+    for (int r = -3; r <= 3; r++) scene.push_back({"gen/sheet-tile.geo", float(q), float(r), 0, 0, 0});
   }
   for (int q = -4; q <= 3; q++) scene.push_back({q == 0 ? "data/rails/trackopen.geo" : "data/rails/trackfenced.geo", float(q), 0, -0.5f, 0, 0});
   scene.push_back({"data/buildings/trainstop.geo", 0, 0, 0, 0, 0});
@@ -351,7 +359,7 @@ TEST_F(ModelSheet, TheSpaceportReadsAtPlayingDistance) {
   };
   for (int q = -2; q <= 2; q++) {
     for (int r = -2; r <= 2; r++)
-      draw("test-output/sheet-tile.geo", Matrix44::MakeTranslation({float(q) + 0.5f * float(r), 0.866f * float(r), 0}));
+      draw("gen/sheet-tile.geo", Matrix44::MakeTranslation({float(q) + 0.5f * float(r), 0.866f * float(r), 0}));
   }
   const Matrix44 squash = Matrix44::MakeScale({0.5f, 0.5f, 0.2f});
   draw("data/buildings/launchtower.geo", squash);
