@@ -48,15 +48,15 @@ survey() {
   frames 2
 }
 
-# find A B F: points the mouse at the spot F of the way from tile A to tile B and makes sure
-# the mouse is over tile A. A look that finds tile X instead steps from there by the way from
-# X to A as the samples place them: near the mouse their differences are truer than where
-# they put a tile.
-find_spot() {
+# spot_try A B F LOOKS: points the mouse at the spot F of the way from tile A to tile B and
+# checks that the mouse is over tile A; false after LOOKS looks that found other tiles. A look
+# that finds tile X instead steps from there by the way from X to A as the samples place them:
+# near the mouse their differences are truer than where they put a tile.
+spot_try() {
   local try x y ax ay
   aim "$1" "$2" "$3"
   x=$aim_x y=$aim_y
-  for try in 1 2 3 4 5 6 7 8; do
+  for ((try = 1; try <= $4; try++)); do
     # Stay on the globe below the panels: over the sky the '/' key names no tile.
     x=$((x < 20 ? 20 : x > screen_w - 20 ? screen_w - 20 : x))
     y=$((y < 240 ? 240 : y > screen_h - 20 ? screen_h - 20 : y))
@@ -70,7 +70,23 @@ find_spot() {
     aim "$tile" "$tile" 0
     x=$((x + ax - aim_x)) y=$((y + ay - aim_y))
   done
-  fail "the mouse found tile $tile, not tile $1, after $try looks"
+  return 1
+}
+
+# find A B F: the mouse over tile A at the spot F of the way to tile B (see spot_try).
+find_spot() {
+  spot_try "$1" "$2" "$3" 8 || fail "the mouse found tile $tile, not tile $1, after 8 looks"
+}
+
+# find_in_tile A: the mouse anywhere over tile A. Its centre may hide behind a tall building on
+# a neighbour, seen at a slant; then a spot a third of the way towards each neighbour in turn.
+find_in_tile() {
+  local n
+  spot_try "$1" "$1" 0 5 && return 0
+  for n in $("$e2eplan" where "$userdir" "$1" | sed 's/.*neighbours//'); do
+    spot_try "$1" "$n" 0.33 3 && return 0
+  done
+  fail "the mouse found no spot of tile $1 at its centre or towards its neighbours"
 }
 
 # edge_spot A B: a point (spot_x, spot_y) inside tile A right next to the middle part of its
@@ -200,7 +216,7 @@ click_station() { # tile name nr
     [ "$aim_y" -gt $((screen_h - 20)) ]; then
     [ "$selected_station" = "$3" ] || focus_station "$1" "$2" "$3"
   fi
-  find_spot "$1" "$1" 0
+  find_in_tile "$1"
   say "$2 at $aim_x,$aim_y"
   click "$aim_x" "$aim_y"
 }
