@@ -208,7 +208,7 @@ struct VisLinks {
   void (*soundPlay)(void* owner, const char* name, float gain, Vec3 position) = nullptr;
   void (*music)(void* owner, const char* nameOrNullToStop) = nullptr;
   // At the end of each drawing pass of a frame, the pass's name (a per-pass timing; the
-  // passes of each world come once per world).
+  // passes of each world come once per world, the moon's named with "moon " ahead).
   void (*passDone)(void* owner, const char* pass) = nullptr;
 };
 
