@@ -50,6 +50,7 @@ Vis::Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start)
   m_proj.MakeIdentity();
   m_mvp.MakeIdentity();
   for (int32_t& c : m_instanceCounts) c = -1;
+  for (int32_t& c : m_outlineCounts) c = -1;
   for (int32_t& s : m_soundFXArray) s = 0;
   for (uint64_t& s : m_shaders) s = 0;
   for (uint64_t& p : m_programs) p = 0;
