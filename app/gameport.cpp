@@ -40,7 +40,7 @@ GamePort::~GamePort() { GameDestroy(m_game); }
 double GamePort::TimeMs() { return TimerGetMs(); }
 void GamePort::UpdateWindowSize() { m_vis->UpdateWindowSize(); }
 VisMenuPage GamePort::MenuMode() { return m_vis->m_menuMode; }
-void GamePort::SetMenuMode(VisMenuPage mode) { m_vis->m_menuMode = mode; }
+void GamePort::SetMenuMode(VisMenuPage mode) { m_vis->MenuSetPage(mode); }
 bool GamePort::Accelerated() { return m_vis->m_accelerated; }
 bool GamePort::SlowMotion() { return m_vis->m_slowmotion; }
 const char* GamePort::MenuUpdate(float dt) { return m_vis->MenuUpdate(dt); }

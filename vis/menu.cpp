@@ -60,9 +60,11 @@ static Matrix44 MenuIdentity() {
   return m;
 }
 
+void Vis::MenuSetPage(VisMenuPage page) { m_menuMode = page; }
+
 const char* Vis::MenuUpdate(float dt) {
   if (m_quit) return nullptr;
-  if (!InputPump()) m_quit = 1;
+  if (!InputPump()) Quit();
   uint32_t code, modifiers;
   const char* text;
   bool down;
@@ -92,7 +94,7 @@ bool Vis::MenuHandleEvent(uint32_t code, uint32_t modifiers, bool down, const ch
     if (m_menuMode == VIS_MENU_CREDITS) m_menuMode = VIS_MENU_MAIN;
   } else if (code == KEY_ESCAPE && down) {
     if (m_menuMode == VIS_MENU_MAIN)
-      m_quit = 1;
+      Quit();
     else
       m_menuMode = VIS_MENU_MAIN;
   } else if (code == KEY_F11 && down) {

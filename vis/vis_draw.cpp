@@ -361,3 +361,13 @@ void Vis::GuiDraw() {
   VisViewportFull(*this);
   m_overlay->Draw(m_winWidth, m_winHeight);
 }
+
+void Vis::SetWorldTransform(const World* world) {
+  m_mvp = m_proj * m_view * world->m_trf;
+  CBMeshPerFrameVS cb = {};
+  cb.mvp = m_mvp;
+  VisWorldEye(*this, *world, &cb.camPos, &cb.occluderRadius);
+  if (m_cbuffers[VIS_CB_FRAME_VS]) CBufferUpdate(m_cbuffers[VIS_CB_FRAME_VS], sizeof cb, &cb);
+}
+
+void Vis::DrawCallCount(uint32_t calls) { m_drawCalls += calls; }
