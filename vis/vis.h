@@ -283,13 +283,17 @@ enum VisStart : int32_t { VIS_START_FULL, VIS_START_HEADLESS };
 
 // What the world drawing leaves out of its instanced draws: instances whose bounding sphere
 // lies outside the view or wholly behind the world's surface (where the vertex stage's clip
-// distance would drop every vertex anyway). Off outside Vis::DrawWorld, so a draw made on its
-// own draws every instance.
+// distance would drop every vertex anyway), and the outlines of instances so far off that
+// their lines come out shorter than a pixel. Off outside Vis::DrawWorld, so a draw made on its
+// own draws every instance with its outlines.
 struct VisInstanceView {
   bool on = false;
   Matrix44 mvp;        // the world's space to clip space
   Vec3 eye;            // the camera in the world's space
   float occluder = 0;  // the hiding sphere's radius about the world's centre; 0 hides nothing
+  // Screen pixels that a length in the world's space spans at clip w 1 (divide by a point's
+  // clip w for its pixels there); 0 outlines every instance that shows.
+  float pixelsPerUnit = 0;
 };
 
 // A selection request's "nothing asked": -1 asks to clear the selection, a number from 0 on
@@ -369,6 +373,7 @@ struct Vis {
 
   // vis_draw_models.cpp
   int32_t m_instanceCounts[c_modelDBCapacity] = {};  // instances each model's buffer holds
+  int32_t m_outlineCounts[c_modelDBCapacity] = {};   // the first of those whose outlines are drawn
 
   // vis_pick.cpp: what lies under the mouse this frame; -1 nothing.
   Vec3 m_pickedPoint = {0, 0, 0};  // in picked-globe radii, relative to its centre

@@ -119,6 +119,10 @@ void Vis::DrawWorld(const World* world, int32_t globeModel) {
   SetWorldTransform(world);
   m_instanceView.on = true;
   m_instanceView.mvp = m_mvp;
+  // The projection's vertical scale over half the drawable height, for lengths in this
+  // world's space (the moon's transform shrinks them).
+  m_instanceView.pixelsPerUnit = m_proj.m[5] * 0.5f * float(m_winHeight) * m_pixelScale *
+                                 world->m_trf.GetXAxis().Length();
   VisWorldEye(*this, *world, &m_instanceView.eye, &m_instanceView.occluder);
   CBMeshPerFramePS ps = {};
   ps.lightDir = m_lightDir;
