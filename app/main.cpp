@@ -69,7 +69,7 @@ int main() {
     PathingStart();
     MainLoopRun(*port);
     PathingStop();  // before the save: no search may outlive or race the worlds it plans for
-    if (!GameSaveAtExit(port->game(), *vis)) {
+    if (!GameSaveAtExit(port->game())) {
       MessageBoxShow("Quellmoor", "The game could not be saved. The last saved game is kept; "
                                   "the log says why.");
     }

@@ -40,9 +40,6 @@ Vis::Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start)
   LOGI("For desktop resolution %dx%d we should use uiscale setting %d", desktopWidth,
        desktopHeight, uiScale);
 
-  m_gameInProgress = FileExists("autosave.dat", true) ? 1 : 0;
-  LOGI("We have %s in progress.", m_gameInProgress ? "a game" : "no game");
-
   m_newsTicker = new NewsTicker(m_headless ? NewsTickerMeasureLinks() : NewsTickerGameLinks());
   if (m_headless) {
     m_overlay->SetStyle(false);

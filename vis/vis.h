@@ -415,10 +415,6 @@ struct Vis {
   VisMenuPage m_menuMode = VIS_MENU_MAIN;
   VisMenuState m_menu;
 
-  // The shell's: menu.cpp, vis_frame.cpp and app/ write these.
-  uint8_t m_gameInProgress = 1;
-  uint8_t m_startPending = 0;
-
   Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start = VIS_START_FULL);
   ~Vis();
   Vis(const Vis&) = delete;
@@ -560,7 +556,7 @@ struct Vis {
   // menu.cpp
   void MenuSetPage(VisMenuPage page);
   // Null when the program is to quit, "" when nothing was chosen, else the chosen item.
-  const char* MenuUpdate(float dt);
+  const char* MenuUpdate(float dt, VisMenuShell shell);
   // One input event of a menu frame; true when it chose a main-menu item (choice set), which
   // ends the frame before anything is drawn.
   bool MenuHandleEvent(uint32_t code, uint32_t modifiers, bool down, const char*& choice);

@@ -104,7 +104,6 @@ void Vis::UpdateDayNight(float ds) {
 
 bool Vis::Update(float dt, int32_t steps, float stepSeconds, const SolarSystem* ss,
                  const Tutor* tutor) {
-  m_startPending = 0;
   float s = float(steps) * stepSeconds;
   int64_t ms = int64_t(s * 1000.0f + 0.5f);
   float ds = float(ms) * 0.001f;

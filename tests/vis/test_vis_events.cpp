@@ -227,13 +227,11 @@ TEST_F(VisEvents, OverlayResetsFirstThenSetsItsFlags) {
   EXPECT_EQ(o.m_showStats, 0);
 }
 
-TEST_F(VisEvents, TutorialEndReturnsToTheMenuAndKeepsTheGame) {
-  vis->m_gameInProgress = 1;
+TEST_F(VisEvents, TutorialEndReturnsToTheMenu) {
   Handle("tutorial globe=0 start=1 end=0");
   EXPECT_EQ(vis->m_menuMode, VIS_MENU_GAME);
   Handle("tutorial globe=0 start=0 end=1");
   EXPECT_EQ(vis->m_menuMode, VIS_MENU_MAIN);
-  EXPECT_EQ(vis->m_gameInProgress, 1);
 }
 
 // Each event formatter of the simulation, its exact text (play-through scripts read it) and
@@ -241,7 +239,6 @@ TEST_F(VisEvents, TutorialEndReturnsToTheMenuAndKeepsTheGame) {
 TEST_F(VisEvents, EveryFormattedEventReachesItsStateOrSound) {
   World* planet = TwoWorlds()->m_wlds[WORLD_PLANET];
   Overlay& o = *vis->m_overlay;
-  vis->m_gameInProgress = 1;
   FixedString f;
   struct Case {
     std::string text;
