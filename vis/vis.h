@@ -266,11 +266,12 @@ VisDragPiece VisDragPieceOf(const World& world, int32_t from, int32_t fromEdge, 
 // show (see GlobeDrawBuild), in a buffer of the Vis's own; model -1 when there is none.
 struct VisGlobeDraw {
   int32_t model = -1;  // the ModelDB surface it was made from
-  uint64_t vbuffer = 0, layout = 0;
+  uint64_t vbuffer = 0, ibuffer = 0, layout = 0;
   int32_t triangles = 0, lines = 0;
   // Triangles, then lines, stored cell by cell (VisCubeCell of their middles): cell c's
   // triangles are [triFirst[c], triFirst[c + 1]), its lines likewise; each cell's vertices
-  // lie within its bounding sphere.
+  // lie within its bounding sphere. The index buffer holds their corners (32-bit, 3 per
+  // triangle, 2 per line), the vertex buffer each distinct vertex once.
   int32_t triFirst[VIS_CUBE_CELLS + 1] = {};
   int32_t lineFirst[VIS_CUBE_CELLS + 1] = {};
   Vec3 cellCentre[VIS_CUBE_CELLS] = {};
