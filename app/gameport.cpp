@@ -34,16 +34,21 @@ static bool GamePortCameraMatrix(void* owner, Matrix44* out) {
   return true;
 }
 
-GamePort::GamePort(Vis* vis) : m_vis(vis) {}
+GamePort::GamePort(Vis* vis) : m_vis(vis) { GameSaveFind(m_game); }
 GamePort::~GamePort() { GameDestroy(m_game); }
 
 double GamePort::TimeMs() { return TimerGetMs(); }
 void GamePort::UpdateWindowSize() { m_vis->UpdateWindowSize(); }
 VisMenuPage GamePort::MenuMode() { return m_vis->m_menuMode; }
-void GamePort::SetMenuMode(VisMenuPage mode) { m_vis->m_menuMode = mode; }
+void GamePort::SetMenuMode(VisMenuPage mode) { m_vis->MenuSetPage(mode); }
 bool GamePort::Accelerated() { return m_vis->m_accelerated; }
 bool GamePort::SlowMotion() { return m_vis->m_slowmotion; }
-const char* GamePort::MenuUpdate(float dt) { return m_vis->MenuUpdate(dt); }
+const char* GamePort::MenuUpdate(float dt) {
+  const VisMenuShell shell = {m_game.inProgress, m_game.startPending};
+  const char* choice = m_vis->MenuUpdate(dt, shell);
+  if (choice) GameMenuChosen(m_game, choice);
+  return choice;
+}
 
 bool GamePort::SimUpdate(int steps, float stepSeconds) {
   return ::SimUpdate(&m_game.simPacket, steps, stepSeconds, m_game.solarSystem);
@@ -70,12 +75,13 @@ void GamePort::SleepMs(double ms) { TimerSleepMs(ms); }
 void GamePort::SolarSystemDestroy() { GameDestroy(m_game); }
 
 bool GamePort::StartFailed(const char* what) {
-  m_vis->m_startPending = 0;
   MessageBoxShow("Quellmoor", what);
   return false;
 }
 
+// Either way the start has ended: the menu, when it shows again, shows its items.
 bool GamePort::StartTutorial() {
+  m_game.startPending = false;
   if (!GameStartTutorial(m_game, *m_vis)) {
     return StartFailed("The tutorial world could not be built. See the log for the reason.");
   }
@@ -85,6 +91,7 @@ bool GamePort::StartTutorial() {
 }
 
 bool GamePort::StartGame() {
+  m_game.startPending = false;
   if (!GameStart(m_game, *m_vis, GamePortNewGameSettings(*m_vis))) {
     return StartFailed("A new world could not be built. See the log for the reason.");
   }

@@ -11,6 +11,7 @@
 #include "sim/sim.h"
 #include "sim/solarsys.h"
 #include "sim/tutor.h"
+#include "vis/menu.h"
 #include "vis/vis.h"
 
 static const char* const c_gameSurfaceFiles[WORLD_MAXINDEX] = {"plntx.geo", "moonx.geo"};
@@ -44,12 +45,12 @@ static bool GameSurfacesLoad(Vis& vis, SolarSystem& ss, const char* const files[
 }
 
 // The first events of a started game reach the Vis with the first simulation frame.
-static void GamePlay(Game& game, Vis& vis, bool showHelp, double startMs) {
+static void GamePlay(Game& game, bool showHelp, double startMs) {
   SimSetEventQueue(&game.simPacket, game.solarSystem);
   World* planet = game.solarSystem->m_wlds[WORLD_PLANET];
   planet->SendEvent("music play=1 stop=0 pause=0");
   if (showHelp) planet->SendEvent("help toggle=0 show=1");
-  vis.m_gameInProgress = 1;
+  game.inProgress = true;
   LOGI("Started game '%s' in %.0f ms.", game.solarSystem->m_name.text, TimerGetMs() - startMs);
 }
 
@@ -70,7 +71,7 @@ static bool GameResume(Game& game, Vis& vis, double startMs) {
   }
   game.solarSystem = SolarSystemLoad(c_gameSaveFile);
   if (game.solarSystem && GameSurfacesLoad(vis, *game.solarSystem, c_gameSurfaceFiles)) {
-    GamePlay(game, vis, false, startMs);
+    GamePlay(game, false, startMs);
     return true;
   }
   GameSolarSystemDrop(game);
@@ -96,7 +97,7 @@ bool GameStart(Game& game, Vis& vis, const NewGameSettings& settings) {
     LOGE("Failed to start a new game.");
     return false;
   }
-  GamePlay(game, vis, true, startMs);
+  GamePlay(game, true, startMs);
   return true;
 }
 
@@ -113,16 +114,27 @@ bool GameStartTutorial(Game& game, Vis& vis) {
     return false;
   }
   game.tutor = new Tutor();
-  GamePlay(game, vis, false, startMs);
+  GamePlay(game, false, startMs);
   return true;
 }
 
-bool GameShouldSave(const Game& game, const Vis& vis) {
-  return vis.m_gameInProgress && game.solarSystem &&
+void GameSaveFind(Game& game) {
+  game.inProgress = FileExists(c_gameSaveFile, true);
+  LOGI("We have %s in progress.", game.inProgress ? "a game" : "no game");
+}
+
+void GameMenuChosen(Game& game, const char* choice) {
+  auto is = [choice](MenuItem item) { return strcmp(choice, menuItemTexts[item]) == 0; };
+  if (is(MENU_TUTORIAL) || is(MENU_RESUME) || is(MENU_NEW_GAME)) game.startPending = true;
+  if (is(MENU_CUSTOMISE)) game.inProgress = false;
+}
+
+bool GameShouldSave(const Game& game) {
+  return game.inProgress && game.solarSystem &&
          strcmp(game.solarSystem->m_name.text, c_gameTutorialName) != 0;
 }
 
-bool GameSaveAtExit(Game& game, const Vis& vis) {
-  if (!GameShouldSave(game, vis)) return true;
+bool GameSaveAtExit(Game& game) {
+  if (!GameShouldSave(game)) return true;
   return SolarSystemSave(*game.solarSystem, c_gameSaveFile);
 }

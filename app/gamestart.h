@@ -1,6 +1,6 @@
-// The game in progress: the one solar system, the Tutor while the tutorial runs, and the
-// simulation's outgoing packet. The menu's choices start a game here (resume, new game, the
-// tutorial world) and the shut-down saves it here.
+// The game in progress: the one solar system, the Tutor while the tutorial runs, the
+// simulation's outgoing packet and the shell's state the menu shows. The menu's choices start
+// a game here (resume, new game, the tutorial world) and the shut-down saves it here.
 #pragma once
 #include "engine/packet.h"
 
@@ -13,12 +13,22 @@ struct Game {
   SolarSystem* solarSystem = nullptr;  // owned; null before a start and after the menu drops it
   Tutor* tutor = nullptr;              // owned; only while the tutorial runs
   Packet simPacket;                    // the simulation's outgoing events
+  // A game can be resumed: one was started, or one was saved when the program began; choosing
+  // CUSTOMIZE PLANET leaves it behind.
+  bool inProgress = false;
+  bool startPending = false;  // from the menu's choice of a start until the start ends
 };
 
 // The saved game, its refused copy and the tutorial's solar system name.
 constexpr const char* c_gameSaveFile = "autosave.dat";
 constexpr const char* c_gameRejectedFile = "autosave.rejected.dat";
 constexpr const char* c_gameTutorialName = "Sandbox";
+
+// Whether a saved game waits (inProgress), with one log line; once at start-up.
+void GameSaveFind(Game& game);
+// A menu item chosen: TUTORIAL, RESUME and NEW GAME make a start pending, CUSTOMIZE PLANET
+// leaves the game in progress behind; others change nothing.
+void GameMenuChosen(Game& game, const char* choice);
 
 // RESUME and NEW GAME: continue the game in memory, else load the saved one, else generate a
 // new one from the settings. A saved game that is refused (or whose surfaces cannot be
@@ -33,8 +43,8 @@ void GameDestroy(Game& game);
 
 // Whether the exit saves: a game was started, it is still in memory, and it is not the
 // tutorial's world.
-bool GameShouldSave(const Game& game, const Vis& vis);
+bool GameShouldSave(const Game& game);
 // The autosave at exit: the whole game written as one step (the old save stays whole when
 // that fails). False after one error line when the save failed; true when saved or nothing
 // was to be saved.
-bool GameSaveAtExit(Game& game, const Vis& vis);
+bool GameSaveAtExit(Game& game);

@@ -28,12 +28,17 @@
 static constexpr int c_version = 111;
 static constexpr int c_windowWidth = 1920, c_windowHeight = 1080;
 static constexpr float c_audioReferenceDistance = 0.16f;
+// The window's framebuffer as a software renderer keeps it on the heap: colour and depth at 4
+// samples, 4 bytes each, and the single-sampled colour that a swap shows.
+static constexpr size_t c_windowBufferBytes =
+    size_t(c_windowWidth) * c_windowHeight * (4 * (4 + 4) + 4);
 
 static uint32_t mainIcon[c_windowIconSize * c_windowIconSize];
 
 int main() {
   MainCpuLog();  // before the log file opens: these reach standard output only
   MemoryKeepLargeBlocks();
+  MemoryWarmStart(c_windowBufferBytes);  // while the libraries load and the display opens
   CrashGuardInstall();
   MainReportsInstall();
   LOGI("Quellmoor (V%d). %s build, %s %s", c_version, "release", __DATE__, __TIME__);
@@ -69,7 +74,7 @@ int main() {
     PathingStart();
     MainLoopRun(*port);
     PathingStop();  // before the save: no search may outlive or race the worlds it plans for
-    if (!GameSaveAtExit(port->game(), *vis)) {
+    if (!GameSaveAtExit(port->game())) {
       MessageBoxShow("Quellmoor", "The game could not be saved. The last saved game is kept; "
                                   "the log says why.");
     }
@@ -87,6 +92,7 @@ int main() {
   PacketQueueReset();
   TimerExit();
   FileClearUserFolder();
+  MemoryWarmEnd();
   SDL_Quit();
   MainExitSteam();
   delete port;

@@ -58,7 +58,7 @@ void BM_GameStartResume(benchmark::State& state) {
   Shell shell;
   QuietStdout quiet;
   if (!GameStart(shell.game, *shell.vis, WorldBuildSettings(4, c_variant)) ||
-      !GameSaveAtExit(shell.game, *shell.vis))
+      !GameSaveAtExit(shell.game))
     return state.SkipWithError("no saved game");
   for (auto _ : state) {
     state.PauseTiming();
@@ -77,7 +77,7 @@ void BM_GameSaveAtExit(benchmark::State& state) {
   if (!GameStart(shell.game, *shell.vis, WorldBuildSettings(4, c_variant)))
     return state.SkipWithError("no new game");
   for (auto _ : state) {
-    if (!GameSaveAtExit(shell.game, *shell.vis)) state.SkipWithError("not saved");
+    if (!GameSaveAtExit(shell.game)) state.SkipWithError("not saved");
   }
 }
 BENCHMARK(BM_GameSaveAtExit)->Unit(benchmark::kMillisecond);

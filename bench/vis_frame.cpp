@@ -144,13 +144,15 @@ BENCHMARK(VisFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Milliseconds spent in each pass, summed over the frames measured: the wall clock, and the
-// CPU time of the whole process ("cpu " ahead of the pass's name), which counts llvmpipe's
-// rasteriser threads too and so varies less with a busy machine. A glFinish closes each
-// pass, so the GPU's share lands in the pass that queued it.
+// Milliseconds spent in each pass, summed over the frames measured: the wall clock, the CPU
+// time of the whole process ("cpu " ahead of the pass's name), which counts llvmpipe's
+// rasteriser threads too and so varies less with a busy machine, and that of the drawing
+// thread alone ("main "), where the driver's single-threaded vertex stage runs. A glFinish
+// closes each pass, so the GPU's share lands in the pass that queued it. The moon's passes
+// are named apart from the planet's.
 struct PassClock {
   std::map<std::string, double> ms;
-  double lastWall = 0, lastCpu = 0;
+  double lastWall = 0, lastCpu = 0, lastMain = 0;
 
   static double Ms(clockid_t clock) {
     timespec t = {};
@@ -160,15 +162,19 @@ struct PassClock {
   void Start() {
     lastWall = Ms(CLOCK_MONOTONIC);
     lastCpu = Ms(CLOCK_PROCESS_CPUTIME_ID);
+    lastMain = Ms(CLOCK_THREAD_CPUTIME_ID);
   }
   static void Done(void* owner, const char* pass) {
     PassClock& c = *static_cast<PassClock*>(owner);
     glFinish();
     double wall = Ms(CLOCK_MONOTONIC), cpu = Ms(CLOCK_PROCESS_CPUTIME_ID);
+    double main = Ms(CLOCK_THREAD_CPUTIME_ID);
     c.ms[pass] += wall - c.lastWall;
     c.ms[std::string("cpu ") + pass] += cpu - c.lastCpu;
+    c.ms[std::string("main ") + pass] += main - c.lastMain;
     c.lastWall = wall;
     c.lastCpu = cpu;
+    c.lastMain = main;
   }
 };
 

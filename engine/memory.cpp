@@ -2,6 +2,10 @@
 
 #include <malloc.h>
 
+#include <cstdlib>
+
+#include "engine/concurrent.h"
+
 // Blocks up to this size come from the heap and go back to it; a freed top of the heap is
 // returned to the system only past twice that. The largest block a game uses (the biggest
 // world's surface model) is about 20 MB.
@@ -11,4 +15,58 @@ void MemoryKeepLargeBlocks() {
   // Setting the thresholds also stops the library from moving them on its own.
   mallopt(M_MMAP_THRESHOLD, c_memoryMapThreshold);
   mallopt(M_TRIM_THRESHOLD, 2 * c_memoryMapThreshold);
+}
+
+// The warmed heap is taken in pieces below the map threshold, so that each comes from the
+// heap (and goes back to it) rather than from a mapping of its own. Taken one after another
+// they lie side by side, and freed they join into one free stretch again.
+constexpr size_t c_memoryWarmPiece = 16 << 20;
+constexpr int c_memoryWarmPiecesMost = 16;
+constexpr size_t c_memoryPageBytes = 4096;
+
+struct MemoryWarm {
+  char* pieces[c_memoryWarmPiecesMost];
+  int count;
+};
+
+static MemoryWarm memoryWarm;
+static Thread* memoryWarmThread;
+
+// Writes one byte of every page, then frees the pieces: from then on the heap hands out
+// pages that are already mapped. The writes go through a volatile pointer, since stores to a
+// block that is freed next may otherwise be dropped by the compiler.
+static int MemoryWarmRun(void* data) {
+  MemoryWarm* warm = static_cast<MemoryWarm*>(data);
+  for (int i = 0; i < warm->count; i++) {
+    volatile char* piece = warm->pieces[i];
+    for (size_t at = 0; at < c_memoryWarmPiece; at += c_memoryPageBytes) piece[at] = 0;
+  }
+  for (int i = 0; i < warm->count; i++) free(warm->pieces[i]);
+  return 0;
+}
+
+void MemoryWarmStart(size_t bytes) {
+  if (memoryWarmThread) return;
+  MemoryWarm& warm = memoryWarm;
+  warm.count = 0;
+  // Taken here, on the calling thread: a block taken on another thread would come from that
+  // thread's own arena, which the main thread's allocations never draw on.
+  while (warm.count < c_memoryWarmPiecesMost && size_t(warm.count) * c_memoryWarmPiece < bytes) {
+    char* piece = static_cast<char*>(malloc(c_memoryWarmPiece));
+    if (!piece) break;
+    warm.pieces[warm.count++] = piece;
+  }
+  if (warm.count == 0) return;
+  memoryWarmThread = new Thread(MemoryWarmRun, "memorywarm", &warm);
+  if (memoryWarmThread->m_thread) return;
+  delete memoryWarmThread;  // no thread: the pieces go back cold
+  memoryWarmThread = nullptr;
+  for (int i = 0; i < warm.count; i++) free(warm.pieces[i]);
+  warm.count = 0;
+}
+
+void MemoryWarmEnd() {
+  delete memoryWarmThread;  // waits for the thread to return
+  memoryWarmThread = nullptr;
+  memoryWarm.count = 0;
 }

@@ -173,6 +173,19 @@ static void ModelGeoBounds(const GeoVertex* v, int32_t count, float lo[3], float
   }
 }
 
+// The mean length of the model's lines (model space; 0 without lines), so that the drawing
+// can tell from a placed model's size how long its outlines come out on the screen.
+static float ModelGeoLineLength(const GeoVertex* lines, int32_t count) {
+  double sum = 0.0;
+  for (int32_t i = 0; i < count; i++) {
+    const GeoVertex& a = lines[2 * i];
+    const GeoVertex& b = lines[2 * i + 1];
+    float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    sum += sqrt(double(dx * dx + dy * dy + dz * dz));
+  }
+  return count > 0 ? float(sum / double(count)) : 0.0f;
+}
+
 bool ModelDB::LoadGeo(const char* name, bool dynamic, int instanceCount, int slot,
                       int numFloatsPerInst) {
   if (!ASSERT(slot >= 0 && slot < c_modelDBCapacity)) return false;
@@ -217,6 +230,7 @@ bool ModelDB::LoadGeo(const char* name, bool dynamic, int instanceCount, int slo
   e.vertCount = vertCount;
   e.vertexDataSize = vertexBytes;
   ModelGeoBounds(reinterpret_cast<const GeoVertex*>(data), vertCount, e.boundsLo, e.boundsHi);
+  e.lineLength = ModelGeoLineLength(reinterpret_cast<const GeoVertex*>(data) + 3 * size_t(t), l);
   if (m_dataOnly) return true;
   e.vertexBuffer = VBufferCreate(total, data, dynamic);
   static const VLayoutAttrib attribs[2] = {VLAYOUT_FLOAT3, VLAYOUT_UBYTE4};

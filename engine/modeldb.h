@@ -30,6 +30,7 @@ struct ModelEntry {
   int32_t vertCount = 0;            // .geo: 3T + 2L; .md2: distinct (position, st) pairs
   uint64_t vertexDataSize = 0;      // bytes of vertices: where the instance room starts
   float boundsLo[3] = {}, boundsHi[3] = {};  // .geo: the box of its vertices, model space
+  float lineLength = 0;             // .geo: the mean length of its lines, model space
   GraphicsId indexBuffer = 0;
   GraphicsId vertexBuffer = 0;
   GraphicsId layout = 0;

@@ -60,9 +60,12 @@ static Matrix44 MenuIdentity() {
   return m;
 }
 
-const char* Vis::MenuUpdate(float dt) {
+void Vis::MenuSetPage(VisMenuPage page) { m_menuMode = page; }
+
+const char* Vis::MenuUpdate(float dt, VisMenuShell shell) {
+  m_menu.shell = shell;
   if (m_quit) return nullptr;
-  if (!InputPump()) m_quit = 1;
+  if (!InputPump()) Quit();
   uint32_t code, modifiers;
   const char* text;
   bool down;
@@ -92,7 +95,7 @@ bool Vis::MenuHandleEvent(uint32_t code, uint32_t modifiers, bool down, const ch
     if (m_menuMode == VIS_MENU_CREDITS) m_menuMode = VIS_MENU_MAIN;
   } else if (code == KEY_ESCAPE && down) {
     if (m_menuMode == VIS_MENU_MAIN)
-      m_quit = 1;
+      Quit();
     else
       m_menuMode = VIS_MENU_MAIN;
   } else if (code == KEY_F11 && down) {
@@ -135,8 +138,8 @@ void Vis::DrawMainMenu(float dt) {
   char about[64];
   snprintf(about, sizeof about, "Quellmoor (v%d)", c_menuVersion);
   TextOut(id, c_white, about, 0.0f, -0.99f, 0.015f, 0.03f, "center", "bottom", true, true);
-  m.enabled[MENU_RESUME] = m_gameInProgress;
-  if (m_startPending) {
+  m.enabled[MENU_RESUME] = m.shell.gameInProgress ? 1 : 0;
+  if (m.shell.startPending) {
     TextOut(id, c_white, "Terraforming...", 0.0f, 0.0f, 0.065f, 0.1f, "center", "center", true,
             true);
     return;
@@ -155,7 +158,7 @@ void Vis::DrawMainMenu(float dt) {
     TextOut(id, colour, menuItemTexts[item], 0.0f, y, 0.065f, height, "center", "center", true,
             true);
     const bool erases = item == MENU_TUTORIAL || item == MENU_CUSTOMISE || item == MENU_NEW_GAME;
-    if (erases && lit && m_gameInProgress) {
+    if (erases && lit && m.shell.gameInProgress) {
       TextOut(id, c_warning, "\nWARNING: Erases progress", 0.0f, y, 0.0286f, 0.044f, "center",
               "top", true, true);
     }
@@ -168,18 +171,15 @@ const char* Vis::ActivateMainMenuItem() {
   switch (item) {
     case MENU_TUTORIAL:
     case MENU_NEW_GAME:
-      m_startPending = 1;
       break;
     case MENU_RESUME:
-      if (!m_gameInProgress) {
+      if (!m_menu.shell.gameInProgress) {
         LOGI("There is no game in progress to resume.");
         return "";
       }
-      m_startPending = 1;
       break;
     case MENU_CUSTOMISE:
       m_menuMode = VIS_MENU_CUSTOMISE;
-      m_gameInProgress = 0;
       break;
     case MENU_GUIDE:
       if (!m_headless) SteamShowGuide();

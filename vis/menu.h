@@ -1,6 +1,7 @@
 // The state of the menu pages: the main menu's items, the customise-planet options and the
 // pulse of the hovered row. It lives in the Vis for the whole process; the options are not
-// saved and the new-game start reads them (Vis::GetCustomizeValue).
+// saved and the new-game start reads them (Vis::GetCustomizeValue). The menu only reads the
+// shell's state; the shell acts on the item chosen.
 #pragma once
 #include <cstdint>
 
@@ -33,7 +34,15 @@ struct CustomiseOption {
 };
 extern const CustomiseOption customiseOptions[c_customiseOptionCount];
 
+// The shell's state as the menu sees it (app's Game keeps it): whether a game can be resumed,
+// and whether a chosen start is being made (the main page then shows only "Terraforming...").
+struct VisMenuShell {
+  bool gameInProgress = false;
+  bool startPending = false;
+};
+
 struct VisMenuState {
+  VisMenuShell shell;  // as the last MenuUpdate was handed it
   uint8_t enabled[c_menuItemCount] = {1, 1, 1, 1, 0, 0, 1};
   int32_t values[c_customiseOptionCount] = {4, 2, 2, 2, 0, 1, 2};
   float phase[2] = {0.0f, 0.0f};  // pulse of the main and the customise page, below 2 pi

@@ -5,15 +5,17 @@
 // simulation only through const views of the SolarSystem and its Worlds and reaches it only
 // through the mailbox (Send).
 //
-// File map (a field is written only by the file that owns it):
-//   vis.cpp              construction and destruction, the settings file, LoadGlobeModel,
-//                        Reset, SetWorldTransform, UpdateWindowSize
-//   vis_assets.cpp       the asset lists as tables (shaders, programs, models, sounds) and
-//                        their loading at construction
-//   vis_frame.cpp        Update: the visualisation's half of a game frame
+// File map (a field is written only by the file that owns it: struct Vis below heads each
+// block of fields with its owner):
+//   vis.cpp              construction and destruction, the settings file, Reset,
+//                        UpdateWindowSize
+//   vis_assets.cpp       the asset lists as tables (shaders, programs, models, sounds), their
+//                        loading at construction, and the globes' surfaces (LoadGlobeModel)
+//   vis_frame.cpp        Update: the visualisation's half of a game frame; the selections
 //   vis_events.cpp       the simulation's events ({verb, handler} table), Send, the mailbox
 //   vis_cam.cpp          the camera (vis_cam.h)
-//   vis_draw.cpp         the order of the drawing passes: Draw, DrawWorld, DrawLabels
+//   vis_draw.cpp         the order of the drawing passes: Draw, DrawWorld, DrawLabels;
+//                        SetWorldTransform
 //   vis_draw_globe.cpp   the globe surfaces as drawn (GlobeDrawBuild: by cells, without
 //                        what cannot show), the star field (CreateStars, DrawStars), the
 //                        cube cells both are stored by, and RandomGaussian on the Vis's
@@ -206,7 +208,7 @@ struct VisLinks {
   void (*soundPlay)(void* owner, const char* name, float gain, Vec3 position) = nullptr;
   void (*music)(void* owner, const char* nameOrNullToStop) = nullptr;
   // At the end of each drawing pass of a frame, the pass's name (a per-pass timing; the
-  // passes of each world come once per world).
+  // passes of each world come once per world, the moon's named with "moon " ahead).
   void (*passDone)(void* owner, const char* pass) = nullptr;
 };
 
@@ -264,11 +266,12 @@ VisDragPiece VisDragPieceOf(const World& world, int32_t from, int32_t fromEdge, 
 // show (see GlobeDrawBuild), in a buffer of the Vis's own; model -1 when there is none.
 struct VisGlobeDraw {
   int32_t model = -1;  // the ModelDB surface it was made from
-  uint64_t vbuffer = 0, layout = 0;
+  uint64_t vbuffer = 0, ibuffer = 0, layout = 0;
   int32_t triangles = 0, lines = 0;
   // Triangles, then lines, stored cell by cell (VisCubeCell of their middles): cell c's
   // triangles are [triFirst[c], triFirst[c + 1]), its lines likewise; each cell's vertices
-  // lie within its bounding sphere.
+  // lie within its bounding sphere. The index buffer holds their corners (32-bit, 3 per
+  // triangle, 2 per line), the vertex buffer each distinct vertex once.
   int32_t triFirst[VIS_CUBE_CELLS + 1] = {};
   int32_t lineFirst[VIS_CUBE_CELLS + 1] = {};
   Vec3 cellCentre[VIS_CUBE_CELLS] = {};
@@ -281,81 +284,136 @@ enum VisStart : int32_t { VIS_START_FULL, VIS_START_HEADLESS };
 
 // What the world drawing leaves out of its instanced draws: instances whose bounding sphere
 // lies outside the view or wholly behind the world's surface (where the vertex stage's clip
-// distance would drop every vertex anyway). Off outside Vis::DrawWorld, so a draw made on its
-// own draws every instance.
+// distance would drop every vertex anyway), and the outlines of instances so far off that
+// their lines come out shorter than a pixel. Off outside Vis::DrawWorld, so a draw made on its
+// own draws every instance with its outlines.
 struct VisInstanceView {
   bool on = false;
   Matrix44 mvp;        // the world's space to clip space
   Vec3 eye;            // the camera in the world's space
   float occluder = 0;  // the hiding sphere's radius about the world's centre; 0 hides nothing
+  // Screen pixels that a length in the world's space spans at clip w 1 (divide by a point's
+  // clip w for its pixels there); 0 outlines every instance that shows.
+  float pixelsPerUnit = 0;
 };
 
+// A selection request's "nothing asked": -1 asks to clear the selection, a number from 0 on
+// to select that one.
+constexpr int32_t VIS_SHOW_NONE = -2;
+
+// The Vis's fields in blocks, each headed by the one file that writes it; the others read.
+// Another file that wants a field changed calls the owner's function named in the block or
+// posts a request. The objects the Vis holds (Overlay, NewsTicker, Camera, ModelDB, KeyVal)
+// change through their own members.
 struct Vis {
-  uint8_t m_gameInProgress;
-  int32_t m_desktopWidth, m_desktopHeight;
-  Overlay* m_overlay;  // owned
-  ModelDB m_modelDB;
-  int32_t m_instanceCounts[c_modelDBCapacity];  // instances each model's buffer holds; -1 none
-  VisInstanceView m_instanceView;  // set for the world being drawn (vis_draw.cpp)
-  KeyVal m_settings;
-  Packet* m_sendPacket;  // owned: outgoing messages to the simulation
-  uint8_t m_constructed;
-  uint8_t m_quit, m_accelerated, m_slowmotion;
-  uint8_t m_sRGB;  // the sRGB option as it was at start and the framebuffer supports it
-  double m_clock;  // game seconds
-  float m_hourOfDay;
-  Vec3 m_lightDir;
-  Vec3 m_pickedPoint;  // in picked-globe radii, relative to its centre
-  int32_t m_pickedGlobe, m_pickedTile, m_pickedEdge, m_pickedTrain;
-  int32_t m_clickedGlobe, m_clickedTile, m_clickedEdge;
-  int32_t m_showTrain, m_showStation, m_showDepot;  // requests, applied once
-  int32_t m_shownGlobe;
-  int32_t m_selectedTile, m_dragEdge, m_selectedTrain, m_selectedStation, m_selectedDepot;
-  uint8_t m_follow, m_shiftDown;
-  Camera m_camera;
-  NewsTicker* m_newsTicker;  // owned
-  int32_t m_mouseX, m_mouseY;  // points, y from the bottom
-  float m_mouseDepth;          // depth under the mouse, one frame old; 1.0 the sky
-  VisMenuPage m_menuMode;
-  uint8_t m_showHelp, m_startPending;
-  int32_t m_soundFXArray[VIS_SOUND_COUNT];  // audio buffers by sound name; 0 none
-  float m_musicVolume;
-  float m_warp;
-  int32_t m_winWidth, m_winHeight;  // points; 0 until known
-  float m_pixelScale;               // drawable pixels per point
-  Matrix44 m_view, m_proj, m_mvp;
-  uint64_t m_shaders[VIS_SHADER_COUNT];     // GL ids, 0 none
-  uint64_t m_programs[VIS_PROGRAM_COUNT];
-  uint64_t m_cbuffers[VIS_CBUFFER_COUNT];
-  uint64_t m_starsVBuffer, m_starsVLayout;
-  int32_t m_starsMatV, m_starsMatP, m_starsPointSize;  // uniforms of the stars program
-  int32_t m_starCellFirst[VIS_CUBE_CELLS + 1];  // cell c's stars: [first[c], first[c + 1])
-  uint64_t m_trajVBuffer, m_trajVLayout;
-  int32_t m_globeModels[2];  // ModelDB ids of the planet's and moon's surfaces; -1 none
-  int32_t m_treeModels[VIS_TREE_MODELS];
-  int32_t m_rockModels[VIS_ROCK_MODELS];
-  int32_t m_mineralModels[VIS_MINERAL_MODELS];
-  int32_t m_itemModels[VIS_ITEM_MODELS];
-  int32_t m_annotationModels[VIS_ANNOTATION_MODELS];
-  int32_t m_buildingModels[VIS_BUILDING_MODELS];
-  int32_t m_trackModels[VIS_TRACK_MODELS];
-  int32_t m_trainModels[VIS_TRAIN_MODELS];
-  int32_t m_rocketModels[VIS_ROCKET_MODELS];
-  int32_t m_characterModels[VIS_CHARACTER_MODELS];
-  int32_t m_billowModel;
-  int32_t m_signalModels[VIS_SIGNAL_MODELS];
-  Matrix44* m_globeTileFrames[2];  // per world, one frame per tile; owned
-  int32_t m_globeTileCounts[2];
-  float m_globeInnerRadius[2];  // no surface vertex lies nearer the centre; 0 none
-  float m_globeOuterRadius[2];  // no surface vertex lies farther from the centre; 0 none
-  VisGlobeDraw m_globeDraw[2];   // the surfaces as drawn (vis_draw_globe.cpp)
-  uint32_t m_drawCalls;  // draw calls of the last frame, counted by the draw files' helpers
-  VisLinks m_links;
-  VisTextLinks m_textLinks = VisTextGameLinks(this);
-  uint8_t m_headless;
-  VisMenuState m_menu;
+  // vis.cpp: construction, the held objects, the settings file and the window's size.
+  int32_t m_desktopWidth = 0, m_desktopHeight = 0;
+  uint8_t m_headless = 0;
+  uint8_t m_constructed = 0;
+  uint8_t m_sRGB = 0;  // the sRGB option as it was at start and the framebuffer supports it
+  Overlay* m_overlay = nullptr;        // owned
   Gui* m_gui = nullptr;  // the GUI that sees input before the game (the Overlay's); null none
+  NewsTicker* m_newsTicker = nullptr;  // owned
+  Camera m_camera;  // driven by vis_input.cpp, vis_pick.cpp, vis_frame.cpp and vis_events.cpp
+  ModelDB m_modelDB;  // set up here, filled by vis_assets.cpp
+  KeyVal m_settings;
   uint32_t m_optionsChangesSaved = 0;  // the Overlay's count of option changes last written
+  int32_t m_winWidth = 0, m_winHeight = 0;  // points; 0 until known
+  float m_pixelScale = 1.0f;                // drawable pixels per point
+  VisTextLinks m_textLinks = VisTextGameLinks(this);  // tests record instead
+
+  // app/main.cpp (or a test) binds these before the first frame.
+  VisLinks m_links;
+
+  // vis_assets.cpp: the GL objects of the programs and the trail buffer, the sound buffers,
+  // the model tables and the globes' surfaces as loaded (LoadGlobeModel).
+  uint64_t m_shaders[VIS_SHADER_COUNT] = {};  // GL ids, 0 none
+  uint64_t m_programs[VIS_PROGRAM_COUNT] = {};
+  uint64_t m_cbuffers[VIS_CBUFFER_COUNT] = {};
+  uint64_t m_trajVBuffer = 0, m_trajVLayout = 0;
+  int32_t m_soundFXArray[VIS_SOUND_COUNT] = {};  // audio buffers by sound name; 0 none
+  // ModelDB ids; -1 not loaded. The lists below hold one -1 per model:
+  static_assert(VIS_TREE_MODELS == 5 && VIS_ROCK_MODELS == 10 && VIS_MINERAL_MODELS == 4 &&
+                VIS_ITEM_MODELS == 15 && VIS_ANNOTATION_MODELS == 7 &&
+                VIS_BUILDING_MODELS == 38 && VIS_TRACK_MODELS == 8 && VIS_TRAIN_MODELS == 1 &&
+                VIS_ROCKET_MODELS == 1 && VIS_CHARACTER_MODELS == 3 && VIS_SIGNAL_MODELS == 2);
+  int32_t m_treeModels[VIS_TREE_MODELS] = {-1, -1, -1, -1, -1};
+  int32_t m_rockModels[VIS_ROCK_MODELS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int32_t m_mineralModels[VIS_MINERAL_MODELS] = {-1, -1, -1, -1};
+  int32_t m_itemModels[VIS_ITEM_MODELS] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                           -1, -1, -1, -1, -1, -1, -1};
+  int32_t m_annotationModels[VIS_ANNOTATION_MODELS] = {-1, -1, -1, -1, -1, -1, -1};
+  int32_t m_buildingModels[VIS_BUILDING_MODELS] = {
+      -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+      -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int32_t m_trackModels[VIS_TRACK_MODELS] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  int32_t m_trainModels[VIS_TRAIN_MODELS] = {-1};
+  int32_t m_rocketModels[VIS_ROCKET_MODELS] = {-1};
+  int32_t m_characterModels[VIS_CHARACTER_MODELS] = {-1, -1, -1};
+  int32_t m_billowModel = -1;
+  int32_t m_signalModels[VIS_SIGNAL_MODELS] = {-1, -1};
+  int32_t m_globeModels[2] = {-1, -1};  // the planet's and moon's surfaces
+  Matrix44* m_globeTileFrames[2] = {};  // per world, one frame per tile; owned
+  int32_t m_globeTileCounts[2] = {};
+  float m_globeInnerRadius[2] = {};  // no surface vertex lies nearer the centre; 0 none
+  float m_globeOuterRadius[2] = {};  // no surface vertex lies farther from the centre; 0 none
+
+  // vis_draw_globe.cpp: the star field and the globe surfaces as drawn.
+  uint64_t m_starsVBuffer = 0, m_starsVLayout = 0;
+  int32_t m_starsMatV = -1, m_starsMatP = -1, m_starsPointSize = -1;  // the stars' uniforms
+  int32_t m_starCellFirst[VIS_CUBE_CELLS + 1] = {};  // cell c's stars: [first[c], first[c + 1])
+  VisGlobeDraw m_globeDraw[2];
+
+  // vis_draw.cpp: the frame's matrices and what the drawing leaves for the next frame.
+  Matrix44 m_view = Matrix44::MakeScale(Vec3{1, 1, 1});  // identity until the first frame
+  Matrix44 m_proj = Matrix44::MakeScale(Vec3{1, 1, 1});
+  Matrix44 m_mvp = Matrix44::MakeScale(Vec3{1, 1, 1});  // of the world set last
+  VisInstanceView m_instanceView;  // set for the world being drawn
+  uint32_t m_drawCalls = 0;  // of the last frame, counted by the draw files (DrawCallCount)
+  float m_mouseDepth = 1.0f;  // depth under the mouse, one frame old; 1.0 the sky
+
+  // vis_draw_models.cpp
+  int32_t m_instanceCounts[c_modelDBCapacity] = {};  // instances each model's buffer holds
+  int32_t m_outlineCounts[c_modelDBCapacity] = {};   // the first of those whose outlines are drawn
+
+  // vis_pick.cpp: what lies under the mouse this frame; -1 nothing.
+  Vec3 m_pickedPoint = {0, 0, 0};  // in picked-globe radii, relative to its centre
+  int32_t m_pickedGlobe = -1, m_pickedTile = -1, m_pickedEdge = -1, m_pickedTrain = -1;
+
+  // vis_input.cpp: the player's input as it stands; Quit and HelpShow for the others.
+  int32_t m_mouseX = 0, m_mouseY = 0;  // points, y from the bottom
+  uint8_t m_shiftDown = 0, m_accelerated = 0, m_slowmotion = 0;
+  uint8_t m_quit = 0;
+  uint8_t m_showHelp = 0;
+  uint8_t m_follow = 0;  // the camera follows the selected train
+  // A Shift drag: it began at edge m_dragEdge of tile m_dragTile; -1 no drag.
+  int32_t m_dragTile = -1, m_dragEdge = -1;
+
+  // Requests, applied and cleared once a frame by ApplySelections (vis_frame.cpp): a click's
+  // globe and tile (vis_input.cpp), and the train, station and depot to show (VIS_SHOW_NONE,
+  // -1 to clear) posted by input, the simulation's events and the Overlay.
+  int32_t m_clickedGlobe = -1, m_clickedTile = -1;
+  int32_t m_showTrain = VIS_SHOW_NONE, m_showStation = VIS_SHOW_NONE;
+  int32_t m_showDepot = VIS_SHOW_NONE;
+
+  // vis_frame.cpp: the selections (ApplySelections, SelectionsReset) and the clocks.
+  int32_t m_shownGlobe = 0;
+  int32_t m_selectedTile = -1, m_selectedTrain = -1, m_selectedStation = -1;
+  int32_t m_selectedDepot = -1;
+  double m_clock = 0.0;  // game seconds
+  float m_hourOfDay = 6.0f;
+  Vec3 m_lightDir = {0, 0, 1};
+
+  // vis_sound.cpp
+  float m_musicVolume = 0.0f;
+  float m_warp = 1.0f;
+
+  // vis_events.cpp
+  Packet* m_sendPacket = nullptr;  // owned: outgoing messages to the simulation
+
+  // menu.cpp: the page (MenuSetPage for the others) and the menu's own state.
+  VisMenuPage m_menuMode = VIS_MENU_MAIN;
+  VisMenuState m_menu;
 
   Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start = VIS_START_FULL);
   ~Vis();
@@ -363,11 +421,9 @@ struct Vis {
   Vis& operator=(const Vis&) = delete;
 
   // vis.cpp
-  // 1, or -1 when the model cannot be loaded or does not fit the world's globe; then the
-  // caller must not hand m_globeTileFrames[globe] to the Globe.
-  int32_t LoadGlobeModel(int32_t globe, const char* file, const World* world);
+  // Everything of the last game forgotten: the selections, the drag, the camera, the
+  // Overlay's windows and the ticker.
   void Reset();
-  void SetWorldTransform(const World* world);
   void UpdateWindowSize();
   void SettingsRead();
   void SettingsWrite();
@@ -377,13 +433,22 @@ struct Vis {
   // vis_assets.cpp
   void ProgramsCreate();
   void ProgramsDelete();
+  void TrailBufferCreate();
+  void TrailBufferDelete();
   void ModelsLoad();
   void SoundsLoad();
+  // 1, or -1 when the model cannot be loaded or does not fit the world's globe; then the
+  // caller must not hand m_globeTileFrames[globe] to the Globe.
+  int32_t LoadGlobeModel(int32_t globe, const char* file, const World* world);
+  void GlobeModelsDelete();  // both globes' tile frames and drawn surfaces
 
   // vis_frame.cpp
   bool Update(float dt, int32_t steps, float stepSeconds, const SolarSystem* ss,
               const Tutor* tutor);
+  // The requests of this frame's input, of last frame's events and of the Overlay, applied
+  // and cleared.
   void ApplySelections(const SolarSystem* ss);
+  void SelectionsReset();  // the planet shown, nothing selected
   void UpdateDayNight(float ds);
 
   // vis_events.cpp
@@ -399,9 +464,10 @@ struct Vis {
   void DrawWorld(const World* world, int32_t globeModel);
   void DrawLabels(const World* world);
   void GetCameraMatrix(Matrix44& out) const;
+  void SetWorldTransform(const World* world);  // m_mvp and the frame block for the world
   void GuiDraw();  // the Overlay's windows over the whole frame
   void ProgramSelect(VisProgram program);  // makes the program current
-  void DrawCallCount(uint32_t calls) { m_drawCalls += calls; }
+  void DrawCallCount(uint32_t calls);
 
   // vis_draw_globe.cpp
   void DrawGlobeModel(const World* world, int32_t model, int32_t pass);
@@ -464,10 +530,15 @@ struct Vis {
                   bool down, bool moved);
   void InputClampCamera();  // the target distance and the tilt limit into their ranges
   void InputFocusLost();    // lets go of every button the GUI and the camera hold
+  void InputReset();        // no drag, no following
+  void Quit();              // the program ends after this frame
+  void HelpShow(bool show);
   void SendAddRails(const World* world);
 
   // vis_pick.cpp
-  void PickUnderCursor(const SolarSystem* ss, const InputState& state);
+  // Also the mouse's camera control: true when the mouse turned the camera (a globe drag or
+  // an orbit), which ends following a train.
+  bool PickUnderCursor(const SolarSystem* ss, const InputState& state);
   void DrawTileMarkers(const World* world);
 
   // vis_sound.cpp
@@ -483,8 +554,9 @@ struct Vis {
   void SoundEngines(const SolarSystem* ss);  // trains' engines and the rocket, once per game frame
 
   // menu.cpp
+  void MenuSetPage(VisMenuPage page);
   // Null when the program is to quit, "" when nothing was chosen, else the chosen item.
-  const char* MenuUpdate(float dt);
+  const char* MenuUpdate(float dt, VisMenuShell shell);
   // One input event of a menu frame; true when it chose a main-menu item (choice set), which
   // ends the frame before anything is drawn.
   bool MenuHandleEvent(uint32_t code, uint32_t modifiers, bool down, const char*& choice);

@@ -1,14 +1,19 @@
 // What the Vis loads at construction, as tables: the shader files, the programs linked from
-// them with their uniform blocks, the model lists and the sounds. Everything is made once;
-// a missing file logs and leaves its id at 0 (GL objects) or -1 (models, sounds), and the
+// them with their uniform blocks, the model lists and the sounds; the rocket trails' buffer;
+// and the globes' surfaces each game start loads. Everything of the tables is made once; a
+// missing file logs and leaves its id at 0 (GL objects) or -1 (models, sounds), and the
 // drawing then skips it.
 #include <cstdio>
 
 #include "engine/audio.h"
+#include "engine/geo.h"
 #include "engine/graphics.h"
 #include "engine/log.h"
 #include "engine/shadersource.h"
+#include "planet/tileframes.h"
+#include "sim/wld.h"
 #include "vis/vis.h"
+#include "vis/vis_surface.h"
 #include "vis/vis_instances.h"
 #include "vis/vis_uniforms.h"
 
@@ -157,6 +162,22 @@ void Vis::ProgramsDelete() {
   }
 }
 
+void Vis::TrailBufferCreate() {
+  m_trajVBuffer = VBufferCreate(VIS_TRAJ_BUFFER_BYTES, nullptr, false);
+  static const VLayoutAttrib trajAttribs[2] = {VLAYOUT_FLOAT3, VLAYOUT_UBYTE4};
+  m_trajVLayout = m_trajVBuffer ? VLayoutCreate(m_trajVBuffer, 16, 2, trajAttribs, 0, 0, 0) : 0;
+  ASSERT(m_trajVBuffer > 0);
+  ASSERT(m_trajVLayout > 0);
+  VBufferLabel(m_trajVBuffer, "traject");
+  VLayoutLabel(m_trajVLayout, "traject");
+}
+
+void Vis::TrailBufferDelete() {
+  VLayoutDelete(m_trajVLayout);
+  VBufferDelete(m_trajVBuffer);
+  m_trajVLayout = m_trajVBuffer = 0;
+}
+
 // One list of instanced models: every entry gets its slot or -1. A missing model is reported
 // once here; the drawing skips it from then on.
 static void VisModelListLoad(ModelDB& db, const char* const* files, int count, int32_t* ids,
@@ -214,5 +235,45 @@ void Vis::SoundsLoad() {
       LogAssertFailedDetail("m_soundFXArray[i]", LOG_FILE_NAME, __LINE__, "'%s'",
                             visSoundNames[i]);
     if (i == 1 && m_soundFXArray[i] != 0) AudioEnginesCreate(m_soundFXArray[i], 1.7f);
+  }
+}
+
+int32_t Vis::LoadGlobeModel(int32_t globe, const char* file, const World* world) {
+  if (!ASSERT(globe == 0 || globe == 1) || !world) return -1;
+  const Globe& g = world->m_globe;
+  delete[] m_globeTileFrames[globe];
+  m_globeTileFrames[globe] = nullptr;
+  m_globeTileCounts[globe] = 0;
+  m_globeInnerRadius[globe] = m_globeOuterRadius[globe] = 0.0f;
+  if (!m_headless) GlobeDrawDelete(globe);  // a headless Vis draws nothing and holds no GL
+
+  int32_t model = m_modelDB.Reload(file, false, 1);
+  m_globeModels[globe] = model;
+  if (model < 0) return -1;
+  const ModelEntry& e = m_modelDB.m_models[model];
+  LOGI("Loaded vertex buffer of size %d vertices from '%s'.", e.vertCount, file);
+  if (g.m_sz <= 0) return -1;
+  Matrix44* frames = new Matrix44[g.m_sz];
+  const GeoVertex* vertices = reinterpret_cast<const GeoVertex*>(e.vertexData);
+  if (!VisSurfaceFitsGlobe(g, vertices, e.triangleCount) ||
+      TileFramesCompute(g, e.vertexData, e.triangleCount, frames) != 1) {
+    LOGE("The surface '%s' does not fit the globe of %d tiles.", file, g.m_sz);
+    delete[] frames;
+    return -1;
+  }
+  m_globeTileFrames[globe] = frames;
+  m_globeTileCounts[globe] = g.m_sz;
+  VisSurfaceRadii(vertices, e.triangleCount, &m_globeInnerRadius[globe], &m_globeOuterRadius[globe]);
+  if (!m_headless) GlobeDrawBuild(globe, model);
+  // Everything above read the surface from memory; the drawing reads the GL buffers.
+  m_modelDB.DropVertexData(model);
+  return 1;
+}
+
+void Vis::GlobeModelsDelete() {
+  for (int g = 0; g < 2; g++) {
+    delete[] m_globeTileFrames[g];
+    m_globeTileFrames[g] = nullptr;
+    if (!m_headless) GlobeDrawDelete(g);
   }
 }

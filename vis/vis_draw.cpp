@@ -1,6 +1,7 @@
 // The order of the drawing passes of a game frame and of one world, and nothing else: what
 // each pass draws lives in the vis_draw_*.cpp files.
 #include <cmath>
+#include <cstdio>
 
 #include "engine/depthread.h"
 #include "engine/frametimes.h"
@@ -58,6 +59,14 @@ static void VisPassDone(const Vis& vis, const char* pass) {
   if (vis.m_links.passDone) vis.m_links.passDone(vis.m_links.owner, pass);
 }
 
+// A pass of one world's drawing: the moon's passes are named apart from the planet's.
+static void VisWorldPassDone(const Vis& vis, const World* world, const char* pass) {
+  if (!vis.m_links.passDone) return;
+  char name[64];
+  snprintf(name, sizeof name, "%s%s", world->m_index == WORLD_MOON ? "moon " : "", pass);
+  vis.m_links.passDone(vis.m_links.owner, name);
+}
+
 void Vis::GetCameraMatrix(Matrix44& out) const { out = m_camera.m_transform; }
 
 // The whole drawable area, in pixels.
@@ -110,6 +119,10 @@ void Vis::DrawWorld(const World* world, int32_t globeModel) {
   SetWorldTransform(world);
   m_instanceView.on = true;
   m_instanceView.mvp = m_mvp;
+  // The projection's vertical scale over half the drawable height, for lengths in this
+  // world's space (the moon's transform shrinks them).
+  m_instanceView.pixelsPerUnit = m_proj.m[5] * 0.5f * float(m_winHeight) * m_pixelScale *
+                                 world->m_trf.GetXAxis().Length();
   VisWorldEye(*this, *world, &m_instanceView.eye, &m_instanceView.occluder);
   CBMeshPerFramePS ps = {};
   ps.lightDir = m_lightDir;
@@ -128,36 +141,36 @@ void Vis::DrawWorld(const World* world, int32_t globeModel) {
 
   ProgramSelect(VIS_PR_STATIC_MODEL);
   DrawGlobeModel(world, globeModel, 0);
-  VisPassDone(*this, "surface");
+  VisWorldPassDone(*this, world, "surface");
   ProgramSelect(VIS_PR_STATIC_LINE);
   glEnable(GL_BLEND);
   DrawGlobeModel(world, globeModel, 1);
   glDisable(GL_BLEND);
-  VisPassDone(*this, "surface lines");
+  VisWorldPassDone(*this, world, "surface lines");
 
   ProgramSelect(VIS_PR_INST_MODEL);
   VisDrawProps(*this, world, 0);
-  VisPassDone(*this, "models");
+  VisWorldPassDone(*this, world, "models");
 
   ProgramSelect(VIS_PR_INST_EMISSIVE);
   DrawSignals(world, m_signalModels[0], c_signalMask, c_signalRed);
   DrawSignals(world, m_signalModels[1], c_signalMask, c_signalGreen);
-  VisPassDone(*this, "signals");
+  VisWorldPassDone(*this, world, "signals");
 
   double age = world->m_age;
   uint32_t trackMask = (age - floor(age)) > 0.7 ? c_trackMaskBlink : c_trackMask;
   ProgramSelect(VIS_PR_WARPED);
   VisDrawTrack(*this, world, trackMask, 0);
-  VisPassDone(*this, "track");
+  VisWorldPassDone(*this, world, "track");
 
   ProgramSelect(VIS_PR_BILLOW);
   DrawBillows(world, m_billowModel, 0);
-  VisPassDone(*this, "puffs");
+  VisWorldPassDone(*this, world, "puffs");
 
   ProgramSelect(VIS_PR_INST_LINE);
   glEnable(GL_BLEND);
   VisDrawProps(*this, world, 1);
-  VisPassDone(*this, "model lines");
+  VisWorldPassDone(*this, world, "model lines");
 
   ProgramSelect(VIS_PR_WARPED_LINE);
   VisDrawTrack(*this, world, trackMask, 1);
@@ -165,7 +178,7 @@ void Vis::DrawWorld(const World* world, int32_t globeModel) {
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDisable(GL_CLIP_DISTANCE0);
   m_instanceView.on = false;
-  VisPassDone(*this, "track lines");
+  VisWorldPassDone(*this, world, "track lines");
 }
 
 void Vis::DrawLabels(const World* world) {
@@ -348,3 +361,13 @@ void Vis::GuiDraw() {
   VisViewportFull(*this);
   m_overlay->Draw(m_winWidth, m_winHeight);
 }
+
+void Vis::SetWorldTransform(const World* world) {
+  m_mvp = m_proj * m_view * world->m_trf;
+  CBMeshPerFrameVS cb = {};
+  cb.mvp = m_mvp;
+  VisWorldEye(*this, *world, &cb.camPos, &cb.occluderRadius);
+  if (m_cbuffers[VIS_CB_FRAME_VS]) CBufferUpdate(m_cbuffers[VIS_CB_FRAME_VS], sizeof cb, &cb);
+}
+
+void Vis::DrawCallCount(uint32_t calls) { m_drawCalls += calls; }

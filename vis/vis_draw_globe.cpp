@@ -2,6 +2,7 @@
 // the Vis's own random generator that lays the stars out the same way at every start.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -74,6 +75,31 @@ static std::vector<uint8_t> VisRepeatedLines(const GeoVertex* lines, int32_t cou
 // the same but where another outline of the same depth met the dropped copy (a corner sample
 // may keep the other's colour). The rest is stored cell by cell, so that a frame can leave out
 // the cells outside the view or behind the globe before any vertex is processed.
+// Each distinct vertex once, in the order of first use, and the corners as indices into them:
+// the vertex stage then shades a corner that triangles or lines share once per draw, not once
+// per use. Vertices are the same only when all their bytes are.
+static void VisVerticesShare(const std::vector<GeoVertex>& corners,
+                             std::vector<GeoVertex>* distinct, std::vector<uint32_t>* indices) {
+  size_t slots = 16;
+  while (slots < 2 * corners.size()) slots *= 2;
+  std::vector<uint32_t> table(slots, UINT32_MAX);  // open addressing: indices into distinct
+  distinct->clear();
+  indices->resize(corners.size());
+  for (size_t i = 0; i < corners.size(); i++) {
+    uint64_t words[2];
+    memcpy(words, &corners[i], sizeof words);
+    uint64_t h = (words[0] * 0x9E3779B97F4A7C15ull) ^ (words[1] * 0xC2B2AE3D27D4EB4Full);
+    size_t s = size_t(h ^ (h >> 29)) & (slots - 1);
+    while (table[s] != UINT32_MAX && memcmp(&(*distinct)[table[s]], &corners[i], 16) != 0)
+      s = (s + 1) & (slots - 1);
+    if (table[s] == UINT32_MAX) {
+      table[s] = uint32_t(distinct->size());
+      distinct->push_back(corners[i]);
+    }
+    (*indices)[i] = table[s];
+  }
+}
+
 void Vis::GlobeDrawBuild(int32_t globe, int32_t model) {
   GlobeDrawDelete(globe);
   const ModelEntry* e = VisModelEntry(m_modelDB, model);
@@ -132,21 +158,31 @@ void Vis::GlobeDrawBuild(int32_t globe, int32_t model) {
     d.cellCentre[c] = empty ? Vec3{0, 0, 0} : (lo[c] + hi[c]) * 0.5f;
     d.cellRadius[c] = empty ? 0.0f : (hi[c] - lo[c]).Length() * 0.5f;
   }
-  d.vbuffer = VBufferCreate(kept.size() * sizeof(GeoVertex), kept.data(), false);
+  std::vector<GeoVertex> distinct;
+  std::vector<uint32_t> indices;
+  VisVerticesShare(kept, &distinct, &indices);
+  d.vbuffer = VBufferCreate(distinct.size() * sizeof(GeoVertex), distinct.data(), false);
   static const VLayoutAttrib attribs[2] = {VLAYOUT_FLOAT3, VLAYOUT_UBYTE4};
   d.layout = d.vbuffer ? VLayoutCreate(d.vbuffer, sizeof(GeoVertex), 2, attribs, 0, 0, 0) : 0;
-  if (!d.layout) {
+  if (d.layout) {
+    // The element binding is the layout's own: bind the layout first.
+    VLayoutBind(d.layout);
+    d.ibuffer = IBufferCreate(indices.size() * sizeof(uint32_t), indices.data(), false);
+    VLayoutBind(0);
+  }
+  if (!d.ibuffer) {
     GlobeDrawDelete(globe);
     return;
   }
   d.model = model;
-  LOGI("Surface %d draws %d of %d triangles and %d of %d lines.", globe, d.triangles,
-       e->triangleCount, d.lines, e->lineCount);
+  LOGI("Surface %d draws %d of %d triangles and %d of %d lines through %zu vertices.", globe,
+       d.triangles, e->triangleCount, d.lines, e->lineCount, distinct.size());
 }
 
 void Vis::GlobeDrawDelete(int32_t globe) {
   VisGlobeDraw& d = m_globeDraw[globe];
   VLayoutDelete(d.layout);
+  IBufferDelete(d.ibuffer);
   VBufferDelete(d.vbuffer);
   d = VisGlobeDraw{};
 }
@@ -168,8 +204,9 @@ bool VisSphereOccluded(Vec3 eye, float occluder, Vec3 centre, float radius) {
   return off + asinf(radius / distance) < cone;
 }
 
-// The runs of a surface's primitives (firsts and counts in vertices) in the cells that can
-// show: in the view and not behind the globe. Adjacent cells make one run.
+// The runs of a surface's primitives (firsts and counts in corners, the index buffer's
+// entries) in the cells that can show: in the view and not behind the globe. Adjacent cells
+// make one run.
 static int32_t VisSurfaceRuns(const Vis& vis, const VisGlobeDraw& d, const World& world,
                               int32_t pass, GLint* firsts, GLsizei* counts) {
   Vec3 eye = world.m_trf.Inverse().TransformPoint(vis.m_camera.m_transform.GetTranslation());
@@ -209,8 +246,11 @@ void Vis::DrawGlobeModel(const World* world, int32_t model, int32_t pass) {
     GLsizei counts[VIS_CUBE_CELLS];
     int32_t runs = VisSurfaceRuns(*this, m_globeDraw[g], *world, pass, firsts, counts);
     if (runs <= 0) return;
+    const void* offsets[VIS_CUBE_CELLS];  // bytes into the index buffer
+    for (int32_t r = 0; r < runs; r++)
+      offsets[r] = reinterpret_cast<const void*>(uintptr_t(firsts[r]) * sizeof(uint32_t));
     VLayoutBind(m_globeDraw[g].layout);
-    glMultiDrawArrays(mode, firsts, counts, runs);
+    glMultiDrawElements(mode, counts, GL_UNSIGNED_INT, offsets, runs);
     DrawCallCount(1);
     return;
   }

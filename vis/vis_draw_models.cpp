@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/graphics.h"
 #include "engine/log.h"
@@ -25,23 +27,24 @@ const ModelEntry* VisInstancedModel(const Vis& vis, int32_t model) {
 
 void* VisInstancesMap(Vis& vis, int32_t model, int32_t count, int32_t recordBytes) {
   if (model < 0 || model >= c_modelDBCapacity) return nullptr;
-  int32_t& recorded = vis.m_instanceCounts[model];
-  recorded = 0;
+  vis.m_instanceCounts[model] = vis.m_outlineCounts[model] = 0;
   const ModelEntry* e = VisInstancedModel(vis, model);
   if (!e || count <= 0) return nullptr;  // never map 0 bytes
   return VBufferMap(e->vertexBuffer, size_t(e->vertexDataSize),
                     size_t(count) * size_t(recordBytes));
 }
 
-void VisInstancesUnmap(Vis& vis, int32_t model, int32_t written) {
+void VisInstancesUnmap(Vis& vis, int32_t model, int32_t written, int32_t outlined) {
   VBufferUnmap(vis.m_modelDB.m_models[model].vertexBuffer);
-  vis.m_instanceCounts[model] = written > 0 ? written : 0;
+  if (written < 0) written = 0;
+  vis.m_instanceCounts[model] = written;
+  vis.m_outlineCounts[model] = outlined < 0 || outlined > written ? written : outlined;
 }
 
 void VisInstancedDraw(Vis& vis, int32_t model, int32_t pass) {
   const ModelEntry* e = VisInstancedModel(vis, model);
   if (!e) return;
-  int32_t n = vis.m_instanceCounts[model];
+  int32_t n = pass == 1 ? vis.m_outlineCounts[model] : vis.m_instanceCounts[model];
   if (n <= 0) return;
   VLayoutBind(e->layout);
   CBufferBind(vis.m_cbuffers[VIS_CB_FRAME_VS], VIS_BIND_FRAME_VS);
@@ -76,14 +79,37 @@ static Vec3 VisBoundsCentre(const ModelEntry& e) {
           0.5f * (e.boundsLo[2] + e.boundsHi[2])};
 }
 
+// The largest factor by which a record stretches its model.
+static float VisRecordScale(const Matrix44& record) {
+  return fmaxf(record.GetXAxis().Length(),
+               fmaxf(record.GetYAxis().Length(), record.GetZAxis().Length()));
+}
+
 bool VisInstanceShows(const Vis& vis, const ModelEntry& e, const Matrix44& record) {
   Vec3 half = {0.5f * (e.boundsHi[0] - e.boundsLo[0]), 0.5f * (e.boundsHi[1] - e.boundsLo[1]),
                0.5f * (e.boundsHi[2] - e.boundsLo[2])};
-  float scale = fmaxf(record.GetXAxis().Length(),
-                      fmaxf(record.GetYAxis().Length(), record.GetZAxis().Length()));
   return VisSphereShows(vis.m_instanceView, record.TransformPoint(VisBoundsCentre(e)),
-                        half.Length() * scale);
+                        half.Length() * VisRecordScale(record));
 }
+
+// Whether lines of `length` (the world's space) at `at` come out a pixel long or more: seen
+// side on, as the worst case, at the point's clip w. A point at or behind the camera's plane
+// keeps its outlines.
+static bool VisLinesReachAPixel(const VisInstanceView& v, Vec3 at, float length) {
+  if (!(v.pixelsPerUnit > 0.0f)) return true;
+  const float* m = v.mvp.m;  // columns; clip w is row 3
+  float w = m[3] * at.x + m[7] * at.y + m[11] * at.z + m[15];
+  return !(w > 0.0f) || length * v.pixelsPerUnit >= w;
+}
+
+bool VisInstanceOutlined(const Vis& vis, const ModelEntry& e, const Matrix44& record) {
+  return VisLinesReachAPixel(vis.m_instanceView, record.TransformPoint(VisBoundsCentre(e)),
+                             e.lineLength * VisRecordScale(record));
+}
+
+// A track's outlines are its rails, lines a piece long among many short ones: seen from afar
+// they are what shows of the track, so they stay.
+bool VisInstanceOutlined(const Vis&, const ModelEntry&, const WarpedInstance&) { return true; }
 
 // The piece's curve runs from B's position p0 to C's p1 as a cubic whose end tangents are the
 // chord's length L along the frames' forward axes: it stays within 0.8 L of the chord's

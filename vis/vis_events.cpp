@@ -48,9 +48,9 @@ static void VisEventMusic(Vis& vis, const char* msg, const SolarSystem*) {
 
 static void VisEventHelp(Vis& vis, const char* msg, const SolarSystem*) {
   if (MessageGetInt(msg, "toggle") >= 1) {
-    vis.m_showHelp = !vis.m_showHelp;
+    vis.HelpShow(!vis.m_showHelp);
   } else {
-    vis.m_showHelp = MessageGetInt(msg, "show") != 0;  // a missing key reads INT32_MIN: on
+    vis.HelpShow(MessageGetInt(msg, "show") != 0);  // a missing key reads INT32_MIN: on
   }
 }
 
@@ -83,32 +83,28 @@ static void VisFocusOnTrain(Vis& vis, const SolarSystem* ss, int32_t train) {
   vis.m_camera.FocusOn(w->m_trains.GetPosition(train));
 }
 
+// The show events ask for a selection, applied at the next frame's start; a negative id (a
+// missing key reads INT32_MIN) asks to clear it.
+static int32_t VisShowRequest(int32_t id) { return id < 0 ? -1 : id; }
+
 static void VisEventShowTrain(Vis& vis, const char* msg, const SolarSystem* ss) {
   int32_t train = MessageGetInt(msg, "train");
-  if (train < 0) {
-    vis.m_selectedTrain = -1;
-    return;
-  }
-  vis.m_showTrain = train;
-  if (MessageGetInt(msg, "focus") != 0) VisFocusOnTrain(vis, ss, train);
+  vis.m_showTrain = VisShowRequest(train);
+  if (train >= 0 && MessageGetInt(msg, "focus") != 0) VisFocusOnTrain(vis, ss, train);
 }
 
 static void VisEventShowStation(Vis& vis, const char* msg, const SolarSystem*) {
-  int32_t station = MessageGetInt(msg, "station");
-  vis.m_showStation = station;
-  if (station < 0) vis.m_selectedStation = station;
+  vis.m_showStation = VisShowRequest(MessageGetInt(msg, "station"));
 }
 
 static void VisEventShowDepot(Vis& vis, const char* msg, const SolarSystem*) {
-  int32_t depot = MessageGetInt(msg, "depot");
-  vis.m_showDepot = depot;
-  if (depot < 0) vis.m_selectedDepot = depot;
+  vis.m_showDepot = VisShowRequest(MessageGetInt(msg, "depot"));
 }
 
 static void VisEventTutorial(Vis& vis, const char* msg, const SolarSystem*) {
   if (MessageGetInt(msg, "end") < 1) return;
   vis.SoundStopAll();
-  vis.m_menuMode = VIS_MENU_MAIN;
+  vis.MenuSetPage(VIS_MENU_MAIN);
 }
 
 void VisNewsflashFormat(const char* message, char* out, int32_t size) {

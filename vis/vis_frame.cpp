@@ -25,20 +25,23 @@ static void VisShowRequestedTrain(Vis& vis, const SolarSystem* ss) {
   Overlay& o = *vis.m_overlay;
   if (!o.m_showName.length) return;
   const World* w = VisShownWorld(vis, ss);
-  vis.m_showTrain = w ? w->m_trains.FindByName(o.m_showName.text) : -1;
+  const int32_t train = w ? w->m_trains.FindByName(o.m_showName.text) : -1;
   o.m_showName.Clear();
-  if (w && vis.m_showTrain >= 0) vis.m_camera.FocusOn(w->m_trains.GetPosition(vis.m_showTrain));
+  if (train < 0) return;
+  vis.m_showTrain = train;
+  if (w) vis.m_camera.FocusOn(w->m_trains.GetPosition(train));
 }
 
-static void VisSwitchGlobe(Vis& vis, const SolarSystem* ss) {
-  if (vis.m_clickedGlobe == -1 || vis.m_clickedGlobe == vis.m_shownGlobe) return;
+// A click on the other globe shows it, with nothing selected; true when it switched (the
+// click's tile then selects nothing).
+static bool VisSwitchGlobe(Vis& vis, const SolarSystem* ss) {
+  if (vis.m_clickedGlobe == -1 || vis.m_clickedGlobe == vis.m_shownGlobe) return false;
   vis.m_shownGlobe = vis.m_clickedGlobe;
-  vis.m_clickedGlobe = -1;
   const World* w = VisShownWorld(vis, ss);
   if (w) vis.m_camera.m_orbitCentre = w->m_trf.GetTranslation();
   vis.m_selectedTile = vis.m_selectedTrain = vis.m_selectedStation = vis.m_selectedDepot = -1;
-  vis.m_clickedTile = -1;
   vis.SoundPlay("globeswitch", 0.5f, Vec3{0, 0, 0});
+  return true;
 }
 
 // A click on a station fills the route stop being edited, or selects the station; a click on
@@ -68,12 +71,23 @@ static void VisClickTile(Vis& vis, const SolarSystem* ss) {
   }
 }
 
+// A show request selects its id, or clears the selection for any negative one, and is done.
+static void VisApplyShow(int32_t& selected, int32_t& request) {
+  if (request != VIS_SHOW_NONE) selected = request < 0 ? -1 : request;
+  request = VIS_SHOW_NONE;
+}
+
 void Vis::ApplySelections(const SolarSystem* ss) {
-  VisSwitchGlobe(*this, ss);
-  VisClickTile(*this, ss);
-  if (m_showTrain != -1) m_selectedTrain = m_showTrain, m_showTrain = -1;
-  if (m_showStation != -1) m_selectedStation = m_showStation, m_showStation = -1;
-  if (m_showDepot != -1) m_selectedDepot = m_showDepot, m_showDepot = -1;
+  if (!VisSwitchGlobe(*this, ss)) VisClickTile(*this, ss);
+  m_clickedGlobe = m_clickedTile = -1;
+  VisApplyShow(m_selectedTrain, m_showTrain);
+  VisApplyShow(m_selectedStation, m_showStation);
+  VisApplyShow(m_selectedDepot, m_showDepot);
+}
+
+void Vis::SelectionsReset() {
+  m_shownGlobe = 0;
+  m_selectedTile = m_selectedTrain = m_selectedStation = m_selectedDepot = -1;
 }
 
 void Vis::UpdateDayNight(float ds) {
@@ -90,7 +104,6 @@ void Vis::UpdateDayNight(float ds) {
 
 bool Vis::Update(float dt, int32_t steps, float stepSeconds, const SolarSystem* ss,
                  const Tutor* tutor) {
-  m_startPending = 0;
   float s = float(steps) * stepSeconds;
   int64_t ms = int64_t(s * 1000.0f + 0.5f);
   float ds = float(ms) * 0.001f;

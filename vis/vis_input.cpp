@@ -103,15 +103,17 @@ static void VisKeyBeforeGui(Vis& vis, const SolarSystem* ss, uint32_t code, uint
   }
 }
 
-// D, S and T step through every slot below the count, deleted ones too, and fly there.
-static void VisCycle(Vis& vis, int32_t& selected, int32_t count, bool back, Vec3 (*position)(
-                                                                          const World&, int32_t),
-                     const World& w) {
+// D, S and T step through every slot below the count, deleted ones too, and fly there. They
+// step from what this frame asked for already, else from the selection.
+static void VisCycle(Vis& vis, int32_t& request, int32_t selected, int32_t count, bool back,
+                     Vec3 (*position)(const World&, int32_t), const World& w) {
   if (count <= 0) return;
-  selected += back ? -1 : 1;
-  if (selected < 0) selected = count - 1;
-  if (selected >= count) selected = 0;
-  vis.m_camera.FocusOn(position(w, selected));
+  int32_t next = request != VIS_SHOW_NONE ? request : selected;
+  next += back ? -1 : 1;
+  if (next < 0) next = count - 1;
+  if (next >= count) next = 0;
+  request = next;
+  vis.m_camera.FocusOn(position(w, next));
 }
 
 static Vec3 VisDepotAt(const World& w, int32_t n) { return w.m_depots.GetPosition(n); }
@@ -125,13 +127,14 @@ static void VisLeftButton(Vis& vis, const SolarSystem* ss, uint32_t mods, bool d
   if (down) {
     vis.m_clickedGlobe = vis.m_pickedGlobe;
     vis.m_clickedTile = vis.m_pickedTile;
-    vis.m_clickedEdge = vis.m_pickedEdge;
-    vis.m_showTrain = vis.m_pickedTrain;
-    if (vis.m_pickedTrain >= 0) vis.SoundPlay("confirm", 0.12f, Vec3{0, 0, 0});
+    if (vis.m_pickedTrain >= 0) {
+      vis.m_showTrain = vis.m_pickedTrain;
+      vis.SoundPlay("confirm", 0.12f, Vec3{0, 0, 0});
+    }
     if (shift) {
       // The drag starts from this tile now, not from the one the last frame selected.
       vis.m_dragEdge = VisPickedEdge(vis);
-      if (vis.m_dragEdge >= 0) vis.m_selectedTile = VisPickedTile(vis);
+      vis.m_dragTile = vis.m_dragEdge >= 0 ? VisPickedTile(vis) : -1;
     }
   } else if (shift) {
     vis.SendAddRails(VisShown(vis, ss));
@@ -163,14 +166,19 @@ static void VisKeyAfterGui(Vis& vis, const SolarSystem* ss, uint32_t code, uint3
       vis.m_camera.m_rightDown = down;
       break;
     case KEY_D:
-      if (down && w) VisCycle(vis, vis.m_selectedDepot, w->m_depots.m_cnt, shift, VisDepotAt, *w);
+      if (down && w)
+        VisCycle(vis, vis.m_showDepot, vis.m_selectedDepot, w->m_depots.m_cnt, shift, VisDepotAt,
+                 *w);
       break;
     case KEY_S:
       if (down && w)
-        VisCycle(vis, vis.m_selectedStation, w->m_stations.m_cnt, shift, VisStationAt, *w);
+        VisCycle(vis, vis.m_showStation, vis.m_selectedStation, w->m_stations.m_cnt, shift,
+                 VisStationAt, *w);
       break;
     case KEY_T:
-      if (down && w) VisCycle(vis, vis.m_selectedTrain, w->m_trains.m_cnt, shift, VisTrainAt, *w);
+      if (down && w)
+        VisCycle(vis, vis.m_showTrain, vis.m_selectedTrain, w->m_trains.m_cnt, shift, VisTrainAt,
+                 *w);
       break;
     case KEY_F:
       if (down) vis.m_follow = vis.m_selectedTrain >= 0 ? !vis.m_follow : 0;
@@ -183,16 +191,16 @@ static void VisKeyAfterGui(Vis& vis, const SolarSystem* ss, uint32_t code, uint3
         vis.Send(SimCmdClearTile(cmd, vis.m_shownGlobe, VisPickedTile(vis)));
       break;
     case KEY_0:
-      vis.m_selectedTrain = vis.m_selectedStation = vis.m_selectedDepot = -1;
+      vis.m_showTrain = vis.m_showStation = vis.m_showDepot = -1;
       break;
     case KEY_ESCAPE:
       if (!down) break;
       vis.SoundStopAll();
-      vis.m_menuMode = VIS_MENU_MAIN;
+      vis.MenuSetPage(VIS_MENU_MAIN);
       SteamSyncStats();
       break;
     case KEY_F1:
-      if (down) vis.m_showHelp = !vis.m_showHelp;
+      if (down) vis.HelpShow(!vis.m_showHelp);
       break;
     case KEY_F10:
       if (down) vis.m_overlay->ToggleWindow(OVERLAY_OPTIONS);
@@ -240,7 +248,7 @@ void Vis::InputEvent(const SolarSystem* ss, uint32_t code, uint32_t modifiers, c
     bool endsDrag = code == BUTTON_LEFT || code == KEY_LSHIFT || code == KEY_RSHIFT;
     if (!down && endsDrag && m_dragEdge >= 0) {
       LOGI("The track drag ended over a window: no track laid.");
-      m_dragEdge = -1;
+      m_dragTile = m_dragEdge = -1;
     }
     return;
   }
@@ -259,13 +267,22 @@ void Vis::InputFocusLost() {
   m_camera.m_dragging = m_camera.m_rightDown = m_camera.m_middleDown = 0;
 }
 
+void Vis::InputReset() {
+  m_follow = 0;
+  m_dragTile = m_dragEdge = -1;
+}
+
+void Vis::Quit() { m_quit = 1; }
+
+void Vis::HelpShow(bool show) { m_showHelp = show ? 1 : 0; }
+
 void Vis::HandleInput(const SolarSystem* ss) {
   if (m_headless) return;
   if (m_gui) m_gui->InputBegin();
   if (!InputPump()) {
     m_quit = 1;
     SoundStopAll();
-    m_menuMode = VIS_MENU_MAIN;
+    MenuSetPage(VIS_MENU_MAIN);
   }
   InputState state;
   InputGetState(0.2f, state);
@@ -276,9 +293,7 @@ void Vis::HandleInput(const SolarSystem* ss) {
     m_gui->HandleMouseMotion(state);
     if (m_gui->IsHovered()) m_camera.m_dragging = m_camera.m_rightDown = m_camera.m_middleDown = 0;
   }
-  PickUnderCursor(ss, state);
-  m_clickedGlobe = -1;
-  m_clickedTile = -1;
+  if (PickUnderCursor(ss, state)) m_follow = 0;
   uint32_t code, modifiers;
   const char* text;
   bool down;
@@ -289,15 +304,15 @@ void Vis::HandleInput(const SolarSystem* ss) {
   if (m_gui) m_gui->InputEnd();
 }
 
-// The drag began at edge m_dragEdge of the tile the press selected and ends at the edge
+// The drag began at edge m_dragEdge of tile m_dragTile and ends at the edge
 // under the mouse; the two edges share the middle tile. It lays the piece its markers showed
 // as laid and names it in one line; any other drag ends with one line that says why it laid
 // nothing. A release on the
 // edge pressed is a Shift-click, not a drag, and says nothing.
 void Vis::SendAddRails(const World* world) {
-  const int32_t dragEdge = m_dragEdge;
-  m_dragEdge = -1;
-  const int32_t b0 = VisPickedTile(*this), eb = VisPickedEdge(*this), a0 = m_selectedTile;
+  const int32_t dragEdge = m_dragEdge, a0 = m_dragTile;
+  m_dragTile = m_dragEdge = -1;
+  const int32_t b0 = VisPickedTile(*this), eb = VisPickedEdge(*this);
   if (!world || dragEdge < 0 || a0 < 0) return;
   if (eb < 0) {
     LOGI("The track drag ended off the globe: no track laid.");

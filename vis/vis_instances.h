@@ -59,14 +59,15 @@ int32_t VisRocketInstances(const SolarSystem& ss, Matrix44* out, int32_t max);
 
 // The shared instanced draw (vis_draw_models.cpp). Map: the model's instance area for count
 // records (0 for a missing model or no records: nothing is mapped then), with the model's
-// recorded count set to 0 until Unmap stores the number written. Draw: the recorded count of
-// the model's triangles (pass 0) or lines (pass 1), nothing when it is not above 0.
+// recorded counts set to 0 until Unmap stores the number written and how many of the first of
+// them are outlined (-1: all). Draw: the recorded count of the model's triangles (pass 0), or
+// the outlined count of its lines (pass 1); nothing when it is not above 0.
 struct ModelEntry;
 struct Vis;
 const ModelEntry* VisInstancedModel(const Vis& vis, int32_t model);
 bool VisInstanceViewOn(const Vis& vis);
 void* VisInstancesMap(Vis& vis, int32_t model, int32_t count, int32_t recordBytes);
-void VisInstancesUnmap(Vis& vis, int32_t model, int32_t written);
+void VisInstancesUnmap(Vis& vis, int32_t model, int32_t written, int32_t outlined = -1);
 void VisInstancedDraw(Vis& vis, int32_t model, int32_t pass);
 
 // Whether an instance can show in the world being drawn (Vis::m_instanceView): its model's
@@ -75,6 +76,12 @@ void VisInstancedDraw(Vis& vis, int32_t model, int32_t pass);
 // from frame B to frame C (t 0, frame A unused).
 bool VisInstanceShows(const Vis& vis, const ModelEntry& e, const Matrix44& record);
 bool VisInstanceShows(const Vis& vis, const ModelEntry& e, const WarpedInstance& record);
+// Whether an instance that shows gets its outlines: its model's mean line length, placed by
+// the record, spans a pixel or more at the instance's distance. Below that the outlines are
+// a smudge of lines shorter than a pixel over a model a few pixels across. Track pieces keep
+// theirs.
+bool VisInstanceOutlined(const Vis& vis, const ModelEntry& e, const Matrix44& record);
+bool VisInstanceOutlined(const Vis& vis, const ModelEntry& e, const WarpedInstance& record);
 // Room for `bytes` of records that pass 0 fills before it keeps those that show; valid until
 // the next call.
 void* VisInstanceScratch(size_t bytes);
@@ -87,7 +94,8 @@ enum VisCull : int32_t { VIS_CULL_NONE, VIS_CULL_HIDDEN };
 // Pass 0 of an instanced kind: map room for count records (clamped to cap), let fill write
 // them, unmap and keep the number written; then, in either pass, the draw. With VIS_CULL_HIDDEN
 // and the instance view on, fill writes into scratch memory and only the records that show
-// are mapped and kept, in their order.
+// are mapped and kept: first those that get their outlines, then the others, each in their
+// order, so that pass 1 draws the lines of the first ones only.
 template <typename Record, typename Fill>
 void VisInstancedPass(Vis& vis, int32_t model, int32_t pass, int32_t count, int32_t cap,
                       VisCull cull, Fill fill) {
@@ -96,13 +104,22 @@ void VisInstancedPass(Vis& vis, int32_t model, int32_t pass, int32_t count, int3
     int32_t n = count < cap ? count : cap;
     const ModelEntry* e = VisInstancedModel(vis, model);
     if (cull == VIS_CULL_HIDDEN && VisInstanceViewOn(vis) && e && n > 0) {
-      auto* local = static_cast<Record*>(VisInstanceScratch(size_t(n) * sizeof(Record)));
-      int32_t written = fill(local, n), kept = 0;
-      for (int32_t i = 0; i < written; i++)
-        if (VisInstanceShows(vis, *e, local[i])) local[kept++] = local[i];
+      auto* local = static_cast<Record*>(VisInstanceScratch(2 * size_t(n) * sizeof(Record)));
+      Record* bare = local + n;  // those that show without their outlines
+      int32_t written = fill(local, n), outlined = 0, bareCount = 0;
+      for (int32_t i = 0; i < written; i++) {
+        if (!VisInstanceShows(vis, *e, local[i])) continue;
+        if (VisInstanceOutlined(vis, *e, local[i]))
+          local[outlined++] = local[i];
+        else
+          bare[bareCount++] = local[i];
+      }
+      int32_t kept = outlined + bareCount;
       auto* out = static_cast<Record*>(VisInstancesMap(vis, model, kept, int32_t(sizeof(Record))));
-      if (out) memcpy(static_cast<void*>(out), local, size_t(kept) * sizeof(Record));
-      if (out) VisInstancesUnmap(vis, model, kept);
+      if (!out) return;
+      memcpy(static_cast<void*>(out), local, size_t(outlined) * sizeof(Record));
+      memcpy(static_cast<void*>(out + outlined), bare, size_t(bareCount) * sizeof(Record));
+      VisInstancesUnmap(vis, model, kept, outlined);
     } else {
       auto* out = static_cast<Record*>(VisInstancesMap(vis, model, n, int32_t(sizeof(Record))));
       if (!out) return;

@@ -98,23 +98,25 @@ static bool VisPickAt(Vis& vis, const SolarSystem* ss, Vec3 p, Vec3& d) {
   return shown && VisGlobeHit(vis, p, shown->m_globe.m_radius, d);
 }
 
-static void VisGlobeDrag(Vis& vis, bool hit, Vec3 d) {
+// True when the drag turned the globe.
+static bool VisGlobeDrag(Vis& vis, bool hit, Vec3 d) {
   Camera& cam = vis.m_camera;
   if (!cam.m_dragging || VisIsZero(cam.m_dragAnchor) || VisIsZero(d)) {
     cam.m_dragAnchor = d;
-    return;
+    return false;
   }
-  if (!hit) return;
+  if (!hit) return false;
   float dot = Dot(cam.m_dragAnchor, d);
   float angle = acosf(dot < -1.0f ? -1.0f : dot > 1.0f ? 1.0f : dot);
-  if (fabsf(angle) <= c_dragMinAngle) return;
+  if (fabsf(angle) <= c_dragMinAngle) return false;
   Vec3 axis = Normalize(Cross(d, cam.m_dragAnchor));
   cam.m_orientation = cam.m_orientation * Matrix44::MakeRotation(axis, angle);
-  vis.m_follow = 0;
   cam.m_dragAnchor = d;
+  return true;
 }
 
-static void VisMouseCamera(Vis& vis, const InputState& state) {
+// True when the right button orbited the camera.
+static bool VisMouseCamera(Vis& vis, const InputState& state) {
   Camera& cam = vis.m_camera;
   int32_t w = int32_t(state.m_wheelY);
   for (int32_t i = 0; i < w; i++) cam.m_targetDistance *= c_zoomStep;
@@ -124,12 +126,12 @@ static void VisMouseCamera(Vis& vis, const InputState& state) {
     Vec3 axis = Normalize((1.0f - f) * cam.m_transform.GetYAxis() + f * cam.m_transform.GetZAxis());
     cam.m_orientation =
         Matrix44::MakeRotation(axis, c_orbitRate * state.m_mouseDeltaX) * cam.m_orientation;
-    vis.m_follow = 0;
   }
   if (cam.m_middleDown) cam.m_targetDistance += c_middleZoomRate * state.m_mouseDeltaY;
+  return cam.m_rightDown;
 }
 
-void Vis::PickUnderCursor(const SolarSystem* ss, const InputState& state) {
+bool Vis::PickUnderCursor(const SolarSystem* ss, const InputState& state) {
   m_pickedPoint = Vec3{0, 0, 0};
   m_pickedGlobe = m_pickedTile = m_pickedEdge = m_pickedTrain = -1;
   Vec3 d = {0, 0, 0};
@@ -139,8 +141,9 @@ void Vis::PickUnderCursor(const SolarSystem* ss, const InputState& state) {
     Vec3 p = VisUnproject(m_mvp, m_mouseX, m_mouseY, m_mouseDepth, m_winWidth, m_winHeight);
     hit = VisPickAt(*this, ss, p, d);
   }
-  VisGlobeDrag(*this, hit, d);
-  VisMouseCamera(*this, state);
+  const bool dragged = VisGlobeDrag(*this, hit, d);
+  const bool orbited = VisMouseCamera(*this, state);
+  return dragged || orbited;
 }
 
 // E(T, k) lifted along tile T's normal.
@@ -199,20 +202,20 @@ void Vis::DrawTileMarkers(const World* world) {
     VisMarkerSphere(*this, VisEdgePoint(g, m_pickedTile, m_pickedEdge, 0.0042f * normal(m_pickedTile)),
                     0.14f * w, false);
   if (m_dragEdge < 0) return;
-  if (!ASSERT(m_selectedTile >= 0) || !g.IsTile(m_selectedTile) ||
-      m_dragEdge >= g.m_nodes[m_selectedTile].cardinality)
+  if (!ASSERT(m_dragTile >= 0) || !g.IsTile(m_dragTile) ||
+      m_dragEdge >= g.m_nodes[m_dragTile].cardinality)
     return;
   const float s = 0.32f * w;
-  const Vec3 nSel = normal(m_selectedTile);
-  VisMarkerSphere(*this, VisEdgePoint(g, m_selectedTile, m_dragEdge, 0.0042f * nSel), s, false);
+  const Vec3 nSel = normal(m_dragTile);
+  VisMarkerSphere(*this, VisEdgePoint(g, m_dragTile, m_dragEdge, 0.0042f * nSel), s, false);
   const VisDragPiece piece =
-      VisDragPieceOf(*world, m_selectedTile, m_dragEdge, m_pickedTile, m_pickedEdge);
+      VisDragPieceOf(*world, m_dragTile, m_dragEdge, m_pickedTile, m_pickedEdge);
   const Vec3 lift = nSel * (0.62f * s + 0.0042f);
   if (piece.verdict == VIS_DRAG_NONE) return;
   if (piece.verdict == VIS_DRAG_NOENTRY) {
     DrawAnnotationScaled(VisEdgePoint(g, m_pickedTile, m_pickedEdge, lift), s, c_signDoNotEnter);
   } else if (piece.verdict == VIS_DRAG_WRONGWAY) {
-    DrawAnnotationScaled(VisEdgePoint(g, m_selectedTile, m_dragEdge, lift), s, c_signWrongWay);
+    DrawAnnotationScaled(VisEdgePoint(g, m_dragTile, m_dragEdge, lift), s, c_signWrongWay);
   } else {
     VisMarkerSphere(*this, VisEdgePoint(g, m_pickedTile, m_pickedEdge, 0.0042f * nSel), s,
                     piece.verdict != VIS_DRAG_OK);

@@ -37,7 +37,7 @@ TEST(GamePortStart, AFailedNewGameLeavesNoStartPendingAndShowsOneBox) {
     FileFoldersScope folders(user.path(), fs::path(QM_TEST_DATA_DIR).parent_path().string());
     Vis vis(1920, 1080);
     GamePort port(&vis);
-    vis.m_startPending = 1;  // the menu shows "Terraforming..." until the start ends
+    port.game().startPending = true;  // the menu shows "Terraforming..." until the start ends
     const MessageBoxFn saved = messageBoxCall;
     messageBoxCall = BoxRecord;
     boxesShown.clear();
@@ -47,9 +47,9 @@ TEST(GamePortStart, AFailedNewGameLeavesNoStartPendingAndShowsOneBox) {
 
     EXPECT_FALSE(started);
     EXPECT_TRUE(log.Saw("Failed to start a new game."));
-    EXPECT_EQ(vis.m_startPending, 0);
+    EXPECT_FALSE(port.game().startPending);
     EXPECT_EQ(port.game().solarSystem, nullptr);
-    EXPECT_FALSE(vis.m_gameInProgress);
+    EXPECT_FALSE(port.game().inProgress);
     ASSERT_EQ(boxesShown.size(), 1u);
     EXPECT_EQ(boxesShown[0], "Quellmoor: A new world could not be built. See the log for the reason.");
   }

@@ -81,7 +81,7 @@ TEST_F(GameStartTest, NewGameOfEachSizeHasItsTileCountsAndPlays) {
   for (const Case& c : {Case{3, 5762, 2562}, Case{4, 10242, 5762}, Case{5, 16002, 10242}}) {
     SCOPED_TRACE(c.size);
     GameDestroy(game);
-    vis->m_gameInProgress = 0;
+    game.inProgress = false;
     LogCapture log;
     NewGameSettings settings;
     settings.size = c.size;
@@ -92,11 +92,11 @@ TEST_F(GameStartTest, NewGameOfEachSizeHasItsTileCountsAndPlays) {
     EXPECT_EQ(game.solarSystem->m_wlds[WORLD_MOON]->m_globe.m_sz, c.moonTiles);
     EXPECT_EQ(vis->m_globeTileCounts[0], c.planetTiles);
     EXPECT_EQ(vis->m_globeTileCounts[1], c.moonTiles);
-    EXPECT_TRUE(vis->m_gameInProgress);
+    EXPECT_TRUE(game.inProgress);
     EXPECT_TRUE(log.Saw("No saved game present."));
     EXPECT_TRUE(log.Saw("Started game 'Sol' in "));
     EXPECT_FALSE(SawFailure(log));
-    EXPECT_TRUE(GameShouldSave(game, *vis));
+    EXPECT_TRUE(GameShouldSave(game));
   }
 }
 
@@ -106,7 +106,7 @@ TEST_F(GameStartTest, ResumeKeepsTheGameInMemoryAndElseReadsTheSave) {
   ASSERT_TRUE(GameStart(game, *vis, NewGameSettings{}));
   EXPECT_EQ(game.solarSystem, first);  // the escape key's menu round trip
 
-  ASSERT_TRUE(GameSaveAtExit(game, *vis));
+  ASSERT_TRUE(GameSaveAtExit(game));
   const std::string saved = FileBytes(UserFile(c_gameSaveFile));
   ASSERT_GT(saved.size(), SOLARSYSTEM_HEADER_BYTES);
   GameDestroy(game);
@@ -115,14 +115,14 @@ TEST_F(GameStartTest, ResumeKeepsTheGameInMemoryAndElseReadsTheSave) {
   ASSERT_TRUE(GameStart(game, *vis, NewGameSettings{}));
   EXPECT_FALSE(log.Saw("Planet has"));  // read, not generated
   EXPECT_FALSE(SawFailure(log));
-  ASSERT_TRUE(GameSaveAtExit(game, *vis));
+  ASSERT_TRUE(GameSaveAtExit(game));
   EXPECT_EQ(FileBytes(UserFile(c_gameSaveFile)), saved);
   EXPECT_FALSE(fs::exists(UserFile(c_gameRejectedFile)));
 }
 
 TEST_F(GameStartTest, RefusedSaveIsKeptAsideAndANewGameStarts) {
   ASSERT_TRUE(GameStart(game, *vis, NewGameSettings{}));
-  ASSERT_TRUE(GameSaveAtExit(game, *vis));
+  ASSERT_TRUE(GameSaveAtExit(game));
   GameDestroy(game);
   const std::string saved = FileBytes(UserFile(c_gameSaveFile));
   struct Case {
@@ -156,13 +156,13 @@ TEST_F(GameStartTest, RefusedSaveIsKeptAsideAndANewGameStarts) {
     EXPECT_TRUE(log.Saw("Planet has"));  // a new world took its place
     EXPECT_EQ(FileBytes(UserFile(c_gameRejectedFile)), c.bytes);
     ASSERT_NE(game.solarSystem, nullptr);
-    EXPECT_TRUE(vis->m_gameInProgress);
+    EXPECT_TRUE(game.inProgress);
   }
 }
 
 TEST_F(GameStartTest, SaveWhoseSurfaceIsMissingIsRefusedToo) {
   ASSERT_TRUE(GameStart(game, *vis, NewGameSettings{}));
-  ASSERT_TRUE(GameSaveAtExit(game, *vis));
+  ASSERT_TRUE(GameSaveAtExit(game));
   GameDestroy(game);
   fs::remove(UserFile("moonx.geo"));
   LogCapture log;
@@ -178,9 +178,9 @@ TEST_F(GameStartTest, TutorialWorldHasNoMoonAndIsNeverSaved) {
   ASSERT_NE(game.tutor, nullptr);
   EXPECT_STREQ(game.solarSystem->m_name.text, c_gameTutorialName);
   EXPECT_EQ(game.solarSystem->m_wlds[WORLD_MOON], nullptr);
-  EXPECT_TRUE(vis->m_gameInProgress);
-  EXPECT_FALSE(GameShouldSave(game, *vis));
-  EXPECT_TRUE(GameSaveAtExit(game, *vis));
+  EXPECT_TRUE(game.inProgress);
+  EXPECT_FALSE(GameShouldSave(game));
+  EXPECT_TRUE(GameSaveAtExit(game));
   EXPECT_FALSE(fs::exists(UserFile(c_gameSaveFile)));
 
   // A game after the tutorial drops the Tutor.
@@ -190,20 +190,20 @@ TEST_F(GameStartTest, TutorialWorldHasNoMoonAndIsNeverSaved) {
 }
 
 TEST_F(GameStartTest, NothingIsSavedWithoutAStartedGame) {
-  EXPECT_FALSE(GameShouldSave(game, *vis));
-  EXPECT_TRUE(GameSaveAtExit(game, *vis));
+  EXPECT_FALSE(GameShouldSave(game));
+  EXPECT_TRUE(GameSaveAtExit(game));
   EXPECT_FALSE(fs::exists(UserFile(c_gameSaveFile)));
 }
 
 TEST_F(GameStartTest, FailedExitSaveKeepsTheOldSaveWhole) {
   ASSERT_TRUE(GameStart(game, *vis, NewGameSettings{}));
-  ASSERT_TRUE(GameSaveAtExit(game, *vis));
+  ASSERT_TRUE(GameSaveAtExit(game));
   const std::string saved = FileBytes(UserFile(c_gameSaveFile));
   // A folder where the temporary file would go makes the write fail whatever the user is.
   fs::create_directory(UserFile("autosave.dat.tmp"));
   fs::create_directory(UserFile("autosave.dat.tmp") + "/x");
   LogCapture log;
-  EXPECT_FALSE(GameSaveAtExit(game, *vis));
+  EXPECT_FALSE(GameSaveAtExit(game));
   EXPECT_EQ(LinesWith(log, "Failed to save game"), 1);
   EXPECT_LE(log.asserts.size(), 1u);
   EXPECT_EQ(FileBytes(UserFile(c_gameSaveFile)), saved);
@@ -248,7 +248,7 @@ class GameStartHeadless : public ::testing::Test {
 };
 
 TEST_F(GameStartHeadless, NewGameSaysPlayAndSendsTheMusicBeforeTheHelp) {
-  vis->m_gameInProgress = 0;
+  game.inProgress = false;
   LogCapture log;
   ASSERT_TRUE(GameStart(game, *vis, NewGameSettings{}));
   ASSERT_FALSE(log.lines.empty());
@@ -259,7 +259,7 @@ TEST_F(GameStartHeadless, NewGameSaysPlayAndSendsTheMusicBeforeTheHelp) {
   const std::vector<std::string> events = Events();
   const std::vector<std::string> want = {"music play=1 stop=0 pause=0", "help toggle=0 show=1"};
   EXPECT_EQ(events, want);
-  EXPECT_TRUE(vis->m_gameInProgress);
+  EXPECT_TRUE(game.inProgress);
   // The surfaces gave their tile frames, and no GL object was made for them.
   for (int32_t g = 0; g < WORLD_MAXINDEX; g++) {
     SCOPED_TRACE(g);
@@ -298,6 +298,43 @@ TEST_F(GameStartHeadless, ResumeWithAGameInMemoryGoesOnWithItAndRestartsTheMusic
   EXPECT_EQ(log.lines[0], "play");
   EXPECT_EQ(log.lines[1], "We already have a world in memory. Continue using that one.");
   EXPECT_EQ(Events(), std::vector<std::string>{"music play=1 stop=0 pause=0"});
+}
+
+// At start-up a saved game makes RESUME possible, with one line either way.
+TEST_F(GameStartHeadless, ASavedGameIsInProgressFromStartUp) {
+  {
+    LogCapture log;
+    GameSaveFind(game);
+    EXPECT_FALSE(game.inProgress);
+    EXPECT_EQ(log.lines, std::vector<std::string>{"We have no game in progress."});
+  }
+  std::ofstream(user / c_gameSaveFile, std::ios::binary) << "x";
+  LogCapture log;
+  GameSaveFind(game);
+  EXPECT_TRUE(game.inProgress);
+  EXPECT_EQ(log.lines, std::vector<std::string>{"We have a game in progress."});
+}
+
+// The menu's items as the shell's state sees them: a start is pending from its choice until
+// the start ends, and CUSTOMIZE PLANET leaves the game in progress behind.
+TEST(GameMenuChosen, StartsBecomePendingAndCustomiseLeavesTheGame) {
+  const struct {
+    const char* choice;
+    bool startPending, inProgress;
+  } cases[] = {
+      {"TUTORIAL", true, true},          {"RESUME GAME IN PROGRESS", true, true},
+      {"NEW GAME", true, true},          {"CUSTOMIZE PLANET", false, false},
+      {"CREDITS", false, true},          {"GUIDE", false, true},
+      {"LEADERBOARD", false, true},      {"", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.choice);
+    Game game;
+    game.inProgress = true;
+    GameMenuChosen(game, c.choice);
+    EXPECT_EQ(game.startPending, c.startPending);
+    EXPECT_EQ(game.inProgress, c.inProgress);
+  }
 }
 
 }  // namespace

@@ -146,11 +146,24 @@ static long DrawnPixels(Display* display, Window window, int x, int y, int w, in
   if (w <= 0 || h <= 0) x = 0, y = 0, w = attributes.width, h = attributes.height;
   XImage* image = XGetImage(display, window, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
   if (!image) return -1;
+  // Counted by runs of one colour: a cleared or mostly plain window is a few long runs, so a
+  // look costs little more than the image's transfer and the polls stay close together.
   std::unordered_map<unsigned long, long> counts;
   const bool words = image->bits_per_pixel == 32;
   for (int row = 0; row < h; row++) {
     const uint32_t* line = reinterpret_cast<const uint32_t*>(image->data + long(row) * image->bytes_per_line);
-    for (int col = 0; col < w; col++) counts[words ? line[col] : XGetPixel(image, col, row)]++;
+    unsigned long run = words ? line[0] : XGetPixel(image, 0, row);
+    long length = 0;
+    for (int col = 0; col < w; col++) {
+      const unsigned long pixel = words ? line[col] : XGetPixel(image, col, row);
+      if (pixel != run) {
+        counts[run] += length;
+        run = pixel;
+        length = 0;
+      }
+      length++;
+    }
+    counts[run] += length;
   }
   XDestroyImage(image);
   long commonest = 0;

@@ -183,6 +183,25 @@ TEST_F(ModelDBTest, RefusesBrokenGeometryFilesBeforeAllocating) {
   EXPECT_TRUE(log.Saw("Cannot load geometry from file 'data/props/none.geo'"));
 }
 
+// The mean length of the lines, not of the triangles' sides nor the longest line: the drawing
+// judges from it how long a far model's outlines come out on the screen.
+TEST_F(ModelDBTest, GeoKeepsTheMeanLengthOfItsLines) {
+  std::vector<GeoVertex> v(3 + 4, GeoVertex{0, 0, 0, 255, 255, 255, 255});
+  v[1].x = 10.0f;  // a triangle with sides of 10 and more
+  v[2].y = 10.0f;
+  v[4].x = 1.0f;  // a line of 1 from the origin
+  v[5].x = 1.0f;  // a line of 3 upwards
+  v[6].x = 1.0f;
+  v[6].z = 3.0f;
+  ASSERT_TRUE(GeoWrite((program / "two.geo").c_str(), v.data(), 1, 2));
+  WriteGeo(program / "tri.geo", 1, 0);
+  ModelDB db;
+  ASSERT_EQ(db.Load("two.geo", false, 0, 16), 0);
+  ASSERT_EQ(db.Load("tri.geo", false, 0, 16), 1);
+  EXPECT_FLOAT_EQ(db.m_models[0].lineLength, 2.0f);
+  EXPECT_EQ(db.m_models[1].lineLength, 0.0f);
+}
+
 TEST_F(ModelDBTest, EmptyAndLinesOnlyModelsLoad) {
   WriteGeo(program / "empty.geo", 0, 0);
   WriteGeo(program / "lines.geo", 0, 2);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game_image.h"
 #include "rockets_fixture.h"
 #include "sim_fixture.h"
 #include "tests/engine/log_capture.h"
@@ -19,10 +21,6 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-std::vector<uint8_t> GameImage(SolarSystem& ss) {
-  return RecordBytes([&](FileHandle f) { ss.Serialize(f, true); });
-}
 
 std::vector<uint8_t> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -50,31 +48,12 @@ int SaveFailureLines(const LogCapture& log) {
   return n;
 }
 
-// Reads bytes as a saved game into a fresh solar system with a moon; its byte count.
-size_t GameRead(const std::vector<uint8_t>& bytes) {
-  MemFile m;
-  m.Set(bytes);
-  SolarSystem fresh("Sol", true);
-  return fresh.Serialize(m.Handle(), false);
-}
-
 // One new game for the whole suite, and a user folder for its files.
-class SavedGame : public testing::Test {
+class SavedGame : public NewGameImageSuite {
  protected:
-  static SolarSystem* game;
-  static std::vector<uint8_t>* image;
   TempDir user{"qmsave"};
   std::unique_ptr<FileFoldersScope> folders;
 
-  static void SetUpTestSuite() {
-    game = WorldBuildNewGame(2, 5).release();
-    ASSERT_NE(game, nullptr);
-    image = new std::vector<uint8_t>(GameImage(*game));
-  }
-  static void TearDownTestSuite() {
-    delete game;
-    delete image;
-  }
   void SetUp() override {
     folders = std::make_unique<FileFoldersScope>(user.path(), TestProgramFolder());
   }
@@ -87,21 +66,7 @@ class SavedGame : public testing::Test {
       for (size_t h : {4, 8, 264, 272}) at.push_back(b + h);
       b += WORLD_HEADER_BYTES;
       at.push_back(b);
-      auto size = [](auto&& write) { return RecordBytes(write).size(); };
-      const size_t parts[] = {
-          size([&](FileHandle f) { w->m_buildings.Serialize(f, true); }),
-          size([&](FileHandle f) { w->m_items.Serialize(f, true); }),
-          size([&](FileHandle f) { w->m_globe.Serialize(f, true); }),
-          size([&](FileHandle f) { w->m_rocks.Serialize(f, true); }),
-          size([&](FileHandle f) { w->m_rails.Serialize(f, true); }),
-          size([&](FileHandle f) { w->m_trains.Serialize(f, true); }),
-          size([&](FileHandle f) { w->m_billows.Serialize(f, true); }),
-          size([&](FileHandle f) { w->m_stations.Serialize(f, true); }),
-          size([&](FileHandle f) { w->m_depots.Serialize(f, true); }),
-          size([&](FileHandle f) { w->m_cities.Serialize(f, true); }),
-          size([&](FileHandle f) { w->m_trees.Serialize(f, true); }),
-          size([&](FileHandle f) { w->m_minerals.Serialize(f, true); }),
-      };
+      const std::array<size_t, WREC_COUNT> parts = WorldRecordSizes(*w);
       for (size_t p : parts) {
         at.push_back(b + 4);  // past each table's count
         b += p;
@@ -119,8 +84,6 @@ class SavedGame : public testing::Test {
     return at;
   }
 };
-SolarSystem* SavedGame::game = nullptr;
-std::vector<uint8_t>* SavedGame::image = nullptr;
 
 }  // namespace
 

@@ -3,9 +3,9 @@
 // one field at a time, is refused with one line naming the record and the field.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -13,51 +13,21 @@
 #include <string>
 #include <vector>
 
+#include "game_image.h"
 #include "sim_fixture.h"
 #include "tests/engine/log_capture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-std::vector<uint8_t> GameImage(SolarSystem& ss) {
-  return RecordBytes([&](FileHandle f) { ss.Serialize(f, true); });
-}
-
-// Reads bytes as a saved game into a fresh solar system; the bytes it reported.
-size_t GameRead(const std::vector<uint8_t>& bytes, bool withMoon = true) {
-  MemFile m;
-  m.Set(bytes);
-  SolarSystem fresh(withMoon ? "Sol" : "Sandbox", withMoon);
-  return fresh.Serialize(m.Handle(), false);
-}
-
-// The planet records of one world in the saved order.
-enum PlanetRecord { REC_BUILDINGS, REC_ITEMS, REC_GLOBE, REC_ROCKS, REC_CITIES, REC_TREES, REC_MINERALS };
-
 // Where the record `rec` of world `wi` starts in the saved image of ss.
-size_t RecordOffset(SolarSystem& ss, int wi, PlanetRecord rec) {
+size_t RecordOffset(SolarSystem& ss, int wi, WorldRecord rec) {
   size_t at = SOLARSYSTEM_HEADER_BYTES;
   for (int i = 0; i <= wi; i++) {
-    World& w = *ss.m_wlds[i];
     at += WORLD_HEADER_BYTES;
-    auto size = [](auto&& write) { return RecordBytes(write).size(); };
-    const std::function<void(FileHandle)> parts[] = {
-        [&](FileHandle f) { w.m_buildings.Serialize(f, true); },
-        [&](FileHandle f) { w.m_items.Serialize(f, true); },
-        [&](FileHandle f) { w.m_globe.Serialize(f, true); },
-        [&](FileHandle f) { w.m_rocks.Serialize(f, true); },
-        [&](FileHandle f) { w.m_rails.Serialize(f, true); },
-        [&](FileHandle f) { w.m_trains.Serialize(f, true); },
-        [&](FileHandle f) { w.m_billows.Serialize(f, true); },
-        [&](FileHandle f) { w.m_stations.Serialize(f, true); },
-        [&](FileHandle f) { w.m_depots.Serialize(f, true); },
-        [&](FileHandle f) { w.m_cities.Serialize(f, true); },
-        [&](FileHandle f) { w.m_trees.Serialize(f, true); },
-        [&](FileHandle f) { w.m_minerals.Serialize(f, true); },
-    };
-    const int index[] = {0, 1, 2, 3, 9, 10, 11};
-    const int stop = i == wi ? index[rec] : 12;
-    for (int p = 0; p < stop; p++) at += size(parts[p]);
+    const std::array<size_t, WREC_COUNT> sizes = WorldRecordSizes(*ss.m_wlds[i]);
+    const int stop = i == wi ? rec : WREC_COUNT;
+    for (int p = 0; p < stop; p++) at += sizes[p];
   }
   return at;
 }
@@ -127,21 +97,8 @@ INSTANTIATE_TEST_SUITE_P(Games, PlanetRecordsOfGames, testing::ValuesIn(gameCase
 namespace {
 
 // One new game for the damage tables.
-class PlanetRecordsDamaged : public testing::Test {
+class PlanetRecordsDamaged : public NewGameImageSuite {
  protected:
-  static SolarSystem* game;
-  static std::vector<uint8_t>* image;
-
-  static void SetUpTestSuite() {
-    game = WorldBuildNewGame(2, 5).release();
-    ASSERT_NE(game, nullptr);
-    image = new std::vector<uint8_t>(GameImage(*game));
-  }
-  static void TearDownTestSuite() {
-    delete game;
-    delete image;
-  }
-
   struct Row {
     std::string what;
     size_t at;  // offset in the image
@@ -163,8 +120,6 @@ class PlanetRecordsDamaged : public testing::Test {
     }
   }
 };
-SolarSystem* PlanetRecordsDamaged::game = nullptr;
-std::vector<uint8_t>* PlanetRecordsDamaged::image = nullptr;
 
 template <class T>
 std::vector<uint8_t> Bytes(T v) {
@@ -179,7 +134,7 @@ const float fInf = std::numeric_limits<float>::infinity();
 
 TEST_F(PlanetRecordsDamaged, GlobeFieldsOutOfRangeOrNotFinite) {
   const Globe& g = game->m_wlds[WORLD_PLANET]->m_globe;
-  const size_t rec = RecordOffset(*game, WORLD_PLANET, REC_GLOBE);
+  const size_t rec = RecordOffset(*game, WORLD_PLANET, WREC_GLOBE);
   const int32_t sz = g.m_sz, nc = g.m_numcontinents;
   const size_t nodes = rec + 16 + 4 * (size_t)nc;
   const size_t trfs = nodes + sizeof(TileNode) * sz, heights = trfs + sizeof(Matrix44) * sz;
@@ -239,9 +194,9 @@ TEST_F(PlanetRecordsDamaged, RandomBytesAtAThirdAreRefused) {
   ASSERT_TRUE(SolarSystemSave(*game, "autosave.dat"));
   std::vector<uint8_t> bytes = *image;
   const size_t at = bytes.size() / 3;
-  const size_t globe = RecordOffset(*game, WORLD_PLANET, REC_GLOBE);
+  const size_t globe = RecordOffset(*game, WORLD_PLANET, WREC_GLOBE);
   ASSERT_GT(at, globe);
-  ASSERT_LT(at + 4096, RecordOffset(*game, WORLD_PLANET, REC_ROCKS));
+  ASSERT_LT(at + 4096, RecordOffset(*game, WORLD_PLANET, WREC_ROCKS));
   std::mt19937 rng(24);
   for (size_t i = 0; i < 4096; i++) bytes[at + i] = (uint8_t)rng();
   std::ofstream(user / "autosave.dat", std::ios::binary)
@@ -255,11 +210,11 @@ TEST_F(PlanetRecordsDamaged, ItemsAndBuildingsFieldsOutOfRangeOrNotFinite) {
   World& w = *game->m_wlds[WORLD_PLANET];
   const int32_t sz = w.m_globe.m_sz;
   // Each table is its count, then each field's array of that many entries in turn.
-  const size_t items = RecordOffset(*game, WORLD_PLANET, REC_ITEMS) + 4;
+  const size_t items = RecordOffset(*game, WORLD_PLANET, WREC_ITEMS) + 4;
   const size_t ni = (size_t)w.m_items.m_cnt;
   const size_t iLoca = items, iType = items + (4 + sizeof(FixedString)) * ni;
   const size_t iAttr = iType + 4 * ni, iTphs = iAttr + 4 * ni, iTspe = iTphs + 4 * ni;
-  const size_t buildings = RecordOffset(*game, WORLD_PLANET, REC_BUILDINGS) + 4;
+  const size_t buildings = RecordOffset(*game, WORLD_PLANET, WREC_BUILDINGS) + 4;
   const size_t nb = (size_t)w.m_buildings.m_cnt;
   const size_t bName = buildings, bLoca = buildings + sizeof(FixedString) * nb;
   const size_t bTrfs = bLoca + 4 * nb;
@@ -297,21 +252,21 @@ TEST_F(PlanetRecordsDamaged, CoverFieldsOutOfRangeOrNotFinite) {
   while (TerrainIsLand(g.m_nodes[water].terrain)) water++;
   while (w.m_trees.CountOnTile(land, TREE_PINE) == 0) land++;
   // Rocks: the counts, the slots, then each type's transforms.
-  const size_t rocks = RecordOffset(*game, WORLD_PLANET, REC_ROCKS);
+  const size_t rocks = RecordOffset(*game, WORLD_PLANET, WREC_ROCKS);
   int rt = 0;
   while (w.m_rocks.m_counts[rt] == 0) rt++;
   size_t rTrfs = rocks + 40 + 24 * (size_t)sz;
   for (int t = 0; t < rt; t++) rTrfs += 64 * (size_t)w.m_rocks.m_counts[t];
   // Trees: the counts, then the map of each type that has trees.
-  const size_t trees = RecordOffset(*game, WORLD_PLANET, REC_TREES);
+  const size_t trees = RecordOffset(*game, WORLD_PLANET, WREC_TREES);
   const size_t pines = trees + 20 + (w.m_trees.m_count[TREE_STUMP] ? 4 * (size_t)sz : 0);
   // Minerals: the counts, then each kind's map and transforms.
-  const size_t minerals = RecordOffset(*game, WORLD_PLANET, REC_MINERALS);
+  const size_t minerals = RecordOffset(*game, WORLD_PLANET, WREC_MINERALS);
   const size_t coal = minerals + 16, coalTrfs = coal + (size_t)sz;
   int deposit = 0;
   while (!w.m_minerals.HasDeposit(deposit, MINERAL_COAL)) deposit++;
   // Cities: the count, the attributes, the tiles.
-  const size_t cities = RecordOffset(*game, WORLD_PLANET, REC_CITIES);
+  const size_t cities = RecordOffset(*game, WORLD_PLANET, WREC_CITIES);
   const size_t nc = (size_t)w.m_cities.m_cnt;
   ASSERT_GT(nc, 1u);
   const size_t cLoc = cities + 4 + 4 * nc;

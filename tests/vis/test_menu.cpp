@@ -58,8 +58,7 @@ struct Menu : testing::Test {
     vis->m_winWidth = 1000;
     vis->m_winHeight = 1000;
     vis->m_menuMode = VIS_MENU_MAIN;
-    vis->m_gameInProgress = 0;
-    vis->m_startPending = 0;
+    vis->m_menu.shell = {};  // as the shell hands it: no game, no start
   }
   // Hovers the main-menu row at that y (points from the top) with one drawn frame.
   void HoverAt(int32_t y) {
@@ -73,20 +72,20 @@ struct Menu : testing::Test {
   }
 };
 
+// What a choice does to the shell's state is the shell's (GameMenuChosen).
 TEST_F(Menu, RowsFollowTheMouseAndEachItemActsAsItSays) {
   struct Case {
     int32_t y;
     const char* choice;  // what a click returns
     VisMenuPage page;    // the page after the click
-    bool startPending;
   } cases[] = {
-      {50, "", VIS_MENU_MAIN, false},  // the top tenth holds no item
-      {150, "TUTORIAL", VIS_MENU_MAIN, true},
-      {350, "CUSTOMIZE PLANET", VIS_MENU_CUSTOMISE, false},
-      {450, "NEW GAME", VIS_MENU_MAIN, true},
-      {750, "CREDITS", VIS_MENU_CREDITS, false},
-      {850, "", VIS_MENU_MAIN, false},
-      {999, "", VIS_MENU_MAIN, false},
+      {50, "", VIS_MENU_MAIN},  // the top tenth holds no item
+      {150, "TUTORIAL", VIS_MENU_MAIN},
+      {350, "CUSTOMIZE PLANET", VIS_MENU_CUSTOMISE},
+      {450, "NEW GAME", VIS_MENU_MAIN},
+      {750, "CREDITS", VIS_MENU_CREDITS},
+      {850, "", VIS_MENU_MAIN},
+      {999, "", VIS_MENU_MAIN},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.y);
@@ -96,7 +95,6 @@ TEST_F(Menu, RowsFollowTheMouseAndEachItemActsAsItSays) {
     ASSERT_NE(choice, nullptr);  // the click ends the frame on page 1
     EXPECT_STREQ(choice, c.choice);
     EXPECT_EQ(vis->m_menuMode, c.page);
-    EXPECT_EQ(vis->m_startPending != 0, c.startPending);
   }
 }
 
@@ -106,28 +104,28 @@ TEST_F(Menu, ResumeIsDimmedAndInertWithoutAGameInProgress) {
   ASSERT_NE(resume, nullptr);
   EXPECT_FLOAT_EQ(resume->colour[0], 0.05f);
   EXPECT_STREQ(Press(c_return), "");
-  EXPECT_EQ(vis->m_startPending, 0);
 
-  vis->m_gameInProgress = 1;
+  vis->m_menu.shell.gameInProgress = true;
   HoverAt(250);
   EXPECT_FLOAT_EQ(rec.Find("RESUME GAME IN PROGRESS")->colour[2], 0.3f);  // lit
   EXPECT_STREQ(Press(c_return), "RESUME GAME IN PROGRESS");
-  EXPECT_EQ(vis->m_startPending, 1);
-  // The next frame shows the start instead of the items.
+  // The next frame, with the start pending, shows the start instead of the items.
+  vis->m_menu.shell.startPending = true;
   HoverAt(250);
   EXPECT_NE(rec.Find("Terraforming..."), nullptr);
   EXPECT_EQ(rec.Find("NEW GAME"), nullptr);
 }
 
-TEST_F(Menu, CustomiseClearsTheGameInProgressAndWarnsFirst) {
-  vis->m_gameInProgress = 1;
+TEST_F(Menu, CustomiseWarnsFirstThatItErasesTheGame) {
+  vis->m_menu.shell.gameInProgress = true;
   HoverAt(350);
   EXPECT_NE(rec.Find("\nWARNING: Erases progress"), nullptr);
   EXPECT_STREQ(Press(c_click), "CUSTOMIZE PLANET");
-  EXPECT_EQ(vis->m_gameInProgress, 0);
-  Press(c_escape);  // back to the main menu, where RESUME is now dimmed
+  Press(c_escape);  // back to the main menu; the shell has left the game behind
   EXPECT_EQ(vis->m_menuMode, VIS_MENU_MAIN);
-  HoverAt(250);
+  vis->m_menu.shell.gameInProgress = false;
+  HoverAt(350);
+  EXPECT_EQ(rec.Find("\nWARNING: Erases progress"), nullptr);
   EXPECT_FLOAT_EQ(rec.Find("RESUME GAME IN PROGRESS")->colour[0], 0.05f);
 }
 
@@ -141,14 +139,13 @@ TEST_F(Menu, EscapeQuitsFromTheMainPageOnlyAndReleasesAreIgnored) {
   EXPECT_EQ(vis->m_quit, 0);
   Press(c_escape);
   EXPECT_EQ(vis->m_quit, 1);
-  EXPECT_EQ(vis->MenuUpdate(0.016f), nullptr);
+  EXPECT_EQ(vis->MenuUpdate(0.016f, VisMenuShell{}), nullptr);
 }
 
 TEST_F(Menu, AltWithReturnNeverActivatesAndAltEndReportsOnly) {
   LogCapture log;
   HoverAt(450);
   EXPECT_EQ(Press(c_return, 0x0100), nullptr);
-  EXPECT_EQ(vis->m_startPending, 0);
   EXPECT_EQ(Press(77, 0x0200), nullptr);
   ASSERT_EQ(log.asserts.size(), 1u);
   EXPECT_NE(log.asserts[0].find("!altDown"), std::string::npos);
@@ -164,12 +161,10 @@ TEST_F(Menu, AFrameThatChoosesReturnsWithoutDrawing) {
   click.button.button = SDL_BUTTON_LEFT;
   ASSERT_EQ(SDL_PushEvent(&click), 1);
   rec.drawn.clear();
-  EXPECT_STREQ(vis->MenuUpdate(0.016f), "NEW GAME");
+  EXPECT_STREQ(vis->MenuUpdate(0.016f, VisMenuShell{}), "NEW GAME");
   EXPECT_TRUE(rec.drawn.empty());
-  EXPECT_EQ(vis->m_startPending, 1);
 
-  vis->m_startPending = 0;
-  EXPECT_STREQ(vis->MenuUpdate(0.016f), "");
+  EXPECT_STREQ(vis->MenuUpdate(0.016f, VisMenuShell{}), "");
   EXPECT_NE(rec.Find("NEW GAME"), nullptr);
   InputExit();
 }
@@ -258,7 +253,7 @@ TEST(MenuScreenshot, MainAndCustomisePages) {
   {
     Vis vis(1920, 1080);
     vis.UpdateWindowSize();
-    vis.m_gameInProgress = 1;
+    vis.m_menu.shell.gameInProgress = true;
     vis.m_menu.values[4] = 7;  // a fixed variant and hues: the picture is the same every run
     vis.m_menu.values[5] = 1;
     vis.m_menu.values[6] = 4;

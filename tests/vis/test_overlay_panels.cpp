@@ -254,13 +254,17 @@ TEST(VisReset, ForgetsEverySelectionOfTheLastGame) {
   TempDir user{"qm-vis-reset"};
   FileSetFolders(user.c_str(), QM_TEST_DATA_DIR "/..");
   Vis vis(1920, 1080, VIS_START_HEADLESS);
-  vis.m_selectedTile = 5000;
+  vis.m_selectedTile = vis.m_dragTile = 5000;
   vis.m_dragEdge = 3;
   vis.m_selectedTrain = vis.m_selectedStation = vis.m_selectedDepot = 2;
+  vis.m_shownGlobe = 1;
+  vis.m_follow = 1;
   vis.Reset();
-  for (int32_t v : {vis.m_selectedTile, vis.m_dragEdge, vis.m_selectedTrain,
+  for (int32_t v : {vis.m_selectedTile, vis.m_dragTile, vis.m_dragEdge, vis.m_selectedTrain,
                     vis.m_selectedStation, vis.m_selectedDepot})
     EXPECT_EQ(v, -1);
+  EXPECT_EQ(vis.m_shownGlobe, 0);
+  EXPECT_EQ(vis.m_follow, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // then draws, with both worlds of a frame sharing one instance area per model.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -10,7 +11,9 @@
 #include "sim/wld.h"
 #include "tests/engine/gl_context.h"
 #include "tests/sim/world_build.h"
+#include "tests/vis/instance_view.h"
 #include "vis/vis.h"
+#include "vis/vis_instances.h"
 
 namespace fs = std::filesystem;
 
@@ -78,6 +81,73 @@ TEST(VisDrawModels, CountsAreClampedRecordedPerWorldAndEmptyModelsDrawNothing) {
     vis.DrawBuildings(full.get(), -1, "data/buildings/depot.geo", 0);
     EXPECT_EQ(vis.m_drawCalls, 0u);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  }
+  GLContextDestroy(&gl);
+}
+
+// Seen from afar, instances whose outlines would be lines shorter than a pixel are drawn
+// without them: pass 0 writes the outlined ones first, each group in its order, and pass 1
+// draws the lines of those alone.
+TEST(VisDrawModels, FarInstancesComeLastAndLoseTheirOutlines) {
+  GLContext gl;
+  ASSERT_TRUE(GLContextCreate(&gl, 320, 200));
+  const fs::path build = fs::path(QM_TEST_DATA_DIR).parent_path();
+  FileSetFolders(TempDirShared().path().c_str(), build.c_str());
+  {
+    auto world = std::make_unique<World>(WORLD_PLANET, "plntx", nullptr);
+    ASSERT_TRUE(WorldBuildGlobe(*world, 4, 0));
+    Vis vis(1920, 1080);
+    vis.Reset();
+    const int32_t rock = vis.m_rockModels[0];
+    ASSERT_GE(rock, 0);
+    ASSERT_GT(vis.m_modelDB.m_models[rock].lineLength, 0.0f);
+
+    // Rocks across the face of the globe seen from 5 units out: every third one a speck.
+    constexpr int c_rocks = 9;
+    Rocks& rocks = world->m_rocks;
+    delete[] rocks.m_trfs[0];
+    rocks.m_trfs[0] = new Matrix44[c_rocks];
+    rocks.m_counts[0] = c_rocks;
+    for (int i = 0; i < c_rocks; i++) {
+      float s = i % 3 == 2 ? 1e-5f : 0.05f;
+      Matrix44& m = rocks.m_trfs[0][i];
+      m = Matrix44::MakeScale(Vec3{s, s, s});
+      m.SetTranslation(Vec3{0.05f * float(i - 4), 0.0f, 1.0f});
+    }
+    InstanceViewFromAfar(vis.m_instanceView);
+
+    vis.ProgramSelect(VIS_PR_INST_MODEL);
+    vis.m_drawCalls = 0;
+    vis.DrawRocks(world.get(), 0, rock, 0);
+    EXPECT_EQ(vis.m_instanceCounts[rock], c_rocks);
+    EXPECT_EQ(vis.m_outlineCounts[rock], 6);
+    const ModelEntry& e = vis.m_modelDB.m_models[rock];
+    VBufferBind(e.vertexBuffer);
+    Matrix44 written[c_rocks];
+    glGetBufferSubData(GL_ARRAY_BUFFER, GLintptr(e.vertexDataSize), sizeof written, written);
+    const int order[c_rocks] = {0, 1, 3, 4, 6, 7, 2, 5, 8};
+    for (int k = 0; k < c_rocks; k++) {
+      EXPECT_EQ(memcmp(&written[k], &rocks.m_trfs[0][order[k]], sizeof(Matrix44)), 0)
+          << "record " << k << " should be rock " << order[k];
+    }
+    vis.ProgramSelect(VIS_PR_INST_LINE);
+    vis.DrawRocks(world.get(), 0, rock, 1);
+    EXPECT_EQ(vis.m_drawCalls, 2u);
+
+    // Only specks: the faces are drawn, no outline pass.
+    for (int i = 0; i < c_rocks; i++) rocks.m_trfs[0][i].SetXAxis(Vec3{1e-5f, 0.0f, 0.0f});
+    for (int i = 0; i < c_rocks; i++) rocks.m_trfs[0][i].SetYAxis(Vec3{0.0f, 1e-5f, 0.0f});
+    for (int i = 0; i < c_rocks; i++) rocks.m_trfs[0][i].SetZAxis(Vec3{0.0f, 0.0f, 1e-5f});
+    vis.ProgramSelect(VIS_PR_INST_MODEL);
+    vis.m_drawCalls = 0;
+    vis.DrawRocks(world.get(), 0, rock, 0);
+    vis.ProgramSelect(VIS_PR_INST_LINE);
+    vis.DrawRocks(world.get(), 0, rock, 1);
+    EXPECT_EQ(vis.m_instanceCounts[rock], c_rocks);
+    EXPECT_EQ(vis.m_outlineCounts[rock], 0);
+    EXPECT_EQ(vis.m_drawCalls, 1u);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    vis.m_instanceView.on = false;
   }
   GLContextDestroy(&gl);
 }

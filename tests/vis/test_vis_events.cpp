@@ -185,7 +185,7 @@ TEST_F(VisEvents, StoreRequestsPassOnWithTheirKeys) {
                                                  "score lb_service 42"}));
 }
 
-TEST_F(VisEvents, SelectionsTakeEffectInTheNextFrameAndDeselectionsAtOnce) {
+TEST_F(VisEvents, SelectionsAndDeselectionsTakeEffectInTheNextFrame) {
   vis->m_selectedStation = 2;
   vis->m_selectedDepot = 4;
   vis->m_selectedTrain = 6;
@@ -193,12 +193,17 @@ TEST_F(VisEvents, SelectionsTakeEffectInTheNextFrameAndDeselectionsAtOnce) {
          "showtrain globe=0 train=-1"});
   EXPECT_EQ(vis->m_selectedStation, 2);  // frame n: only requested
   EXPECT_EQ(vis->m_showStation, 3);
-  EXPECT_EQ(vis->m_selectedDepot, -1);  // negative forms clear at once
-  EXPECT_EQ(vis->m_selectedTrain, -1);
+  EXPECT_EQ(vis->m_selectedDepot, 4);
+  EXPECT_EQ(vis->m_showDepot, -1);
+  EXPECT_EQ(vis->m_selectedTrain, 6);
   Frame({});
   EXPECT_EQ(vis->m_selectedStation, 3);  // frame n + 1
-  EXPECT_EQ(vis->m_showStation, -1);
+  EXPECT_EQ(vis->m_showStation, VIS_SHOW_NONE);
   EXPECT_EQ(vis->m_selectedDepot, -1);
+  EXPECT_EQ(vis->m_selectedTrain, -1);
+  Frame({"showstation globe=0"});  // a missing id clears too
+  Frame({});
+  EXPECT_EQ(vis->m_selectedStation, -1);
 }
 
 TEST_F(VisEvents, ShowTrainWithoutFocusLeavesTheCamera) {
@@ -222,13 +227,11 @@ TEST_F(VisEvents, OverlayResetsFirstThenSetsItsFlags) {
   EXPECT_EQ(o.m_showStats, 0);
 }
 
-TEST_F(VisEvents, TutorialEndReturnsToTheMenuAndKeepsTheGame) {
-  vis->m_gameInProgress = 1;
+TEST_F(VisEvents, TutorialEndReturnsToTheMenu) {
   Handle("tutorial globe=0 start=1 end=0");
   EXPECT_EQ(vis->m_menuMode, VIS_MENU_GAME);
   Handle("tutorial globe=0 start=0 end=1");
   EXPECT_EQ(vis->m_menuMode, VIS_MENU_MAIN);
-  EXPECT_EQ(vis->m_gameInProgress, 1);
 }
 
 // Each event formatter of the simulation, its exact text (play-through scripts read it) and
@@ -236,7 +239,6 @@ TEST_F(VisEvents, TutorialEndReturnsToTheMenuAndKeepsTheGame) {
 TEST_F(VisEvents, EveryFormattedEventReachesItsStateOrSound) {
   World* planet = TwoWorlds()->m_wlds[WORLD_PLANET];
   Overlay& o = *vis->m_overlay;
-  vis->m_gameInProgress = 1;
   FixedString f;
   struct Case {
     std::string text;
@@ -291,11 +293,11 @@ TEST_F(VisEvents, EveryFormattedEventReachesItsStateOrSound) {
          EXPECT_EQ(vis->m_camera.m_flyRemaining, 0.0f);
        }},
       {SimEvtShowTrain(f, 0, -1), "showtrain globe=0 train=-1",
-       [&] { EXPECT_EQ(vis->m_selectedTrain, -1); }},
+       [&] { EXPECT_EQ(vis->m_showTrain, -1); }},
       {SimEvtShowDepot(f, 0, 3), "showdepot globe=0 depot=3",
        [&] { EXPECT_EQ(vis->m_showDepot, 3); }},
       {SimEvtShowStation(f, 0, -1), "showstation globe=0 station=-1",
-       [&] { EXPECT_EQ(vis->m_selectedStation, -1); }},
+       [&] { EXPECT_EQ(vis->m_showStation, -1); }},
       {SimEvtOverlayHidden(f), "overlay hidden=1 reset=1",
        [&] {
          EXPECT_EQ(o.m_hidden, 1);

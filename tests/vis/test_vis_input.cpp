@@ -443,6 +443,7 @@ TEST_F(VisInput, AOneFrameShiftClickLaysNoStrayPiece) {
   Press(LEFT, SHIFT);
   Release(LEFT, SHIFT);
   EXPECT_EQ(SentOf("addrails"), Texts{});
+  FrameEnd();
   EXPECT_EQ(vis->m_selectedTile, a);
 }
 
@@ -512,6 +513,7 @@ TEST_F(VisInput, DepotsStationsAndTrainsCycleThroughEverySlot) {
     vis->m_selectedTrain = -1;
     for (size_t i = 0; i < c.mods.size(); i++) {
       Press(T, c.mods[i]);
+      FrameEnd();
       EXPECT_EQ(vis->m_selectedTrain, c.selected[i]) << c.count << " trains, press " << i;
     }
   }
@@ -521,10 +523,12 @@ TEST_F(VisInput, DepotsStationsAndTrainsCycleThroughEverySlot) {
   ASSERT_GT(w.m_stations.m_cnt, 1);
   Press(7);
   Press(22, SHIFT);
+  FrameEnd();
   EXPECT_EQ(vis->m_selectedDepot, 0);
   EXPECT_EQ(vis->m_selectedStation, w.m_stations.m_cnt - 1);
   EXPECT_GT(vis->m_camera.m_flyRemaining, 0.0f);
   Release(39);
+  FrameEnd();
   EXPECT_EQ(vis->m_selectedDepot, -1);
   EXPECT_EQ(vis->m_selectedStation, -1);
 }

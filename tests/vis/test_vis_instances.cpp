@@ -9,6 +9,7 @@
 
 #include "sim/wld.h"
 #include "tests/sim/world_build.h"
+#include "tests/vis/instance_view.h"
 #include "vis/vis.h"
 #include "vis/vis_instances.h"
 
@@ -266,12 +267,7 @@ namespace {
 // wholly behind the globe of radius 1 seen from 5 units out along z.
 TEST(VisInstanceCull, LeavesOutWhatLiesOutsideTheViewOrBehindTheGlobe) {
   Vis vis(1920, 1080, VIS_START_HEADLESS);
-  VisInstanceView& v = vis.m_instanceView;
-  v.on = true;
-  v.eye = {0.0f, 0.0f, 5.0f};
-  v.occluder = 0.98f;
-  v.mvp = Matrix44::MakePerspective(0.25132743f, 16.0f / 9.0f, 0.1f, 14.0f) *
-          Matrix44::MakeTranslation(v.eye).Inverse();
+  InstanceViewFromAfar(vis.m_instanceView);
   ModelEntry tree;
   tree.boundsLo[0] = tree.boundsLo[1] = -0.5f, tree.boundsLo[2] = 0.0f;
   tree.boundsHi[0] = tree.boundsHi[1] = 0.5f, tree.boundsHi[2] = 1.0f;
@@ -303,6 +299,49 @@ TEST(VisInstanceCull, LeavesOutWhatLiesOutsideTheViewOrBehindTheGlobe) {
     EXPECT_EQ(VisInstanceShows(vis, track, piece), c.shows) << "a track piece " << c.where;
     EXPECT_TRUE(VisInstanceShows(vis, reaching, piece)) << "a bent model " << c.where;
   }
+}
+
+// Far off, a model's outlines are left out once its lines come out shorter than a pixel on
+// average; a track piece keeps its rails, and with no pixel scale set everything is outlined.
+TEST(VisInstanceCull, OutlinesOnlyWhereTheLinesReachAPixel) {
+  Vis vis(1920, 1080, VIS_START_HEADLESS);
+  VisInstanceView& v = vis.m_instanceView;
+  const float pixelsPerUnit = InstanceViewFromAfar(v);
+  ModelEntry tree;
+  tree.boundsLo[0] = tree.boundsLo[1] = -0.5f, tree.boundsLo[2] = 0.0f;
+  tree.boundsHi[0] = tree.boundsHi[1] = 0.5f, tree.boundsHi[2] = 1.0f;
+  tree.lineLength = 0.2f;
+
+  // On the globe's face 4 units from the camera, a line of 0.2 x scale spans
+  // 0.2 x scale x 4260 / 4 pixels: 1.07 at scale 0.005, 0.85 at scale 0.004.
+  const struct {
+    float scale, pixelsPerUnit;
+    bool outlined;
+    const char* what;
+  } cases[] = {
+      {0.05f, pixelsPerUnit, true, "near, lines of 10 pixels"},
+      {0.005f, pixelsPerUnit, true, "lines just over a pixel"},
+      {0.004f, pixelsPerUnit, false, "lines just under a pixel"},
+      {0.0005f, pixelsPerUnit, false, "a speck"},
+      {0.0005f, 0.0f, true, "a speck with no pixel scale set"},
+  };
+  for (const auto& c : cases) {
+    v.pixelsPerUnit = c.pixelsPerUnit;
+    Matrix44 m = Matrix44::MakeScale(Vec3{c.scale, c.scale, c.scale});
+    m.SetTranslation(Vec3{0.0f, 0.0f, 1.0f});
+    EXPECT_EQ(VisInstanceOutlined(vis, tree, m), c.outlined) << c.what;
+    WarpedInstance piece;
+    memset(&piece, 0, sizeof piece);
+    piece.c.pos = Vec3{0.0f, c.scale, 1.0f};
+    piece.b.pos = Vec3{0.0f, 0.0f, 1.0f};
+    piece.param[3] = c.scale;
+    EXPECT_TRUE(VisInstanceOutlined(vis, tree, piece)) << "a track piece, " << c.what;
+  }
+  // A model behind the camera's plane is never judged too small.
+  v.pixelsPerUnit = pixelsPerUnit;
+  Matrix44 behind = Matrix44::MakeScale(Vec3{0.0005f, 0.0005f, 0.0005f});
+  behind.SetTranslation(Vec3{0.0f, 0.0f, 6.0f});
+  EXPECT_TRUE(VisInstanceOutlined(vis, tree, behind));
 }
 
 }  // namespace

@@ -84,12 +84,10 @@ TEST(VisMouseCamera, TheWheelZoomsInWholeStepsAndTheRightButtonOrbits) {
 
   InputState orbit = {};
   orbit.m_mouseDeltaX = 100.0f;
-  vis.m_follow = 1;
   vis.m_camera.m_rightDown = 1;
   vis.m_mouseDepth = 0.5f;  // the globe under the mouse, yet a held button picks nothing
   Matrix44 before = vis.m_camera.m_orientation;
-  vis.PickUnderCursor(nullptr, orbit);
-  EXPECT_FALSE(vis.m_follow);
+  EXPECT_TRUE(vis.PickUnderCursor(nullptr, orbit)) << "an orbit ends following a train";
   EXPECT_EQ(vis.m_pickedTile, -1);
   EXPECT_GT((vis.m_camera.m_orientation.GetXAxis() - before.GetXAxis()).Length(), 0.1f);
 
@@ -157,16 +155,19 @@ class VisPick : public ::testing::Test {
     cam.m_tiltMax = 0.0f;
     cam.Update(0, 1.0f / 240.0f, ss->m_wlds[globe]->m_globe.m_radius);
   }
-  // One game frame's picking and drawing, the mouse at window point (x, y from the bottom).
-  void Frame(int32_t x, int32_t y, int frames = 1) {
+  // One game frame's picking and drawing, the mouse at window point (x, y from the bottom);
+  // true when the mouse turned the camera in one of the frames.
+  bool Frame(int32_t x, int32_t y, int frames = 1) {
+    bool turned = false;
     for (int i = 0; i < frames; i++) {
       vis->m_mouseX = x;
       vis->m_mouseY = y;
       InputState still = {};
-      vis->PickUnderCursor(ss.get(), still);
+      turned |= vis->PickUnderCursor(ss.get(), still);
       vis->m_camera.Update(0, 1.0f / 240.0f, ss->GetWorld(vis->m_shownGlobe)->m_globe.m_radius);
       vis->Draw(ss.get(), nullptr);
     }
+    return turned;
   }
   // The window point over a point of the planet (its own coordinates).
   void ScreenOf(Vec3 p, int32_t& x, int32_t& y) {
@@ -270,13 +271,13 @@ TEST_F(VisPick, TheGrabbedPointFollowsTheCursorAtFarZoom) {
   Frame(x0, y0, 3);
   ASSERT_GE(vis->m_pickedTile, 0);
   const Vec3 grabbed = vis->m_pickedPoint;
-  vis->m_follow = 1;
   vis->m_camera.m_dragging = 1;
-  for (int i = 1; i <= 10; i++) Frame(x0 + dx * i / 10, y0 + dy * i / 10);
+  bool turned = false;
+  for (int i = 1; i <= 10; i++) turned |= Frame(x0 + dx * i / 10, y0 + dy * i / 10);
   Frame(x0 + dx, y0 + dy, 3);
   vis->m_camera.m_dragging = 0;
   Frame(x0 + dx, y0 + dy, 3);
-  EXPECT_FALSE(vis->m_follow) << "a drag ends following a train";
+  EXPECT_TRUE(turned) << "a drag ends following a train";
   const float pixel = 9.0f * 0.25132743f / float(c_height);
   EXPECT_LT((vis->m_pickedPoint - grabbed).Length(), 3.0f * pixel);
   Frame(x0, y0, 3);
@@ -295,7 +296,7 @@ TEST_F(VisPick, DragMarkersShowWhetherThePieceCanBeLaid) {
   const int32_t md = g.m_nodes[a].neighbours[0], b = g.GetOppositeNeighbour(a, md);
   ASSERT_TRUE(g.IsTile(b));
   vis->m_shiftDown = 1;
-  vis->m_selectedTile = a;
+  vis->m_dragTile = a;
   vis->m_dragEdge = 0;
   vis->m_pickedGlobe = WORLD_PLANET;
   vis->m_pickedTile = b;

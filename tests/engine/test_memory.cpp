@@ -1,0 +1,37 @@
+#include "engine/memory.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+// How many of the whole pages inside [block, block + bytes) are mapped, without touching them.
+static size_t MemoryResidentPages(const char* block, size_t bytes, size_t* pages) {
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (uintptr_t(block) + page - 1) & ~(page - 1);
+  const uintptr_t to = (uintptr_t(block) + bytes) & ~(page - 1);
+  *pages = (to - from) / page;
+  std::vector<unsigned char> resident(*pages);
+  if (mincore(reinterpret_cast<void*>(from), to - from, resident.data()) != 0) return 0;
+  size_t count = 0;
+  for (unsigned char r : resident) count += r & 1;
+  return count;
+}
+
+// The large block taken after the warming lies on pages that are already mapped, so its first
+// writes fault nothing. Without the warming it would extend the heap onto fresh pages.
+TEST(MemoryWarm, NextLargeBlockLandsOnMappedPages) {
+  MemoryKeepLargeBlocks();
+  MemoryWarmStart(size_t(48) << 20);
+  MemoryWarmEnd();
+  const size_t bytes = size_t(32) << 20;
+  char* block = static_cast<char*>(malloc(bytes));
+  ASSERT_NE(block, nullptr);
+  size_t pages = 0;
+  const size_t resident = MemoryResidentPages(block, bytes, &pages);
+  EXPECT_EQ(resident, pages) << "of the block's " << pages << " pages";
+  free(block);
+}
