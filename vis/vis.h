@@ -304,7 +304,8 @@ constexpr int32_t VIS_SHOW_NONE = -2;
 // The Vis's fields in blocks, each headed by the one file that writes it; the others read.
 // Another file that wants a field changed calls the owner's function named in the block or
 // posts a request. The objects the Vis holds (Overlay, NewsTicker, Camera, ModelDB, KeyVal)
-// change through their own members.
+// change through their own members. scripts/fieldowners reads the heads and refuses an
+// assignment to a field outside its owner file.
 struct Vis {
   // vis.cpp: construction, the held objects, the settings file and the window's size.
   int32_t m_desktopWidth = 0, m_desktopHeight = 0;
