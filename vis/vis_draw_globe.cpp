@@ -75,31 +75,6 @@ static std::vector<uint8_t> VisRepeatedLines(const GeoVertex* lines, int32_t cou
 // the same but where another outline of the same depth met the dropped copy (a corner sample
 // may keep the other's colour). The rest is stored cell by cell, so that a frame can leave out
 // the cells outside the view or behind the globe before any vertex is processed.
-// Each distinct vertex once, in the order of first use, and the corners as indices into them:
-// the vertex stage then shades a corner that triangles or lines share once per draw, not once
-// per use. Vertices are the same only when all their bytes are.
-static void VisVerticesShare(const std::vector<GeoVertex>& corners,
-                             std::vector<GeoVertex>* distinct, std::vector<uint32_t>* indices) {
-  size_t slots = 16;
-  while (slots < 2 * corners.size()) slots *= 2;
-  std::vector<uint32_t> table(slots, UINT32_MAX);  // open addressing: indices into distinct
-  distinct->clear();
-  indices->resize(corners.size());
-  for (size_t i = 0; i < corners.size(); i++) {
-    uint64_t words[2];
-    memcpy(words, &corners[i], sizeof words);
-    uint64_t h = (words[0] * 0x9E3779B97F4A7C15ull) ^ (words[1] * 0xC2B2AE3D27D4EB4Full);
-    size_t s = size_t(h ^ (h >> 29)) & (slots - 1);
-    while (table[s] != UINT32_MAX && memcmp(&(*distinct)[table[s]], &corners[i], 16) != 0)
-      s = (s + 1) & (slots - 1);
-    if (table[s] == UINT32_MAX) {
-      table[s] = uint32_t(distinct->size());
-      distinct->push_back(corners[i]);
-    }
-    (*indices)[i] = table[s];
-  }
-}
-
 void Vis::GlobeDrawBuild(int32_t globe, int32_t model) {
   GlobeDrawDelete(globe);
   const ModelEntry* e = VisModelEntry(m_modelDB, model);
@@ -158,9 +133,18 @@ void Vis::GlobeDrawBuild(int32_t globe, int32_t model) {
     d.cellCentre[c] = empty ? Vec3{0, 0, 0} : (lo[c] + hi[c]) * 0.5f;
     d.cellRadius[c] = empty ? 0.0f : (hi[c] - lo[c]).Length() * 0.5f;
   }
-  std::vector<GeoVertex> distinct;
+  // Each distinct vertex once, in the order of first use, the corners as indices into them.
   std::vector<uint32_t> indices;
-  VisVerticesShare(kept, &distinct, &indices);
+  std::vector<GeoVertex> distinct;
+  distinct.reserve(size_t(GeoVerticesShare(kept.data(), int32_t(kept.size()), &indices)));
+  for (size_t i = 0; i < kept.size(); i++) {
+    if (indices[i] == i) {
+      indices[i] = uint32_t(distinct.size());
+      distinct.push_back(kept[i]);
+    } else {
+      indices[i] = indices[indices[i]];  // the first one's new index, set already
+    }
+  }
   d.vbuffer = VBufferCreate(distinct.size() * sizeof(GeoVertex), distinct.data(), false);
   static const VLayoutAttrib attribs[2] = {VLAYOUT_FLOAT3, VLAYOUT_UBYTE4};
   d.layout = d.vbuffer ? VLayoutCreate(d.vbuffer, sizeof(GeoVertex), 2, attribs, 0, 0, 0) : 0;
