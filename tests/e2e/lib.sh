@@ -222,7 +222,8 @@ tile_at() { # x y
   frames 3
   xdotool key slash
   tile_logged() { [ "$(grep -c "^tile [0-9]*:" "$log" || true)" -gt "$before" ]; }
-  wait_for 10 "the log to name the tile under the mouse at $1,$2 ('/' key)" tile_logged
+  # A frame or two of a loaded machine can take seconds each.
+  wait_for 30 "the log to name the tile under the mouse at $1,$2 ('/' key)" tile_logged
   tile=$(grep "^tile [0-9]*:" "$log" | tail -n 1 | sed -E 's/tile ([0-9]+):.*/\1/')
 }
 
