@@ -82,6 +82,7 @@ static bool GameResume(Game& game, Vis& vis, double startMs) {
 bool GameStart(Game& game, Vis& vis, const NewGameSettings& settings) {
   const double startMs = TimerGetMs();
   LOGI("play");
+  vis.WorldAssetsLoad();  // a choice made before the first menu frame was shown
   GameTutorDrop(game);
   if (game.solarSystem) {
     LOGI("We already have a world in memory. Continue using that one.");
@@ -104,6 +105,7 @@ bool GameStart(Game& game, Vis& vis, const NewGameSettings& settings) {
 bool GameStartTutorial(Game& game, Vis& vis) {
   const double startMs = TimerGetMs();
   ASSERT(!game.solarSystem);  // the menu dropped the game before
+  vis.WorldAssetsLoad();
   GameDestroy(game);
   vis.Reset();
   game.solarSystem = SolarSystemGenerateTutorial();

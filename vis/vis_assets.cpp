@@ -121,6 +121,15 @@ const char* const visSoundNames[VIS_SOUND_COUNT] = {
     "townthemeraw", "diesel", "rocket", "destroy", "globeswitch", "newtrack",
     "brake0",       "brake1", "routeset", "tick", "ting", "confirm"};
 
+void Vis::WorldAssetsLoad() {
+  if (m_headless || m_worldAssetsLoaded) return;
+  m_worldAssetsLoaded = 1;
+  SoundsLoad();
+  ModelsLoad();
+  CreateStars(VIS_STAR_RADIUS);
+  TrailBufferCreate();
+}
+
 void Vis::ProgramsCreate() {
   for (int i = 0; i < VIS_SHADER_COUNT; i++)
     m_shaders[i] = ShaderLoad(ShaderType(visShaders[i].kind), visShaders[i].file,

@@ -290,4 +290,30 @@ TEST(MenuScreenshot, MainAndCustomisePages) {
   GLContextDestroy(&gl);
 }
 
+// The program's Vis draws its first menu frame with no more than the menu needs, and loads
+// what only a game draws (the models, the star field) right after that frame.
+TEST(MenuFirstFrame, WorldAssetsLoadOnceTheFirstFrameIsDrawn) {
+  GLContext gl;
+  ASSERT_TRUE(GLContextCreate(&gl, 320, 200));
+  const fs::path build = fs::path(QM_TEST_DATA_DIR).parent_path();
+  TempDir user("qm-menu-first");
+  ASSERT_TRUE(user);
+  FileSetFolders(user.c_str(), build.c_str());
+  {
+    Vis vis(1920, 1080, VIS_START_MENU);
+    EXPECT_NE(vis.m_programs[VIS_PR_TEXT], 0u);
+    EXPECT_EQ(vis.m_modelDB.m_modelCount, 0);
+    EXPECT_EQ(vis.m_starsVBuffer, 0u);
+    vis.UpdateWindowSize();
+    EXPECT_STREQ(vis.MenuUpdate(0.016f, VisMenuShell{}), "");
+    const int32_t models = vis.m_modelDB.m_modelCount;
+    EXPECT_GT(models, 0);
+    EXPECT_NE(vis.m_starsVBuffer, 0u);
+    EXPECT_GE(vis.m_treeModels[0], 0);
+    EXPECT_STREQ(vis.MenuUpdate(0.016f, VisMenuShell{}), "");
+    EXPECT_EQ(vis.m_modelDB.m_modelCount, models);  // once
+  }
+  GLContextDestroy(&gl);
+}
+
 }  // namespace
