@@ -59,7 +59,7 @@ Vis::Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start)
   m_modelDB.SetFolder("data/props");
   m_modelDB.SetSRGB(m_sRGB);
 
-  ProgramsCreate();
+  ProgramsCreate(true);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);  // every model runs counter-clockwise seen from outside
   glDepthFunc(GL_LEQUAL);

@@ -280,9 +280,10 @@ struct VisGlobeDraw {
 // A headless Vis makes no GL object, loads no asset and writes no settings: the frame's
 // logic, the events and the camera run without a window (tests, tools). A Vis started for the
 // menu makes what the menu draws with (its program, the settings, the window's state) and
-// leaves what only a game needs (sounds, models, the star field, the trail buffer) to
-// WorldAssetsLoad, which the first menu frame calls once it has been shown: the player looks
-// at the menu while the rest loads. A full Vis loads everything as it is made.
+// leaves what only a game needs (the world's programs, sounds, models, the star field, the
+// trail buffer) to WorldAssetsLoad, which the first menu frame calls once it has been shown:
+// the player looks at the menu while the rest loads. A full Vis loads everything as it is
+// made.
 enum VisStart : int32_t { VIS_START_FULL, VIS_START_HEADLESS, VIS_START_MENU };
 
 // What the world drawing leaves out of its instanced draws: instances whose bounding sphere
@@ -435,10 +436,11 @@ struct Vis {
   void SettingsKeep();
 
   // vis_assets.cpp
-  // The sounds, the models, the star field and the trail buffer, once; nothing headless. A
-  // game start calls it before it loads a world, whatever the menu did.
+  // The world's programs, the sounds, the models, the star field and the trail buffer, once;
+  // nothing headless. A game start calls it before it loads a world, whatever the menu did.
   void WorldAssetsLoad();
-  void ProgramsCreate();
+  // The menu's programs and the uniform buffers (menu), or every other program.
+  void ProgramsCreate(bool menu);
   void ProgramsDelete();
   void TrailBufferCreate();
   void TrailBufferDelete();

@@ -302,6 +302,7 @@ TEST(MenuFirstFrame, WorldAssetsLoadOnceTheFirstFrameIsDrawn) {
   {
     Vis vis(1920, 1080, VIS_START_MENU);
     EXPECT_NE(vis.m_programs[VIS_PR_TEXT], 0u);
+    EXPECT_EQ(vis.m_programs[VIS_PR_STATIC_MODEL], 0u);
     EXPECT_EQ(vis.m_modelDB.m_modelCount, 0);
     EXPECT_EQ(vis.m_starsVBuffer, 0u);
     vis.UpdateWindowSize();
@@ -310,6 +311,8 @@ TEST(MenuFirstFrame, WorldAssetsLoadOnceTheFirstFrameIsDrawn) {
     EXPECT_GT(models, 0);
     EXPECT_NE(vis.m_starsVBuffer, 0u);
     EXPECT_GE(vis.m_treeModels[0], 0);
+    for (int p = 0; p < VIS_PROGRAM_COUNT; p++)
+      EXPECT_NE(vis.m_programs[p], 0u) << visPrograms[p].name;
     EXPECT_STREQ(vis.MenuUpdate(0.016f, VisMenuShell{}), "");
     EXPECT_EQ(vis.m_modelDB.m_modelCount, models);  // once
   }
