@@ -1,5 +1,6 @@
 #include "engine/geo.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -61,4 +62,27 @@ bool GeoWrite(const char* path, const GeoVertex* vertices, int32_t triangles, in
   }
   if (!ok) LOGE("Cannot write %s for writing.", path);
   return ok;
+}
+
+int32_t GeoVerticesShare(const GeoVertex* v, int32_t count, std::vector<uint32_t>* firstSame) {
+  const size_t n = count > 0 ? size_t(count) : 0;
+  size_t slots = 16;
+  while (slots < 2 * n) slots *= 2;
+  std::vector<uint32_t> table(slots, UINT32_MAX);  // open addressing: first vertices
+  firstSame->resize(n);
+  int32_t distinct = 0;
+  for (size_t i = 0; i < n; i++) {
+    uint64_t words[2];
+    memcpy(words, &v[i], sizeof words);
+    uint64_t h = (words[0] * 0x9E3779B97F4A7C15ull) ^ (words[1] * 0xC2B2AE3D27D4EB4Full);
+    size_t s = size_t(h ^ (h >> 29)) & (slots - 1);
+    while (table[s] != UINT32_MAX && memcmp(&v[table[s]], &v[i], sizeof(GeoVertex)) != 0)
+      s = (s + 1) & (slots - 1);
+    if (table[s] == UINT32_MAX) {
+      table[s] = uint32_t(i);
+      distinct++;
+    }
+    (*firstSame)[i] = table[s];
+  }
+  return distinct;
 }

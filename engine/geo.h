@@ -45,6 +45,11 @@ bool GeoParse(const uint8_t* data, size_t size, const char* name, GeoHeader* hea
 // Reads the file at `path` through GeoParse.
 bool GeoRead(const char* path, GeoHeader* header, std::vector<GeoVertex>* vertices);
 
+// For each of `count` vertices, the index of the first vertex whose bytes are all the same
+// (itself when none before it is); returns how many distinct vertices there are. Drawn through
+// these indices, a corner that triangles or lines share reaches the vertex stage once.
+int32_t GeoVerticesShare(const GeoVertex* v, int32_t count, std::vector<uint32_t>* firstSame);
+
 // Writes 3T + 2L vertices as a geometry file, replacing `path` whole or leaving it as it was
 // (FileWriteAtomicPath). On any failure logs "ERR Cannot write %s for writing." and returns
 // false.

@@ -85,6 +85,7 @@ void ModelDB::FreeSlot(int s) {
   free(e.vertexData);
   free(e.anims);
   if (e.indexBuffer) IBufferDelete(e.indexBuffer);
+  if (e.cornerBuffer) IBufferDelete(e.cornerBuffer);
   if (e.vertexBuffer) VBufferDelete(e.vertexBuffer);
   if (e.layout) VLayoutDelete(e.layout);
   if (e.texture) TextureDelete(e.texture);
@@ -236,6 +237,13 @@ bool ModelDB::LoadGeo(const char* name, bool dynamic, int instanceCount, int slo
   static const VLayoutAttrib attribs[2] = {VLAYOUT_FLOAT3, VLAYOUT_UBYTE4};
   e.layout = VLayoutCreate(e.vertexBuffer, sizeof(GeoVertex), 2, attribs, instanceCount,
                            int(vertexBytes), numFloatsPerInst);
+  if (e.layout && instanceCount > 1) {
+    std::vector<uint32_t> corners;
+    GeoVerticesShare(reinterpret_cast<const GeoVertex*>(data), vertCount, &corners);
+    VLayoutBind(e.layout);  // the element binding is the layout's own
+    e.cornerBuffer = IBufferCreate(corners.size() * sizeof(uint32_t), corners.data(), false);
+    VLayoutBind(0);
+  }
   FixedString label;
   label.Assign(name);
   VBufferLabel(e.vertexBuffer, label.GetBaseName());

@@ -32,6 +32,9 @@ struct ModelEntry {
   float boundsLo[3] = {}, boundsHi[3] = {};  // .geo: the box of its vertices, model space
   float lineLength = 0;             // .geo: the mean length of its lines, model space
   GraphicsId indexBuffer = 0;
+  // Instanced .geo: one 32-bit index per vertex, naming the first vertex equal to it (the
+  // layout's element binding), so each instance shades a shared corner once; 0 none.
+  GraphicsId cornerBuffer = 0;
   GraphicsId vertexBuffer = 0;
   GraphicsId layout = 0;
   GraphicsId texture = 0;

@@ -266,11 +266,12 @@ VisDragPiece VisDragPieceOf(const World& world, int32_t from, int32_t fromEdge, 
 // show (see GlobeDrawBuild), in a buffer of the Vis's own; model -1 when there is none.
 struct VisGlobeDraw {
   int32_t model = -1;  // the ModelDB surface it was made from
-  uint64_t vbuffer = 0, layout = 0;
+  uint64_t vbuffer = 0, ibuffer = 0, layout = 0;
   int32_t triangles = 0, lines = 0;
   // Triangles, then lines, stored cell by cell (VisCubeCell of their middles): cell c's
   // triangles are [triFirst[c], triFirst[c + 1]), its lines likewise; each cell's vertices
-  // lie within its bounding sphere.
+  // lie within its bounding sphere. The index buffer holds their corners (32-bit, 3 per
+  // triangle, 2 per line), the vertex buffer each distinct vertex once.
   int32_t triFirst[VIS_CUBE_CELLS + 1] = {};
   int32_t lineFirst[VIS_CUBE_CELLS + 1] = {};
   Vec3 cellCentre[VIS_CUBE_CELLS] = {};
@@ -308,7 +309,8 @@ constexpr int32_t VIS_SHOW_NONE = -2;
 // The Vis's fields in blocks, each headed by the one file that writes it; the others read.
 // Another file that wants a field changed calls the owner's function named in the block or
 // posts a request. The objects the Vis holds (Overlay, NewsTicker, Camera, ModelDB, KeyVal)
-// change through their own members.
+// change through their own members. scripts/fieldowners reads the heads and refuses an
+// assignment to a field outside its owner file.
 struct Vis {
   // vis.cpp: construction, the held objects, the settings file and the window's size.
   int32_t m_desktopWidth = 0, m_desktopHeight = 0;

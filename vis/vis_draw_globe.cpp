@@ -2,6 +2,7 @@
 // the Vis's own random generator that lays the stars out the same way at every start.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -132,21 +133,40 @@ void Vis::GlobeDrawBuild(int32_t globe, int32_t model) {
     d.cellCentre[c] = empty ? Vec3{0, 0, 0} : (lo[c] + hi[c]) * 0.5f;
     d.cellRadius[c] = empty ? 0.0f : (hi[c] - lo[c]).Length() * 0.5f;
   }
-  d.vbuffer = VBufferCreate(kept.size() * sizeof(GeoVertex), kept.data(), false);
+  // Each distinct vertex once, in the order of first use, the corners as indices into them.
+  std::vector<uint32_t> indices;
+  std::vector<GeoVertex> distinct;
+  distinct.reserve(size_t(GeoVerticesShare(kept.data(), int32_t(kept.size()), &indices)));
+  for (size_t i = 0; i < kept.size(); i++) {
+    if (indices[i] == i) {
+      indices[i] = uint32_t(distinct.size());
+      distinct.push_back(kept[i]);
+    } else {
+      indices[i] = indices[indices[i]];  // the first one's new index, set already
+    }
+  }
+  d.vbuffer = VBufferCreate(distinct.size() * sizeof(GeoVertex), distinct.data(), false);
   static const VLayoutAttrib attribs[2] = {VLAYOUT_FLOAT3, VLAYOUT_UBYTE4};
   d.layout = d.vbuffer ? VLayoutCreate(d.vbuffer, sizeof(GeoVertex), 2, attribs, 0, 0, 0) : 0;
-  if (!d.layout) {
+  if (d.layout) {
+    // The element binding is the layout's own: bind the layout first.
+    VLayoutBind(d.layout);
+    d.ibuffer = IBufferCreate(indices.size() * sizeof(uint32_t), indices.data(), false);
+    VLayoutBind(0);
+  }
+  if (!d.ibuffer) {
     GlobeDrawDelete(globe);
     return;
   }
   d.model = model;
-  LOGI("Surface %d draws %d of %d triangles and %d of %d lines.", globe, d.triangles,
-       e->triangleCount, d.lines, e->lineCount);
+  LOGI("Surface %d draws %d of %d triangles and %d of %d lines through %zu vertices.", globe,
+       d.triangles, e->triangleCount, d.lines, e->lineCount, distinct.size());
 }
 
 void Vis::GlobeDrawDelete(int32_t globe) {
   VisGlobeDraw& d = m_globeDraw[globe];
   VLayoutDelete(d.layout);
+  IBufferDelete(d.ibuffer);
   VBufferDelete(d.vbuffer);
   d = VisGlobeDraw{};
 }
@@ -168,8 +188,9 @@ bool VisSphereOccluded(Vec3 eye, float occluder, Vec3 centre, float radius) {
   return off + asinf(radius / distance) < cone;
 }
 
-// The runs of a surface's primitives (firsts and counts in vertices) in the cells that can
-// show: in the view and not behind the globe. Adjacent cells make one run.
+// The runs of a surface's primitives (firsts and counts in corners, the index buffer's
+// entries) in the cells that can show: in the view and not behind the globe. Adjacent cells
+// make one run.
 static int32_t VisSurfaceRuns(const Vis& vis, const VisGlobeDraw& d, const World& world,
                               int32_t pass, GLint* firsts, GLsizei* counts) {
   Vec3 eye = world.m_trf.Inverse().TransformPoint(vis.m_camera.m_transform.GetTranslation());
@@ -209,8 +230,11 @@ void Vis::DrawGlobeModel(const World* world, int32_t model, int32_t pass) {
     GLsizei counts[VIS_CUBE_CELLS];
     int32_t runs = VisSurfaceRuns(*this, m_globeDraw[g], *world, pass, firsts, counts);
     if (runs <= 0) return;
+    const void* offsets[VIS_CUBE_CELLS];  // bytes into the index buffer
+    for (int32_t r = 0; r < runs; r++)
+      offsets[r] = reinterpret_cast<const void*>(uintptr_t(firsts[r]) * sizeof(uint32_t));
     VLayoutBind(m_globeDraw[g].layout);
-    glMultiDrawArrays(mode, firsts, counts, runs);
+    glMultiDrawElements(mode, counts, GL_UNSIGNED_INT, offsets, runs);
     DrawCallCount(1);
     return;
   }

@@ -43,19 +43,23 @@ void VisInstancesUnmap(Vis& vis, int32_t model, int32_t written, int32_t outline
 
 void VisInstancedDraw(Vis& vis, int32_t model, int32_t pass) {
   const ModelEntry* e = VisInstancedModel(vis, model);
-  if (!e) return;
+  if (!e || (pass != 0 && pass != 1)) return;
   int32_t n = pass == 1 ? vis.m_outlineCounts[model] : vis.m_instanceCounts[model];
   if (n <= 0) return;
   VLayoutBind(e->layout);
   CBufferBind(vis.m_cbuffers[VIS_CB_FRAME_VS], VIS_BIND_FRAME_VS);
   CBufferBind(vis.m_cbuffers[VIS_CB_FRAME_PS], VIS_BIND_FRAME_PS);
-  if (pass == 0 && e->triangleCount > 0) {
-    glDrawArraysInstanced(GL_TRIANGLES, 0, 3 * e->triangleCount, n);
-    vis.DrawCallCount(1);
-  } else if (pass == 1 && e->lineCount > 0) {
-    glDrawArraysInstanced(GL_LINES, 3 * e->triangleCount, 2 * e->lineCount, n);
-    vis.DrawCallCount(1);
+  GLenum mode = pass == 0 ? GL_TRIANGLES : GL_LINES;
+  int32_t first = pass == 0 ? 0 : 3 * e->triangleCount;
+  int32_t count = pass == 0 ? 3 * e->triangleCount : 2 * e->lineCount;
+  if (count <= 0) return;
+  if (e->cornerBuffer) {
+    glDrawElementsInstanced(mode, count, GL_UNSIGNED_INT,
+                            reinterpret_cast<const void*>(uintptr_t(first) * sizeof(uint32_t)), n);
+  } else {
+    glDrawArraysInstanced(mode, first, count, n);
   }
+  vis.DrawCallCount(1);
 }
 
 bool VisInstanceViewOn(const Vis& vis) { return vis.m_instanceView.on; }

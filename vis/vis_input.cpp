@@ -33,17 +33,32 @@ static void VisSendSimSpeed(Vis& vis) {
   vis.SoundSetWarp(vis.m_accelerated ? 2.0f : vis.m_slowmotion ? 0.5f : 1.0f);
 }
 
-// "/" logs the frame of the tile under the mouse: the end-to-end tests find tiles with it.
+// "/" logs the frame of the tile under the mouse, the edge a press there would take (with the
+// neighbour across it), and how the globe's tile coordinates (radii) reach the window: its
+// size in points and the column-major matrix to clip space. The end-to-end tests find tiles
+// and edges with it.
 static void VisLogPickedTile(const Vis& vis, const SolarSystem* ss) {
   const World* w = ss ? ss->GetWorld(vis.m_pickedGlobe) : nullptr;
   if (!w || !w->IsTile(vis.m_pickedTile) || !w->m_globe.m_trfs) return;
-  const Matrix44& f = w->m_globe.m_trfs[vis.m_pickedTile];
+  const Globe& g = w->m_globe;
+  const Matrix44& f = g.m_trfs[vis.m_pickedTile];
   Vec3 x = f.GetXAxis(), y = f.GetYAxis(), z = f.GetZAxis(), p = f.GetTranslation();
   LOGI("tile %d:", vis.m_pickedTile);
   LOGI("x %f %f %f", double(x.x), double(x.y), double(x.z));
   LOGI("y %f %f %f", double(y.x), double(y.y), double(y.z));
   LOGI("z %f %f %f", double(z.x), double(z.y), double(z.z));
   LOGI("p %f %f %f", double(p.x), double(p.y), double(p.z));
+  const TileNode& node = g.m_nodes[vis.m_pickedTile];
+  const int32_t e = vis.m_pickedEdge;
+  if (e >= 0 && e < node.cardinality && e < 6) LOGI("edge %d to tile %d", e, node.neighbours[e]);
+  const float r = g.m_radius;
+  const Matrix44 clip = vis.m_mvp * Matrix44::MakeTranslation(w->m_trf.GetTranslation()) *
+                        Matrix44::MakeScale(Vec3{r, r, r});
+  const float* m = clip.m;
+  LOGI("clip %d %d %g %g %g %g %g %g %g %g %g %g %g %g %g %g %g %g", vis.m_winWidth,
+       vis.m_winHeight, double(m[0]), double(m[1]), double(m[2]), double(m[3]), double(m[4]),
+       double(m[5]), double(m[6]), double(m[7]), double(m[8]), double(m[9]), double(m[10]),
+       double(m[11]), double(m[12]), double(m[13]), double(m[14]), double(m[15]));
 }
 
 // Keys that act before the GUI sees the event.
@@ -291,7 +306,8 @@ void Vis::HandleInput(const SolarSystem* ss) {
 
 // The drag began at edge m_dragEdge of tile m_dragTile and ends at the edge
 // under the mouse; the two edges share the middle tile. It lays the piece its markers showed
-// as laid; any other drag ends with one line that says why it laid nothing. A release on the
+// as laid and names it in one line; any other drag ends with one line that says why it laid
+// nothing. A release on the
 // edge pressed is a Shift-click, not a drag, and says nothing.
 void Vis::SendAddRails(const World* world) {
   const int32_t dragEdge = m_dragEdge, a0 = m_dragTile;
@@ -308,6 +324,8 @@ void Vis::SendAddRails(const World* world) {
     case VIS_DRAG_OK: {
       FixedString cmd;
       Send(SimCmdAddRails(cmd, m_shownGlobe, piece.fr, piece.md, piece.to));
+      LOGI("The track drag lays the piece from tile %d over %d to %d.", piece.fr, piece.md,
+           piece.to);
       return;
     }
     case VIS_DRAG_NONE:

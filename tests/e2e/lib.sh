@@ -22,30 +22,20 @@ elapsed() { echo $((($(date +%s%N) - t_start) / 1000000)); }  # ms since the tes
 say() { printf '[%6d ms] %s\n' "$(elapsed)" "$*"; }
 
 # --- the private X server -------------------------------------------------------------------
-xvfb_pid=""
-game_pid=""
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
 # The game opens a window of 1920 x 1080 and fills the screen with it.
 screen_w=1920
 screen_h=1080
 screen_cx=$((screen_w / 2))
 screen_cy=$((screen_h / 2))
-displayfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp -noreset 3>"$displayfile" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$displayfile" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-display=$(head -n 1 "$displayfile")
-rm -f "$displayfile"
-[ -n "$display" ] || { echo "FAIL: the private Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$display
+display_private=1
+display_size=${screen_w}x${screen_h}
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/display.sh"
+game_pid=""
+cleanup() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
+  display_cleanup
+}
+trap cleanup EXIT
 
 # --- screenshots, failure and the watcher ---------------------------------------------------
 shot_count=0
@@ -232,7 +222,8 @@ tile_at() { # x y
   frames 3
   xdotool key slash
   tile_logged() { [ "$(grep -c "^tile [0-9]*:" "$log" || true)" -gt "$before" ]; }
-  wait_for 10 "the log to name the tile under the mouse at $1,$2 ('/' key)" tile_logged
+  # A frame or two of a loaded machine can take seconds each.
+  wait_for 30 "the log to name the tile under the mouse at $1,$2 ('/' key)" tile_logged
   tile=$(grep "^tile [0-9]*:" "$log" | tail -n 1 | sed -E 's/tile ([0-9]+):.*/\1/')
 }
 

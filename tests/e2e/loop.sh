@@ -2,6 +2,9 @@
 # with a Shift-drag and the arrow keys. Sourced after lib.sh; needs $e2eplan and the plan_*
 # values of `e2eplan loop` (plan.txt).
 
+# Arrow keys sent between two frames when track is laid (lay_track).
+keys_per_frame=${keys_per_frame:-1}
+
 # Samples of the screen: "x y tile" for every point at which the '/' key named the tile.
 samples=()
 probe() { # x y
@@ -253,6 +256,8 @@ start_train() { # role...
   local i=0 role tile name nr
   for role in "$@"; do
     tile=plan_${role}_tile name=plan_${role}_name nr=plan_${role}
+    # A script may ready the view for a stop (before_stop ROLE).
+    ! declare -F before_stop >/dev/null || before_stop "$role"
     add_stop "$i" "${!tile}" "${!name}" "${!nr}"
     i=$((i + 1))
   done
@@ -298,31 +303,23 @@ await_delivery() {
 }
 
 # The first piece of a run of track, (A, B, C) on tile B: a Shift-drag from inside tile A at
-# its edge with B to inside tile C at its edge with B. Returns whether the statistics count one
-# more piece of track afterwards.
-# The other form (anything but "outer") drags inside tile B, from its edge with A to its edge
-# with C: another pair of edges for a press and a release that missed theirs.
-drag_piece() { # "A B C", turn frames, form
-  local t0 t1 t2 before
+# its edge with B to inside tile C at its edge with B. The game names the piece a drag lays or
+# says why it laid none; the statistics must count one more piece of track afterwards, or the
+# run fails with the drag and what the game said.
+drag_piece() { # "A B C", turn frames
+  local t0 t1 t2 before said
   before=$(stat_value s_tracks)
   survey "$2"
   read -r t0 t1 t2 <<<"$1"
   step="aim the Shift-drag $run"
-  if [ "$3" = outer ]; then
-    edge_spot "$t0" "$t1"
-  else
-    edge_spot "$t1" "$t0"
-  fi
+  edge_spot "$t0" "$t1"
   local px=$spot_x py=$spot_y
-  if [ "$3" = outer ]; then
-    edge_spot "$t2" "$t1"
-  else
-    edge_spot "$t1" "$t2"
-  fi
+  edge_spot "$t2" "$t1"
   local rx=$spot_x ry=$spot_y
   step="Shift-drag $run"
   say "$(wc -l <"$out/samples.txt") looks at the screen so far"
   say "Shift-drag from tile $t0 at $px,$py over tile $t1 to tile $t2 at $rx,$ry"
+  said=$(log_count "^The track drag\|^No track")
   xdotool mousemove "$px" "$py"; frames 3
   xdotool keydown shift; frames 2
   xdotool mousedown 1; frames 2
@@ -331,27 +328,27 @@ drag_piece() { # "A B C", turn frames, form
   shot "drag-release"
   xdotool mouseup 1; frames 2
   xdotool keyup shift; frames 3
+  said=$({ grep "^The track drag\|^No track" "$log" || true; } | tail -n +$((said + 1)) |
+    tr '\n' ' ')
   stats_break
-  [ "$(stat_value s_tracks)" -gt "${before:-0}" ]
+  [ "$(stat_value s_tracks)" -gt "${before:-0}" ] ||
+    fail "the Shift-drag from tile $t0 over $t1 to $t2 laid no track (the game said: ${said:-nothing})"
 }
 
 # A run of track: its first piece by a Shift-drag where the camera looks, then the arrow keys
-# piece by piece. A drag that laid nothing (the camera may still have been settling) is aimed
-# and made again.
+# piece by piece.
 lay_track() { # "A B C" "KEY..." turn frames
-  local k tracks_before tracks_after nkeys try turn=$3
-  for try in 1 2 3; do
-    drag_piece "$1" "$turn" "$([ "$try" = 2 ] && echo inner || echo outer)" && break
-    [ "$try" = 3 ] && fail "three Shift-drags laid no track"
-    say "the Shift-drag laid no track; once more"
-    turn=0
-  done
+  local k tracks_before tracks_after nkeys
+  drag_piece "$1" "$3"
   tracks_before=$(stat_value s_tracks)
   step="arrow keys $run"
   nkeys=$(wc -w <<<"$2")
   say "$nkeys arrow keys: $2"
-  for k in $2; do
-    xdotool key --clearmodifiers "$k"
+  # keys_per_frame keys go at once: the game lays their pieces in the order they came, each
+  # from the one before, and a frame's commands fit in one packet up to some twenty keys.
+  local keys=($2)
+  for ((k = 0; k < ${#keys[@]}; k += keys_per_frame)); do
+    xdotool key --clearmodifiers "${keys[@]:k:keys_per_frame}"
     frames 2
   done
   # The last key's piece reaches the statistics two frames after the key.

@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
-# The tutorial played as a player follows its prompts, through X input only: the two drags
-# from the letters A to B and B to C, the arrow keys that extend the track left, straight and
-# right and back up once, and the globe turned until the depot is faced. Each prompt is waited for in the log ("Tutorial step N of 15"); the
-# letters are found on the screen by their colour and the tiles under them with the '/' key.
+# The tutorial played as a player follows its fifteen prompts, through X input only: the two
+# drags from the letters A to B and B to C, the arrow keys that extend the track left,
+# straight and right and back up once, the globe turned until the depot is faced, the loop of
+# track from the depot to the smelter, on to the warehouse and back (a Shift-drag and arrow
+# keys per leg), the depot clicked for NEW TRAIN, the smelter and the warehouse added as the
+# new train's stops and DEPART; then the tutorial ends in the menu with its achievement. Each
+# prompt is waited for in the log ("Tutorial step N of 15").
+#
+# Where a tile or an edge lies on the screen comes from the '/' key: it names the tile and
+# the edge under the mouse and logs the projection of the globe onto the window, which puts
+# the tiles of the tutorial world (`tutorplan tiles`) on the screen. Every aimed point is
+# looked at once more before it is used, and every Shift-drag must name in the log the piece
+# that was planned: a drag that lays nothing or another piece fails the run, naming the drag.
 # Leaving through the close button must not save the tutorial's world.
 #
 #   tutorial.sh GAME XPROBE TUTORPLAN OUTDIR
@@ -18,214 +27,18 @@ tile_b=41
 tile_c=147
 tile_d=148
 tile_depot=12
+smelter_tile=16
+warehouse_tile=43
+
+"$tutorplan" tiles | grep '^tile ' >"$out/tiles.txt" || fail "tutorplan gave no tiles"
+# The loop's legs: the headless replay runs while the game starts.
+"$tutorplan" >"$out/legs.txt" 2>&1 &
+legs_pid=$!
 
 await_step() { # N: waits for the tutorial's prompt N
   step_has() { log_has "^Tutorial step $1 of 15"; }
   wait_for 60 "the tutorial's prompt $1" step_has "$1"
   say "$(grep -m1 "^Tutorial step $1 of 15" "$log")"
-}
-
-# The letters on the screen, left to right: "x y" of each, in `marks`.
-marks_find() {
-  shot "marks"
-  marks=$("$here/marks.py" "$out/shots/$(ls "$out/shots" | tail -n 1)" | awk '{print $1, $2}' |
-    tr '\n' ' ')
-}
-
-# The camera glides in after a start: looks until the letters stand still between two
-# screenshots.
-marks_at_rest() {
-  local last="" looks=0
-  marks_find
-  while [ "$marks" != "$last" ]; do
-    looks=$((looks + 1))
-    [ "$looks" -le 30 ] || fail "the letters still moved after 30 looks 3 frames apart"
-    last=$marks
-    frames 3
-    marks_find
-  done
-}
-
-# The tile under each point looked at, while the camera rests: "x,y" -> tile, and the
-# centre of that tile as the '/' key logged it ("x,y" -> "px py pz"). Forgotten when the
-# camera moves.
-declare -A seen=() seen_p=()
-look() { # x y: sets tile
-  local key="$1,$2"
-  if [ -z "${seen[$key]:-}" ]; then
-    tile_at "$1" "$2"
-    seen[$key]=$tile
-    seen_p[$key]=$(look_centre)
-  fi
-  tile=${seen[$key]}
-}
-
-# The points of the pattern round (X, Y) that lie in tile A and in tile B, nearest first;
-# sets the nearest pair of them in a_x a_y, b_x b_y.
-nearest_pair() { # A B X Y
-  local off dx dy in_a=() in_b=()
-  for off in "0 0" "0 15" "-15 15" "15 15" "-15 0" "15 0" "0 30" "-15 30" "15 30" "0 -15" \
-    "-30 15" "30 15" "-30 30" "30 30" "-30 0" "30 0" "0 45" "-15 -15" "15 -15"; do
-    read -r dx dy <<<"$off"
-    look $(($3 + dx)) $(($4 + dy))
-    [ "$tile" = "$1" ] && in_a+=("$(($3 + dx)) $(($4 + dy))")
-    [ "$tile" = "$2" ] && in_b+=("$(($3 + dx)) $(($4 + dy))")
-  done
-  [ "${#in_a[@]}" -gt 0 ] || fail "no point of tile $1 found round $3,$4"
-  [ "${#in_b[@]}" -gt 0 ] || fail "no point of tile $2 found round $3,$4"
-  local best=-1 p q x0 y0 x1 y1 d
-  for p in "${in_a[@]}"; do
-    for q in "${in_b[@]}"; do
-      read -r x0 y0 <<<"$p"
-      read -r x1 y1 <<<"$q"
-      d=$(((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0)))
-      if [ "$best" -lt 0 ] || [ "$d" -lt "$best" ]; then
-        best=$d pair_a="$p" pair_b="$q"
-      fi
-    done
-  done
-}
-
-# edge_spot A B X Y: a point inside tile A right next to its edge with tile B, found near
-# (X, Y); sets spot_x, spot_y. A press or a release there takes that edge: the game picks the
-# edge whose neighbour lies nearest, and along the inside of an edge that is the tile across.
-edge_spot() {
-  nearest_pair "$@"
-  bisect_edge "$1" "$2" || fail "no edge between tiles $1 and $2 found near $3,$4"
-}
-
-# bisect_edge A B: from the point pair_a in tile A and pair_b in tile B, halves the way
-# between them until it lies on their edge; sets spot_x, spot_y inside A.
-bisect_edge() {
-  local x0 y0 x1 y1 mx my
-  read -r x0 y0 <<<"$pair_a"
-  read -r x1 y1 <<<"$pair_b"
-  while [ $(((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0))) -gt 4 ]; do
-    mx=$(((x0 + x1) / 2))
-    my=$(((y0 + y1) / 2))
-    look "$mx" "$my"
-    if [ "$tile" = "$1" ]; then
-      x0=$mx y0=$my
-    elif [ "$tile" = "$2" ]; then
-      x1=$mx y1=$my
-    else
-      say "tile $tile lies between tiles $1 and $2 at $mx,$my"
-      return 1
-    fi
-  done
-  spot_x=$x0
-  spot_y=$y0
-}
-
-# The centre of the tile the last look named ("p x y z" after "tile N:").
-look_centre() { grep '^p ' "$log" | tail -n 1 | cut -d' ' -f2-; }
-
-# Turns the globe with plain drags until the tutorial sees the depot faced: each time looks
-# at four points round the middle of the screen, places the depot from them (aim.py, with the
-# tile centres of the world's topology file) and drags the globe towards it, at most 300
-# pixels at a time.
-turn_to_depot() {
-  turn_towards "$tile_depot" 0 "log_has ^Tutorial.step.8.of.15"
-}
-
-# turn_towards TILE NEAR DONE: drags the globe towards TILE until the command DONE succeeds or
-# the tile lies within NEAR pixels of the middle.
-turn_towards() {
-  local i off dx dy looks vx vy
-  for i in $(seq 15); do
-    $3 && return 0
-    looks=""
-    for off in "0 0" "160 0" "0 120" "-160 0"; do
-      read -r dx dy <<<"$off"
-      tile_at $((960 + dx)) $((540 + dy))
-      looks+="$((960 + dx)) $((540 + dy)) $(look_centre)"$'\n'
-    done
-    read -r vx vy < <("$here/aim.py" "$userdir/sandb.top" "$1" <<<"$looks") ||
-      fail "the looks do not place tile $1: $looks"
-    [ $((vx * vx + vy * vy)) -lt $(($2 * $2)) ] && return 0
-    read -r vx vy < <(awk -v x="$vx" -v y="$vy" 'BEGIN {
-      l = sqrt(x * x + y * y); k = l > 300 ? 300 / l : 1; printf "%d %d\n", x * k, y * k }')
-    say "tile $1 lies $vx,$vy from the middle (turn $i)"
-    xdotool mousemove $((960 + vx)) $((540 + vy)); frames 3
-    xdotool mousedown 1; frames 2
-    xdotool mousemove $((960 + vx / 2)) $((540 + vy / 2)); frames 2
-    xdotool mousemove 960 540; frames 2
-    xdotool mouseup 1; frames 4
-  done
-  $3 || fail "15 turns did not bring tile $1 near the middle"
-}
-
-# locate T: a point (loc_x, loc_y) of tile T on the screen. Aims with aim.py from four looks
-# round the middle, then from every look that missed as well.
-locate() {
-  local looks="" off dx dy x y vx vy try
-  for off in "0 0" "160 0" "0 120" "-160 0"; do
-    read -r dx dy <<<"$off"
-    x=$((screen_cx + dx)) y=$((screen_cy + dy))
-    look "$x" "$y"
-    looks+="$x $y ${seen_p[$x,$y]}"$'\n'
-  done
-  for try in 1 2 3 4 5 6; do
-    read -r vx vy < <("$here/aim.py" "$userdir/sandb.top" "$1" <<<"$looks") ||
-      fail "the looks do not place tile $1: $looks"
-    x=$((screen_cx + vx)) y=$((screen_cy + vy))
-    [ "$x" -ge 0 ] && [ "$x" -lt "$screen_w" ] && [ "$y" -ge 0 ] && [ "$y" -lt "$screen_h" ] ||
-      fail "tile $1 lies off the screen at $x,$y"
-    look "$x" "$y"
-    looks+="$x $y ${seen_p[$x,$y]}"$'\n'
-    if [ "$tile" = "$1" ]; then
-      loc_x=$x loc_y=$y
-      # A hit may lie near the tile's rim: aimed again with it, the look lands nearer the
-      # centre.
-      read -r vx vy < <("$here/aim.py" "$userdir/sandb.top" "$1" <<<"$looks") || return 0
-      x=$((screen_cx + vx)) y=$((screen_cy + vy))
-      look "$x" "$y"
-      [ "$tile" = "$1" ] && loc_x=$x loc_y=$y
-      return 0
-    fi
-  done
-  fail "six looks aimed at tile $1 found other tiles"
-}
-
-# The camera has come to rest when two looks in a row at two points find the same tiles.
-camera_at_rest() {
-  local last="" now looks=0
-  while true; do
-    looks=$((looks + 1))
-    [ "$looks" -le 20 ] || fail "the camera still moved after 20 pairs of looks"
-    tile_at "$screen_cx" "$screen_cy"
-    now=$tile
-    tile_at $((screen_cx + 200)) $((screen_cy + 100))
-    now+=" $tile"
-    [ "$now" = "$last" ] && break
-    last=$now
-  done
-  seen=() seen_p=()
-}
-
-# lay_leg FR MD TO KEY...: the piece on MD from FR to TO by a Shift-drag from the edge FR|MD
-# to the edge MD|TO, then the arrow keys that extend it.
-# edge_of A B: a point (spot_x, spot_y) inside tile A next to its edge with tile B, from points
-# located in both; a way between them past a corner is tried again round its middle.
-edge_of() {
-  local ax ay bx by
-  locate "$1"
-  ax=$loc_x ay=$loc_y
-  locate "$2"
-  bx=$loc_x by=$loc_y
-  pair_a="$ax $ay" pair_b="$bx $by"
-  bisect_edge "$1" "$2" && return 0
-  edge_spot "$1" "$2" $(((ax + bx) / 2)) $(((ay + by) / 2))
-}
-
-lay_leg() {
-  local fr=$1 md=$2 to=$3 k
-  shift 3
-  edge_of "$fr" "$md"
-  local press_x=$spot_x press_y=$spot_y
-  edge_of "$md" "$to"
-  drag "$press_x" "$press_y" "$spot_x" "$spot_y"
-  for k in "$@"; do press "$k"; done
 }
 
 # Waits for the prompt N while Tab, held, runs the game faster.
@@ -236,15 +49,199 @@ await_step_fast() { # N
   frames 2
 }
 
-drag() { # x0 y0 x1 y1: a Shift-drag
-  say "Shift-drag from $1,$2 to $3,$4"
-  xdotool mousemove "$1" "$2"; frames 3
+# The letters on the screen, left to right: "x y" of each, in `marks`.
+marks_find() {
+  shot "marks"
+  marks=$("$here/marks.py" "$(last_shot)" | awk '{print $1, $2}' | tr '\n' ' ')
+}
+
+# look X Y: the '/' key with the mouse at X Y; sets tile (the tile under it), edge_to (the
+# neighbour across the edge a press there takes) and clip (the projection line).
+look() {
+  local before
+  before=$(grep -c "^clip " "$log" || true)
+  xdotool mousemove "$1" "$2"
+  # The picking reads the depth that the drawing read back two frames before.
+  frames 3
+  xdotool key slash
+  clip_logged() { [ "$(grep -c "^clip " "$log" || true)" -gt "$before" ]; }
+  wait_for 10 "the log to name the tile under the mouse at $1,$2 ('/' key)" clip_logged
+  local lines
+  lines=$(awk '/^tile [0-9]+:/ { said = "" } /^(tile [0-9]+:|edge |clip )/ { said = said $0 "\n" }
+    END { printf "%s", said }' "$log")
+  tile=$(grep "^tile" <<<"$lines" | tail -n 1 | sed -E 's/tile ([0-9]+):.*/\1/')
+  edge_to=$(grep "^edge" <<<"$lines" | tail -n 1 | awk '{print $5}')
+  clip=$(tail -n 1 <<<"$lines")
+}
+
+# project CLIP X Y Z: the screen point "x y" of a point of the globe (in radii) by a look's
+# projection line; false when it lies behind the camera.
+project() {
+  awk -v clip="$1" -v qx="$2" -v qy="$3" -v qz="$4" 'BEGIN {
+    split(clip, m, " ")  # m[2], m[3]: the window; m[4 + k]: element k, column-major
+    w = m[7] * qx + m[11] * qy + m[15] * qz + m[19]
+    if (w <= 0) exit 1
+    x = (m[4] * qx + m[8] * qy + m[12] * qz + m[16]) / w
+    y = (m[5] * qx + m[9] * qy + m[13] * qz + m[17]) / w
+    print int((x + 1) * 0.5 * m[2] + 0.5), m[3] - 1 - int((y + 1) * 0.5 * m[3] + 0.5)
+  }'
+}
+
+# screen_of A B F DX DY: the screen point (sx, sy) of the spot F of the way from tile A's
+# centre to its neighbour B's, on A's top, moved DX and DY pixels; by the last look's
+# projection. False when the spot lies behind the camera or off the screen.
+screen_of() {
+  local q answer
+  # The way to B across A's plane: the neighbours' heights do not count.
+  q=$(awk -v a="$1" -v b="$2" -v f="$3" '
+    $2 == a { ax = $3; ay = $4; az = $5; nx = $6; ny = $7; nz = $8 }
+    $2 == b { bx = $3; by = $4; bz = $5 }
+    END {
+      ux = bx - ax; uy = by - ay; uz = bz - az
+      d = ux * nx + uy * ny + uz * nz
+      print ax + f * (ux - d * nx), ay + f * (uy - d * ny), az + f * (uz - d * nz)
+    }' "$out/tiles.txt")
+  answer=$(project "$clip" $q) || return 1
+  read -r sx sy <<<"$answer"
+  sx=$((sx + $4)) sy=$((sy + $5))
+  [ "$sx" -ge 0 ] && [ "$sx" -lt "$screen_w" ] && [ "$sy" -ge 0 ] && [ "$sy" -lt "$screen_h" ]
+}
+
+# spot A B: a point (spot_x, spot_y) inside tile A where a press takes its edge with tile B,
+# aimed by the projection and looked at. Nearer A's centre when a building or a higher tile
+# hides the spot, then a little to either side.
+spot() {
+  local f off
+  [ -n "${clip:-}" ] || look "$screen_cx" "$screen_cy"
+  for f in 0.4 0.28 0.16; do
+    for off in "0 0" "6 0" "-6 0" "0 6" "0 -6"; do
+      screen_of "$1" "$2" "$f" $off || continue
+      look "$sx" "$sy"
+      if [ "$tile" = "$1" ] && [ "$edge_to" = "$2" ]; then
+        spot_x=$sx spot_y=$sy
+        return 0
+      fi
+    done
+  done
+  fail "no point of tile $1 takes its edge with tile $2 (the last look: tile $tile, edge to $edge_to)"
+}
+
+# centre_of T: a point (spot_x, spot_y) over tile T (a building on it counts), its centre or a
+# third of the way towards a neighbour.
+centre_of() {
+  local n
+  [ -n "${clip:-}" ] || look "$screen_cx" "$screen_cy"
+  for n in "$1" $(neighbours_of "$1"); do
+    screen_of "$1" "$n" "$([ "$n" = "$1" ] && echo 0 || echo 0.33)" 0 0 || continue
+    look "$sx" "$sy"
+    if [ "$tile" = "$1" ]; then
+      spot_x=$sx spot_y=$sy
+      return 0
+    fi
+  done
+  fail "no point over tile $1 found (the last look: tile $tile)"
+}
+
+# The neighbours of tile T: the six tiles whose centres lie nearest to its own.
+neighbours_of() { # T
+  awk -v t="$1" '
+    { x[$2] = $3; y[$2] = $4; z[$2] = $5 }
+    END {
+      for (i in x) if (i != t) {
+        d = (x[i] - x[t]) ^ 2 + (y[i] - y[t]) ^ 2 + (z[i] - z[t]) ^ 2
+        print d, i
+      }
+    }' "$out/tiles.txt" | sort -g | head -n 6 | awk '{print $2}'
+}
+
+# The camera has come to rest when two looks in a row put the tile under the middle of the
+# screen on the same pixel: it glides to a stop ever more slowly, never quite still.
+clip=""
+camera_at_rest() {
+  local last="" now looks=0
+  while true; do
+    looks=$((looks + 1))
+    [ "$looks" -le 30 ] || fail "the camera still moved after 30 looks"
+    look "$screen_cx" "$screen_cy"
+    now=$(project "$clip" $(look_centre)) || now="behind"
+    [ "$now" = "$last" ] && break
+    last=$now
+  done
+}
+
+# The centre of the tile the last look named ("p x y z" after "tile N:").
+look_centre() { grep '^p ' "$log" | tail -n 1 | cut -d' ' -f2-; }
+
+# turn_towards TILE NEAR DONE: drags the globe towards TILE until the command DONE succeeds or
+# the tile lies on the near side within NEAR pixels of the middle. Each time one look gives
+# the projection, which puts the tile on the screen: a tile on the far side too lies the way
+# the globe must turn, nearer the middle the farther round it is. A drag moves it at most 300
+# pixels.
+turn_towards() {
+  local i vx vy front
+  for i in $(seq 15); do
+    $3 && return 0
+    look "$screen_cx" "$screen_cy"
+    read -r vx vy front < <(awk -v t="$1" -v clip="$clip" '$2 == t {
+      split(clip, m, " ")
+      w = m[7] * $3 + m[11] * $4 + m[15] * $5 + m[19]
+      x = (m[4] * $3 + m[8] * $4 + m[12] * $5 + m[16]) / w
+      y = (m[5] * $3 + m[9] * $4 + m[13] * $5 + m[17]) / w
+      # Nearer the camera than the globe`s centre: on the near side.
+      printf "%d %d %d\n", x * 0.5 * m[2], -y * 0.5 * m[3], w < m[19] }' "$out/tiles.txt")
+    [ "$front" = 1 ] && [ $((vx * vx + vy * vy)) -lt $(($2 * $2)) ] && return 0
+    read -r vx vy < <(awk -v x="$vx" -v y="$vy" 'BEGIN {
+      l = sqrt(x * x + y * y); k = l > 300 ? 300 / l : 1; printf "%d %d\n", x * k, y * k }')
+    say "tile $1 lies $vx,$vy from the middle (turn $i)"
+    xdotool mousemove $((screen_cx + vx)) $((screen_cy + vy)); frames 3
+    xdotool mousedown 1; frames 2
+    xdotool mousemove $((screen_cx + vx / 2)) $((screen_cy + vy / 2)); frames 2
+    xdotool mousemove "$screen_cx" "$screen_cy"; frames 2
+    xdotool mouseup 1; frames 4
+  done
+  $3 || fail "15 turns did not bring tile $1 near the middle"
+}
+
+# drag FR MD TO: a Shift-drag from inside tile MD at its edge with FR to inside MD at its edge
+# with TO, and the log must name the piece (FR, MD, TO) as laid. The first piece of the
+# tutorial starts on tile FR instead (drag_from_outside).
+drag() { # FR MD TO x0 y0 x1 y1
+  local laid
+  laid=$(grep -c "^The track drag lays" "$log" || true)
+  say "Shift-drag for the piece $1 $2 $3 from $4,$5 to $6,$7"
+  xdotool mousemove "$4" "$5"; frames 3
   xdotool keydown shift; frames 2
   xdotool mousedown 1; frames 2
-  xdotool mousemove $((($1 + $3) / 2)) $((($2 + $4) / 2)); frames 2
-  xdotool mousemove "$3" "$4"; frames 3
+  xdotool mousemove $((($4 + $6) / 2)) $((($5 + $7) / 2)); frames 2
+  xdotool mousemove "$6" "$7"; frames 3
   xdotool mouseup 1; frames 2
   xdotool keyup shift; frames 2
+  drag_said() {
+    [ "$(grep -c "^The track drag\|^No track" "$log" || true)" -gt "$laid" ]
+  }
+  wait_for 10 "the log to say what the Shift-drag for the piece $1 $2 $3 laid" drag_said
+  local said
+  said=$(grep "^The track drag\|^No track" "$log" | tail -n 1)
+  [ "$said" = "The track drag lays the piece from tile $1 over $2 to $3." ] ||
+    fail "the Shift-drag for the piece $1 $2 $3 did not lay it: $said"
+}
+
+# lay_leg FR MD TO KEY...: the piece on MD from FR to TO by a Shift-drag inside MD from its
+# edge with FR to its edge with TO, then the arrow keys that extend it. Both points lie inside
+# the middle tile: a leg may start on a station's tile, whose building would take the press.
+lay_leg() {
+  local fr=$1 md=$2 to=$3 k
+  shift 3
+  spot "$md" "$fr"
+  local press_x=$spot_x press_y=$spot_y
+  spot "$md" "$to"
+  drag "$fr" "$md" "$to" "$press_x" "$press_y" "$spot_x" "$spot_y"
+  # The game takes every key of a frame in turn: one frame apart is enough.
+  say "$# arrow keys: $*"
+  for k in "$@"; do
+    xdotool key --clearmodifiers "$k"
+    frames 1
+  done
 }
 
 # --- the tutorial from the menu --------------------------------------------------------------
@@ -254,47 +251,26 @@ start_from_menu "tutorial" "$menu_y_tutorial"
   fail "the tutorial started '$(started_line)'"
 await_step 1
 
-step_reached() { # N: whether prompt N shows within about twenty frames
-  local i
-  for i in 1 2 3 4 5 6 7 8 9 10; do
-    log_has "^Tutorial step $1 of 15" && return 0
-    frames 2
-  done
-  log_has "^Tutorial step $1 of 15"
-}
-
-# A drag made on a loaded machine may lay nothing (the camera still settling, or a frame
-# that missed the Shift): it is aimed and made again, at most three times.
+# The first drag: from inside tile A at its edge with B (the letter A) to inside B at its edge
+# with C (the letter B); the second on from there to inside C at its edge with D (the letter
+# C).
 step="drag A to B"
-for try in 1 2 3; do
-  marks_at_rest
-  read -r b_x b_y a_x a_y rest <<<"$marks"
-  [ -n "$a_y" ] && [ -z "${rest:-}" ] || fail "not two letters on the screen: $marks"
-  say "letters B at $b_x,$b_y and A at $a_x,$a_y"
-  edge_spot "$tile_a" "$tile_b" "$a_x" "$a_y"
-  press_x=$spot_x press_y=$spot_y
-  edge_spot "$tile_b" "$tile_c" "$b_x" "$b_y"
-  drag "$press_x" "$press_y" "$spot_x" "$spot_y"
-  b_spot_x=$spot_x b_spot_y=$spot_y
-  step_reached 2 && break
-  [ "$try" = 3 ] && fail "three drags from A to B laid no track"
-  say "the drag from A to B laid no track; once more"
-done
+# The camera glides in after the start.
+camera_at_rest
+marks_find
+read -r b_x b_y a_x a_y rest <<<"$marks"
+[ -n "$a_y" ] && [ -z "${rest:-}" ] || fail "not two letters on the screen: $marks"
+say "letters B at $b_x,$b_y and A at $a_x,$a_y"
+spot "$tile_a" "$tile_b"
+press_x=$spot_x press_y=$spot_y
+spot "$tile_b" "$tile_c"
+b_spot_x=$spot_x b_spot_y=$spot_y
+drag "$tile_a" "$tile_b" "$tile_c" "$press_x" "$press_y" "$b_spot_x" "$b_spot_y"
 await_step 2
 
 step="drag B to C"
-marks_find
-read -r x1 y1 x2 y2 rest <<<"$marks"
-[ -n "$y2" ] && [ -z "${rest:-}" ] || fail "not two letters on the screen: $marks"
-# B has stayed where it was; C is the other letter.
-if [ $(((x1 - b_x) * (x1 - b_x) + (y1 - b_y) * (y1 - b_y))) -lt 100 ]; then
-  c_x=$x2 c_y=$y2
-else
-  c_x=$x1 c_y=$y1
-fi
-say "letter C at $c_x,$c_y"
-edge_spot "$tile_c" "$tile_d" "$c_x" "$c_y"
-drag "$b_spot_x" "$b_spot_y" "$spot_x" "$spot_y"
+spot "$tile_c" "$tile_d"
+drag "$tile_b" "$tile_c" "$tile_d" "$b_spot_x" "$b_spot_y" "$spot_x" "$spot_y"
 await_step 3
 
 step="arrow keys"
@@ -309,27 +285,86 @@ await_step 7
 shot "track-built"
 
 step="turn to the depot"
-turn_to_depot
+turn_towards "$tile_depot" 0 "log_has ^Tutorial.step.8.of.15"
 await_step 8
 shot "depot-faced"
 
 step="the loop of track"
-legs=$("$tutorplan" | grep '^leg ' | cut -d' ' -f2-) || fail "tutorplan found no loop"
+wait "$legs_pid" || fail "tutorplan found no loop: $(tail -n 3 "$out/legs.txt")"
+legs=$(grep '^leg ' "$out/legs.txt" | cut -d' ' -f2-)
 [ "$(wc -l <<<"$legs")" = 3 ] || fail "tutorplan did not give three legs: $legs"
-# The loop is laid round the depot, seen from straight above.
-turn_towards "$tile_depot" 60 false
-camera_at_rest
+# Each leg is laid seen from above its first piece; the first from straight above the depot.
+# Prompt 9 comes when the train reaches the smelter, 10 at the warehouse, and 11 when it is
+# back at the smelter round the loop.
 n=8
 while read -r -a leg; do
   step="leg to prompt $((n + 1))"
   say "leg ${leg[*]}"
+  turn_towards "${leg[1]}" $((n == 8 ? 60 : 250)) false
+  camera_at_rest
   lay_leg "${leg[@]}"
   shot "leg-$n"
   n=$((n + 1))
   await_step_fast "$n"
-done < <(head -n 1 <<<"$legs")
+done <<<"$legs"
+
+# The second train: the depot clicked on the globe shows its panel with NEW TRAIN; the
+# train's panel takes the smelter and the warehouse as stops by ADD and a click on each, and
+# DEPART sends it off.
+step="NEW TRAIN"
+turn_towards "$tile_depot" 250 false
+camera_at_rest
+centre_of "$tile_depot"
+say "the depot at $spot_x,$spot_y"
+click "$spot_x" "$spot_y"
+# Probed at its left margin: its middle falls on the letters, which are pale.
+wait_for 20 "the depot panel's NEW TRAIN button" button_at $((new_train_x - 30)) "$(panel_row_y 1)"
+shot "depot-panel"
+click "$new_train_x" "$(panel_row_y 1)"
+await_step 12
+wait_for 20 "the train panel of the new train (its ADD button)" \
+  button_at $((add_x - 12)) "$(panel_row_y 5)"
+shot "new-train"
+
+n=0
+for stop in "$smelter_tile smelter" "$warehouse_tile warehouse"; do
+  read -r stop_tile stop_name <<<"$stop"
+  step="ADD the $stop_name"
+  click "$add_x" "$(panel_row_y $((5 + n)))"
+  centre_of "$stop_tile"
+  say "the $stop_name at $spot_x,$spot_y"
+  click "$spot_x" "$spot_y"
+  n=$((n + 1))
+  await_step $((12 + n))
+done
+shot "route"
+
+step="DEPART"
+click "$depart_x" "$(panel_row_y 8)"
+await_step_fast 15
+shot "departed"
+
+# The last prompt stands for 4 s and 5 more; then the tutorial ends in the menu with its
+# achievement, which the statistics keep when the game quits.
+step="the end of the tutorial"
+menu_shown() {
+  local r g b
+  read -r r g b < <("$xprobe" pixel "$game_window" 20 1000) || return 1
+  [ "$r $g $b" = "39 39 89" ]
+}
+xdotool keydown Tab
+for round in $(seq 40); do
+  menu_shown && break
+  frames 5
+done
+xdotool keyup Tab
+frames 2
+shot "tutorial-ended"
+menu_shown || fail "the menu did not come 200 frames after prompt 15"
+achieved() { grep -q "^achievement a_tutorial " "$userdir/storestats.txt" 2>/dev/null; }
 
 step="quit"
 quit_by_close_button
 [ -e "$userdir/autosave.dat" ] && fail "quitting the tutorial saved its world"
+achieved || fail "the stored statistics lack the achievement a_tutorial"
 passed

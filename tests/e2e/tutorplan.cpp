@@ -5,9 +5,13 @@
 //   leg FR MD TO KEY...
 //
 // the first piece as its tile triple (a Shift-drag from the edge FR|MD to the edge MD|TO) and
-// the arrow keys that extend it piece by piece along the rest of the leg.
+// the arrow keys that extend it piece by piece along the rest of the leg. With "tiles" it
+// prints instead, for every tile of the tutorial world, its centre on its top and its normal
+// in the globe's tile coordinates (radii), which the '/' key's projection puts on the screen:
 //
-//   tutorplan       (the game's data folder is the one the build made)
+//   tile T X Y Z NX NY NZ
+//
+//   tutorplan [tiles]       (the game's data folder is the one the build made)
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -42,12 +46,22 @@ const char* KeyBetween(const Globe& g, const Piece& a, const Piece& b) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   PathingStart(false);
   std::unique_ptr<SolarSystem> ss = TutorSolarSystemBuild();
   if (!ss) {
     fprintf(stderr, "the tutorial world could not be built\n");
     return 1;
+  }
+  if (argc > 1 && std::string(argv[1]) == "tiles") {
+    PathingStop();
+    const Globe& g = ss->m_wlds[WORLD_PLANET]->m_globe;
+    for (int32_t t = 0; t < g.m_sz && g.m_trfs; t++) {
+      const Vec3 p = g.m_trfs[t].GetTranslation(), n = Normalize(g.m_trfs[t].GetZAxis());
+      printf("tile %d %f %f %f %f %f %f\n", t, double(p.x), double(p.y), double(p.z),
+             double(n.x), double(n.y), double(n.z));
+    }
+    return 0;
   }
   Packet out;
   TutorReplay r(ss.get(), &out, TUTOR_LAYOUT);

@@ -202,6 +202,32 @@ TEST_F(ModelDBTest, GeoKeepsTheMeanLengthOfItsLines) {
   EXPECT_EQ(db.m_models[1].lineLength, 0.0f);
 }
 
+// An instanced model's corners name the first vertex equal to each (all bytes, colour too),
+// so the vertex stage shades a shared corner once; a model drawn alone gets no such buffer.
+TEST_F(ModelDBTest, InstancedGeoIndexesEachCornerToTheFirstEqualVertex) {
+  const GeoVertex a = {0, 0, 0, 9, 9, 9, 255}, b = {1, 0, 0, 9, 9, 9, 255};
+  const GeoVertex c = {0, 1, 0, 9, 9, 9, 255}, d = {1, 1, 0, 9, 9, 9, 255};
+  GeoVertex bRed = b;
+  bRed.r = 200;
+  const std::vector<GeoVertex> v = {a, b, c, b, d, c, a, b, bRed, d};  // 2 triangles, 2 lines
+  ASSERT_TRUE(GeoWrite((program / "quad.geo").c_str(), v.data(), 2, 2));
+  ModelDB db;
+  ASSERT_EQ(db.Load("quad.geo", false, 4, 16), 0);
+  const ModelEntry& e = db.m_models[0];
+  ASSERT_NE(e.cornerBuffer, 0u);
+  VLayoutBind(e.layout);
+  EXPECT_EQ(BufferSize(GL_ELEMENT_ARRAY_BUFFER), GLint(v.size() * sizeof(uint32_t)));
+  std::vector<uint8_t> bytes = BufferRead(GL_ELEMENT_ARRAY_BUFFER, v.size() * sizeof(uint32_t));
+  VLayoutBind(0);
+  std::vector<uint32_t> got(v.size());
+  memcpy(got.data(), bytes.data(), bytes.size());
+  EXPECT_EQ(got, (std::vector<uint32_t>{0, 1, 2, 1, 4, 2, 0, 1, 8, 4}));
+
+  WriteGeo(program / "alone.geo", 2, 2);
+  ASSERT_EQ(db.Load("alone.geo", false, 1, 16), 1);
+  EXPECT_EQ(db.m_models[1].cornerBuffer, 0u);
+}
+
 TEST_F(ModelDBTest, EmptyAndLinesOnlyModelsLoad) {
   WriteGeo(program / "empty.geo", 0, 0);
   WriteGeo(program / "lines.geo", 0, 2);

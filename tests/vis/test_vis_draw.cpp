@@ -366,9 +366,23 @@ TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLine
   ASSERT_EQ(drawn.model, model);
   EXPECT_EQ(drawn.triangles, 2);
   ASSERT_EQ(drawn.lines, 5);
-  std::vector<GeoVertex> got(3 * 2 + 2 * 5);
+  // The corners in drawing order, through the index buffer; each distinct vertex stored once.
+  std::vector<uint32_t> corners(3 * 2 + 2 * 5);
+  VLayoutBind(drawn.layout);
+  glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(corners.size() * sizeof(uint32_t)),
+                     corners.data());
+  VLayoutBind(0);
+  GLint vertexBytes = 0;
   glBindBuffer(GL_ARRAY_BUFFER, GLuint(drawn.vbuffer));
-  glGetBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(got.size() * sizeof(GeoVertex)), got.data());
+  glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &vertexBytes);
+  EXPECT_EQ(vertexBytes, GLint(7 * sizeof(GeoVertex)));  // a, b, c, d, aClear, bClear, aOther
+  std::vector<GeoVertex> stored(size_t(vertexBytes) / sizeof(GeoVertex));
+  glGetBufferSubData(GL_ARRAY_BUFFER, 0, vertexBytes, stored.data());
+  std::vector<GeoVertex> got;
+  for (uint32_t i : corners) {
+    ASSERT_LT(i, stored.size());
+    got.push_back(stored[i]);
+  }
   const std::vector<std::pair<float, uint8_t>> expect = {  // (x, alpha) of each vertex in turn
       {0, 255}, {1, 255}, {0, 255}, {1, 255}, {1, 255}, {0, 255}, {0, 255}, {1, 255},
       {0, 128}, {1, 128}, {1, 128}, {0, 128}, {0, 255}, {1, 255}, {0, 255}, {1, 255}};

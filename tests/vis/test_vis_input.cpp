@@ -300,9 +300,52 @@ TEST_F(VisInput, AShiftDragBesideAMuchHigherTileLaysThePieceUnderTheMouse) {
       snprintf(expected, sizeof expected, "addrails globe=0 fr=%d md=%d to=%d", a, md, b);
       EXPECT_EQ(SentOf("addrails"), Texts{expected});
       EXPECT_FALSE(log.Saw("No track"));
+      snprintf(expected, sizeof expected, "lays the piece from tile %d over %d to %d.", a, md, b);
+      EXPECT_TRUE(log.Saw(expected));
     }
   }
   EXPECT_GE(tried, 8) << "the generated planet has steep places";
+}
+
+// The '/' key tells a play-through where it points: the tile, the edge a press there takes
+// with the neighbour across it, and a projection that puts any point of the globe on the
+// window, so that a test can aim at a tile's edge at once instead of searching for it.
+TEST_F(VisInput, SlashLogsTheTileTheEdgeAndAProjectionThatFindsThePointAgain) {
+  constexpr uint32_t SLASH = 56;
+  const Globe& g = Planet().m_globe;
+  const struct {
+    int32_t tile, edge;
+    float part;
+  } cases[] = {{100, 0, 0.4f}, {100, 3, 0.1f}, {777, 5, 0.45f}, {2000, 2, 0.25f}};
+  for (const auto& c : cases) {
+    const int32_t n = g.m_nodes[c.tile].neighbours[c.edge];
+    SCOPED_TRACE("tile " + std::to_string(c.tile) + " towards " + std::to_string(n));
+    Vec3 normal;
+    const Vec3 q = Towards(c.tile, n, c.part, &normal);
+    Aim(q, normal);
+    LogCapture log;
+    Press(SLASH);
+    Release(SLASH);
+    EXPECT_TRUE(log.Saw("tile " + std::to_string(c.tile) + ":"));
+    EXPECT_TRUE(log.Saw("edge " + std::to_string(c.edge) + " to tile " + std::to_string(n)));
+    float m[16] = {};
+    int32_t w = 0, h = 0, read = 0;
+    for (const std::string& l : log.lines) {
+      if (l.rfind("clip ", 0) != 0) continue;
+      read = sscanf(l.c_str(), "clip %d %d %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f", &w,
+                    &h, &m[0], &m[1], &m[2], &m[3], &m[4], &m[5], &m[6], &m[7], &m[8], &m[9],
+                    &m[10], &m[11], &m[12], &m[13], &m[14], &m[15]);
+    }
+    ASSERT_EQ(read, 18);
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1080);
+    // Column-major, points as column vectors; x and y in points from the window's bottom left.
+    const float cw = m[3] * q.x + m[7] * q.y + m[11] * q.z + m[15];
+    const float x = (m[0] * q.x + m[4] * q.y + m[8] * q.z + m[12]) / cw;
+    const float y = (m[1] * q.x + m[5] * q.y + m[9] * q.z + m[13]) / cw;
+    EXPECT_NEAR((x + 1.0f) * 0.5f * float(w), float(vis->m_mouseX), 1.0f);
+    EXPECT_NEAR((y + 1.0f) * 0.5f * float(h), float(vis->m_mouseY), 1.0f);
+  }
 }
 
 // A drag is ended by the Shift key too, at the edge under the mouse then; drags that cannot
