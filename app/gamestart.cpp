@@ -125,10 +125,20 @@ void GameSaveFind(Game& game) {
   LOGI("We have %s in progress.", game.inProgress ? "a game" : "no game");
 }
 
+int32_t GameMenuItemOf(const char* choice) {
+  for (int32_t item = 0; item < c_menuItemCount; item++)
+    if (strcmp(choice, menuItemTexts[item]) == 0) return item;
+  return -1;
+}
+
+bool GameMenuItemStarts(int32_t item) {
+  return item == MENU_TUTORIAL || item == MENU_RESUME || item == MENU_NEW_GAME;
+}
+
 void GameMenuChosen(Game& game, const char* choice) {
-  auto is = [choice](MenuItem item) { return strcmp(choice, menuItemTexts[item]) == 0; };
-  if (is(MENU_TUTORIAL) || is(MENU_RESUME) || is(MENU_NEW_GAME)) game.startPending = true;
-  if (is(MENU_CUSTOMISE)) game.inProgress = false;
+  const int32_t item = GameMenuItemOf(choice);
+  if (GameMenuItemStarts(item)) game.startPending = true;
+  if (item == MENU_CUSTOMISE) game.inProgress = false;
 }
 
 bool GameShouldSave(const Game& game) {

@@ -25,9 +25,8 @@
 #include "planet/extrude.h"
 #include "sim/solarsys.h"
 #include "sim/wld.h"
-#include "tests/engine/gl_context.h"
-#include "tests/support/png_write.h"
 #include "tests/support/temp_dir.h"
+#include "tests/vis/screenshot.h"
 #include "vis/overlay.h"
 #include "vis/vis.h"
 
@@ -428,17 +427,14 @@ namespace {
 // picture is kept in test-output/ of the build tree for a person to look at.
 TEST(OverlayScreenshot, ConsoleAndOptionsOverTheGame) {
   constexpr int w = 1280, h = 720;
-  GLContext gl;
-  ASSERT_TRUE(GLContextCreate(&gl, w, h));
-  const fs::path build = fs::path(QM_TEST_DATA_DIR).parent_path();
-  const fs::path out = build / "test-output";
-  const fs::path user = out / "overlay-screenshot-user";
+  ScreenshotWindow shot(w, h);
+  const fs::path user = shot.out / "overlay-screenshot-user";
   fs::create_directories(user);
-  FileSetFolders(user.c_str(), build.c_str());
+  ASSERT_TRUE(shot.Open(user));
 
   SolarSystem ss("Sol", false);
   World& world = *ss.m_wlds[WORLD_PLANET];
-  const std::string dump = (build / "data/planets/planet4.dump").string();
+  const std::string dump = (shot.build / "data/planets/planet4.dump").string();
   const std::string geo = (user / "plntx.geo").string(), top = (user / "plntx.top").string();
   char settings[3][c_extrudeSettingsLineBytes] = {"variant=5", "moon=0", ""};
   ASSERT_EQ(extrude_planet(dump.c_str(), geo.c_str(), top.c_str(), settings), 0);
@@ -467,7 +463,6 @@ TEST(OverlayScreenshot, ConsoleAndOptionsOverTheGame) {
     o.ToggleWindow(OVERLAY_DEBUG);
     o.m_debug = 1u << OVERLAY_DEBUG_FPS;  // the frame-time box beside the Debug window
 
-    std::vector<uint8_t> rgba(size_t(w) * h * 4);
     for (int frame = 0; frame < 2; frame++) {
       o.InputBegin();
       InputState state = {};
@@ -478,21 +473,16 @@ TEST(OverlayScreenshot, ConsoleAndOptionsOverTheGame) {
       vis.Draw(&ss, nullptr);
       vis.GuiDraw();
     }
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    EXPECT_TRUE(PngWriteBottomUp((out / "overlay-windows.png").string(), w, h, rgba));
-    auto at = [&](int x, int y) { return rgba.data() + 4 * (size_t(h - 1 - y) * w + size_t(x)); };
+    EXPECT_TRUE(shot.Save("overlay-windows.png"));
     // The options' title bar is the header blue; the console's title bar too, at the top left.
-    const uint8_t* optionsTitle = at(w / 2, (h - 404) / 2 + 30);
+    const uint8_t* optionsTitle = shot.At(w / 2, (h - 404) / 2 + 30);
     EXPECT_GT(optionsTitle[2], optionsTitle[0] + 60);
-    const uint8_t* consoleTitle = at(400, 30);
+    const uint8_t* consoleTitle = shot.At(400, 30);
     EXPECT_GT(consoleTitle[2], consoleTitle[0] + 60);
     // White text in the console body.
-    int white = 0;
-    for (int y = 50; y < 200; y++)
-      for (int x = 4; x < 400; x++) white += at(x, y)[0] > 230 && at(x, y)[1] > 230;
-    EXPECT_GT(white, 200);
+    auto white = [](const uint8_t* p) { return p[0] > 230 && p[1] > 230; };
+    EXPECT_GT(shot.Count(4, 50, 400, 200, white), 200);
   }
-  GLContextDestroy(&gl);
 }
 
 }  // namespace
