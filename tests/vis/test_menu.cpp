@@ -277,12 +277,10 @@ TEST(MenuScreenshot, MainAndCustomisePages) {
 // The program's Vis draws its first menu frame with no more than the menu needs, and loads
 // what only a game draws (the models, the star field) right after that frame.
 TEST(MenuFirstFrame, WorldAssetsLoadOnceTheFirstFrameIsDrawn) {
-  GLContext gl;
-  ASSERT_TRUE(GLContextCreate(&gl, 320, 200));
-  const fs::path build = fs::path(QM_TEST_DATA_DIR).parent_path();
+  ScreenshotWindow window(320, 200);
   TempDir user("qm-menu-first");
   ASSERT_TRUE(user);
-  FileSetFolders(user.c_str(), build.c_str());
+  ASSERT_TRUE(window.Open(user.c_str()));
   {
     Vis vis(1920, 1080, VIS_START_MENU);
     EXPECT_NE(vis.m_programs[VIS_PR_TEXT], 0u);
@@ -300,7 +298,6 @@ TEST(MenuFirstFrame, WorldAssetsLoadOnceTheFirstFrameIsDrawn) {
     EXPECT_STREQ(vis.MenuUpdate(0.016f, VisMenuShell{}), "");
     EXPECT_EQ(vis.m_modelDB.m_modelCount, models);  // once
   }
-  GLContextDestroy(&gl);
 }
 
 }  // namespace
