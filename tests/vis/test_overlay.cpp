@@ -26,6 +26,7 @@
 #include "sim/wld.h"
 #include "tests/support/temp_dir.h"
 #include "tests/vis/screenshot.h"
+#include "tests/vis/sim_queue.h"
 #include "vis/overlay.h"
 #include "vis/vis.h"
 
@@ -294,25 +295,13 @@ TEST_F(OverlayInVis, QuitGameAsksToQuitAndLeavesTheWindowOpen) {
 // A panel button's command goes out once, with the shown globe; "Quit Game" ends the frames.
 TEST_F(OverlayInVis, GameFramePostsTheCommandOnceAndHonoursQuit) {
   PacketQueueReset();
-  auto sent = [] {
-    std::vector<std::string> out;
-    Packet p;
-    while (PacketQueueReceive(PACKET_SIDE_SIM, &p)) {
-      char text[1024];
-      while (p.m_readPos < p.m_size) {
-        p.Read(text, sizeof text, 0);
-        out.push_back(text);
-      }
-    }
-    return out;
-  };
   vis->m_shownGlobe = 1;
   vis->m_overlay->m_command.Assign("routeclear train=2");
   EXPECT_TRUE(vis->Update(0.016f, 4, 1.0f / 240, nullptr, nullptr));
-  EXPECT_EQ(sent(), std::vector<std::string>{"routeclear train=2 globe=1"});
+  EXPECT_EQ(SimQueueTake(), std::vector<std::string>{"routeclear train=2 globe=1"});
   EXPECT_EQ(vis->m_overlay->m_command.length, 0);
   EXPECT_TRUE(vis->Update(0.016f, 4, 1.0f / 240, nullptr, nullptr));
-  EXPECT_TRUE(sent().empty());
+  EXPECT_TRUE(SimQueueTake().empty());
   vis->m_overlay->m_quitRequest = 1;
   EXPECT_FALSE(vis->Update(0.016f, 4, 1.0f / 240, nullptr, nullptr));
   PacketQueueReset();
