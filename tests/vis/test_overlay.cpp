@@ -22,11 +22,11 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/packet.h"
-#include "planet/extrude.h"
 #include "sim/solarsys.h"
 #include "sim/wld.h"
 #include "tests/support/temp_dir.h"
 #include "tests/vis/screenshot.h"
+#include "tests/vis/sim_queue.h"
 #include "vis/overlay.h"
 #include "vis/vis.h"
 
@@ -295,25 +295,13 @@ TEST_F(OverlayInVis, QuitGameAsksToQuitAndLeavesTheWindowOpen) {
 // A panel button's command goes out once, with the shown globe; "Quit Game" ends the frames.
 TEST_F(OverlayInVis, GameFramePostsTheCommandOnceAndHonoursQuit) {
   PacketQueueReset();
-  auto sent = [] {
-    std::vector<std::string> out;
-    Packet p;
-    while (PacketQueueReceive(PACKET_SIDE_SIM, &p)) {
-      char text[1024];
-      while (p.m_readPos < p.m_size) {
-        p.Read(text, sizeof text, 0);
-        out.push_back(text);
-      }
-    }
-    return out;
-  };
   vis->m_shownGlobe = 1;
   vis->m_overlay->m_command.Assign("routeclear train=2");
   EXPECT_TRUE(vis->Update(0.016f, 4, 1.0f / 240, nullptr, nullptr));
-  EXPECT_EQ(sent(), std::vector<std::string>{"routeclear train=2 globe=1"});
+  EXPECT_EQ(SimQueueTake(), std::vector<std::string>{"routeclear train=2 globe=1"});
   EXPECT_EQ(vis->m_overlay->m_command.length, 0);
   EXPECT_TRUE(vis->Update(0.016f, 4, 1.0f / 240, nullptr, nullptr));
-  EXPECT_TRUE(sent().empty());
+  EXPECT_TRUE(SimQueueTake().empty());
   vis->m_overlay->m_quitRequest = 1;
   EXPECT_FALSE(vis->Update(0.016f, 4, 1.0f / 240, nullptr, nullptr));
   PacketQueueReset();
@@ -434,21 +422,10 @@ TEST(OverlayScreenshot, ConsoleAndOptionsOverTheGame) {
 
   SolarSystem ss("Sol", false);
   World& world = *ss.m_wlds[WORLD_PLANET];
-  const std::string dump = (shot.build / "data/planets/planet4.dump").string();
-  const std::string geo = (user / "plntx.geo").string(), top = (user / "plntx.top").string();
-  char settings[3][c_extrudeSettingsLineBytes] = {"variant=5", "moon=0", ""};
-  ASSERT_EQ(extrude_planet(dump.c_str(), geo.c_str(), top.c_str(), settings), 0);
-  ASSERT_GT(world.LoadTopology(top.c_str()), 0);
+  ASSERT_TRUE(shot.PlanetLoad(world));
   {
     Vis vis(1920, 1080);
-    ASSERT_EQ(vis.LoadGlobeModel(WORLD_PLANET, "plntx.geo", &world), 1);
-    world.m_globe.SetTileTransforms(vis.m_globeTileFrames[WORLD_PLANET]);
-    vis.Reset();
-    vis.m_menuMode = VIS_MENU_GAME;
-    vis.UpdateWindowSize();
-    vis.m_camera.m_targetDistance = vis.m_camera.m_distance = 1.8f;
-    vis.m_camera.m_spinTarget = vis.m_camera.m_spin = Vec3{0, 0, 0};
-    vis.m_camera.Update(1, 1.0f / 240, world.m_globe.m_radius);
+    ASSERT_TRUE(ScreenshotWindow::GameView(vis, world, 1.8f));
     Overlay& o = *vis.m_overlay;
     o.m_masterVolume = 0.8f;
     o.m_musicVolume = 0.4f;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/files.h"
-#include "planet/extrude.h"
 #include "sim/solarsys.h"
 #include "sim/stations.h"
 #include "sim/wld.h"
@@ -35,22 +34,11 @@ TEST(VisScreenshot, LabelsBubblesHelpScoresAndTickerShowOverThePlanet) {
 
   SolarSystem ss("Sol", false);
   World& w = *ss.m_wlds[WORLD_PLANET];
-  const std::string dump = (shot.build / "data/planets/planet4.dump").string();
-  const std::string geo = (user / "plntx.geo").string(), top = (user / "plntx.top").string();
-  char settings[3][c_extrudeSettingsLineBytes] = {"variant=5", "moon=0", ""};
-  ASSERT_EQ(extrude_planet(dump.c_str(), geo.c_str(), top.c_str(), settings), 0);
-  ASSERT_GT(w.LoadTopology(top.c_str()), 0);
+  ASSERT_TRUE(shot.PlanetLoad(w));
 
   {
     Vis vis(1920, 1080);
-    ASSERT_EQ(vis.LoadGlobeModel(WORLD_PLANET, "plntx.geo", &w), 1);
-    w.m_globe.SetTileTransforms(vis.m_globeTileFrames[WORLD_PLANET]);
-    vis.Reset();
-    vis.m_menuMode = VIS_MENU_GAME;
-    vis.UpdateWindowSize();
-    vis.m_camera.m_targetDistance = vis.m_camera.m_distance = 1.6f;
-    vis.m_camera.m_spinTarget = vis.m_camera.m_spin = Vec3{0, 0, 0};
-    vis.m_camera.Update(1, 1.0f / 240, w.m_globe.m_radius);
+    ASSERT_TRUE(ScreenshotWindow::GameView(vis, w, 1.6f));
 
     // Stations around the tile in the middle of the view.
     const Globe& g = w.m_globe;
