@@ -82,6 +82,7 @@ static bool GameResume(Game& game, Vis& vis, double startMs) {
 bool GameStart(Game& game, Vis& vis, const NewGameSettings& settings) {
   const double startMs = TimerGetMs();
   LOGI("play");
+  vis.WorldAssetsLoad();  // a choice made before the first menu frame was shown
   GameTutorDrop(game);
   if (game.solarSystem) {
     LOGI("We already have a world in memory. Continue using that one.");
@@ -104,6 +105,7 @@ bool GameStart(Game& game, Vis& vis, const NewGameSettings& settings) {
 bool GameStartTutorial(Game& game, Vis& vis) {
   const double startMs = TimerGetMs();
   ASSERT(!game.solarSystem);  // the menu dropped the game before
+  vis.WorldAssetsLoad();
   GameDestroy(game);
   vis.Reset();
   game.solarSystem = SolarSystemGenerateTutorial();
@@ -123,10 +125,20 @@ void GameSaveFind(Game& game) {
   LOGI("We have %s in progress.", game.inProgress ? "a game" : "no game");
 }
 
+int32_t GameMenuItemOf(const char* choice) {
+  for (int32_t item = 0; item < c_menuItemCount; item++)
+    if (strcmp(choice, menuItemTexts[item]) == 0) return item;
+  return -1;
+}
+
+bool GameMenuItemStarts(int32_t item) {
+  return item == MENU_TUTORIAL || item == MENU_RESUME || item == MENU_NEW_GAME;
+}
+
 void GameMenuChosen(Game& game, const char* choice) {
-  auto is = [choice](MenuItem item) { return strcmp(choice, menuItemTexts[item]) == 0; };
-  if (is(MENU_TUTORIAL) || is(MENU_RESUME) || is(MENU_NEW_GAME)) game.startPending = true;
-  if (is(MENU_CUSTOMISE)) game.inProgress = false;
+  const int32_t item = GameMenuItemOf(choice);
+  if (GameMenuItemStarts(item)) game.startPending = true;
+  if (item == MENU_CUSTOMISE) game.inProgress = false;
 }
 
 bool GameShouldSave(const Game& game) {

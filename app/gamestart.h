@@ -2,6 +2,8 @@
 // simulation's outgoing packet and the shell's state the menu shows. The menu's choices start
 // a game here (resume, new game, the tutorial world) and the shut-down saves it here.
 #pragma once
+#include <cstdint>
+
 #include "engine/packet.h"
 
 struct NewGameSettings;
@@ -26,8 +28,12 @@ constexpr const char* c_gameTutorialName = "Sandbox";
 
 // Whether a saved game waits (inProgress), with one log line; once at start-up.
 void GameSaveFind(Game& game);
-// A menu item chosen: TUTORIAL, RESUME and NEW GAME make a start pending, CUSTOMIZE PLANET
-// leaves the game in progress behind; others change nothing.
+// The main-menu item (a MenuItem) whose whole text is `choice`, or -1 for none.
+int32_t GameMenuItemOf(const char* choice);
+// Whether choosing the item starts a game: TUTORIAL, RESUME and NEW GAME.
+bool GameMenuItemStarts(int32_t item);
+// A menu item chosen: a start becomes pending, CUSTOMIZE PLANET leaves the game in progress
+// behind; others change nothing.
 void GameMenuChosen(Game& game, const char* choice);
 
 // RESUME and NEW GAME: continue the game in memory, else load the saved one, else generate a

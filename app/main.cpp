@@ -67,7 +67,7 @@ int main() {
     WindowIconBuild(mainIcon);
     WindowSetIcon(c_windowIconSize, c_windowIconSize, mainIcon);
     LOGI("Desktop %dx%d.", desktopWidth, desktopHeight);
-    vis = new Vis(desktopWidth, desktopHeight);
+    vis = new Vis(desktopWidth, desktopHeight, VIS_START_MENU);
     vis->RandomizeCustomizeOptions();  // the random variant and the hues of a new planet
     MainStoreLinksBind(&vis->m_links);
     port = new GamePort(vis);

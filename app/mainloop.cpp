@@ -1,12 +1,12 @@
 #include "app/mainloop.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "app/crashguard.h"
 #include "app/gamestart.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "vis/menu.h"
 
 int MainStepCount(double dt, bool accelerated, bool slowMotion) {
   int steps = 1;
@@ -47,10 +47,6 @@ const char* MainMenuChoiceDue(MainLoop* loop) {
   return loop->menuChoiceDelay <= 0 ? loop->pendingMenuChoice : nullptr;
 }
 
-static bool MenuChoiceIs(const char* choice, const char* item) {
-  return strncmp(choice, item, strlen(item)) == 0;
-}
-
 // The choices that leave the current game behind also remove its saved copy, so a later
 // RESUME cannot bring it back.
 static void MainDeleteCurrentGame(FramePort& port) {
@@ -60,17 +56,13 @@ static void MainDeleteCurrentGame(FramePort& port) {
 }
 
 void MainMenuChoiceAct(FramePort& port, const char* choice) {
-  if (MenuChoiceIs(choice, "TUTORIAL")) {
+  const int32_t item = GameMenuItemOf(choice);
+  // For CUSTOMIZE PLANET that is all: the menu has opened the customise page itself.
+  if (item == MENU_TUTORIAL || item == MENU_CUSTOMISE || item == MENU_NEW_GAME)
     MainDeleteCurrentGame(port);
-    if (port.StartTutorial()) port.SetMenuMode(VIS_MENU_GAME);
-  } else if (MenuChoiceIs(choice, "RESUME")) {
-    if (port.StartGame()) port.SetMenuMode(VIS_MENU_GAME);
-  } else if (MenuChoiceIs(choice, "CUSTOMIZE")) {
-    MainDeleteCurrentGame(port);  // the menu has opened the customise page itself
-  } else if (MenuChoiceIs(choice, "NEW GAME")) {
-    MainDeleteCurrentGame(port);
-    if (port.StartGame()) port.SetMenuMode(VIS_MENU_GAME);
-  }
+  if (!GameMenuItemStarts(item)) return;
+  const bool started = item == MENU_TUTORIAL ? port.StartTutorial() : port.StartGame();
+  if (started) port.SetMenuMode(VIS_MENU_GAME);
 }
 
 struct GameFrame {

@@ -82,8 +82,9 @@ double MainPaceWaitMs(MainLoop* loop, double nowMs, double periodMs);
 void MainMenuChoicePick(MainLoop* loop, const char* text);
 // Counts down at a frame's end; returns the choice to act on now, or null.
 const char* MainMenuChoiceDue(MainLoop* loop);
-// TUTORIAL, RESUME, CUSTOMIZE and NEW GAME by their leading characters; other items (GUIDE,
-// LEADERBOARD, CREDITS) act inside the menu, so nothing happens here.
+// TUTORIAL, RESUME, CUSTOMIZE and NEW GAME, known by their whole text (GameMenuItemOf) as the
+// shell's state knows them; other items (GUIDE, LEADERBOARD, CREDITS) act inside the menu, so
+// nothing happens here.
 void MainMenuChoiceAct(FramePort& port, const char* choice);
 
 // One game frame inside the crash guard: simulation, then visualisation, then the Tutor.

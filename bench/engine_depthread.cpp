@@ -34,21 +34,28 @@ double SecondsOf(Call call) {
 // Frames per run: each is a clear and a swap of milliseconds around microseconds timed.
 constexpr int c_framesPerRun = 500;
 
-// A frame's clear, the read-back of the pixel under the mouse, and the swap, so every collect
-// maps a buffer that the frame before filled. Only the collect is timed.
-void DepthReadCollectAfterRequest(benchmark::State& state) {
+// Runs the benchmark's frames where a window can be had: `frame` does one frame's work, adds
+// what it reads back to `sum` (kept from the optimiser) and returns the seconds it timed.
+template <typename Frame>
+void DepthReadFrames(benchmark::State& state, Frame frame) {
   if (!DepthContext()) {
     state.SkipWithError("no GL context (set DISPLAY)");
     return;
   }
   float sum = 0.0f;
-  for (auto _ : state) {
+  for (auto _ : state) state.SetIterationTime(frame(sum));
+  benchmark::DoNotOptimize(sum);
+}
+
+// A frame's clear, the read-back of the pixel under the mouse, and the swap, so every collect
+// maps a buffer that the frame before filled. Only the collect is timed.
+void DepthReadCollectAfterRequest(benchmark::State& state) {
+  DepthReadFrames(state, [](float& sum) {
     GraphicsClear(0, 0, 0, 1, 0.5f, 0, false);
     DepthReadRequest(320, 180, false);
     WindowSwap();
-    state.SetIterationTime(SecondsOf([&] { sum += DepthReadCollect(false); }));
-  }
-  benchmark::DoNotOptimize(sum);
+    return SecondsOf([&] { sum += DepthReadCollect(false); });
+  });
 }
 BENCHMARK(DepthReadCollectAfterRequest)
     ->Unit(benchmark::kMicrosecond)
@@ -58,18 +65,13 @@ BENCHMARK(DepthReadCollectAfterRequest)
 // The request after a frame's drawing, timed alone in wall time: a GPU only queues the copy,
 // while llvmpipe (Xvfb) rasterises the pending frame before it copies the pixel.
 void DepthReadRequestAfterClear(benchmark::State& state) {
-  if (!DepthContext()) {
-    state.SkipWithError("no GL context (set DISPLAY)");
-    return;
-  }
-  float sum = 0.0f;
-  for (auto _ : state) {
+  DepthReadFrames(state, [](float& sum) {
     GraphicsClear(0, 0, 0, 1, 0.5f, 0, false);
-    state.SetIterationTime(SecondsOf([] { DepthReadRequest(320, 180, false); }));
+    const double seconds = SecondsOf([] { DepthReadRequest(320, 180, false); });
     sum += DepthReadCollect(false);
     WindowSwap();
-  }
-  benchmark::DoNotOptimize(sum);
+    return seconds;
+  });
 }
 BENCHMARK(DepthReadRequestAfterClear)
     ->Unit(benchmark::kMicrosecond)

@@ -40,30 +40,28 @@ struct OverlayLoad : Gui {
     Build();
     Gui::Render();
   }
+  // A panel of 30 lines over 10 buttons: `label` formats line i from i and i * 17 (it may use
+  // the first alone), `button` the label of button i.
+  void ListWindow(const char* title, const char* id, float x, const char* label,
+                  const char* button) {
+    char line[64];
+    WindowBegin(title, id, x, 8, 240, 400, 0);
+    for (int i = 0; i < 30; i++) {
+      snprintf(line, sizeof line, label, i, i * 17);
+      Label(line);
+    }
+    for (int i = 0; i < 10; i++) {
+      snprintf(line, sizeof line, button, i);
+      ImGui::Button(line);
+    }
+    WindowEnd();
+  }
   // The windows alone, as the library builds and tessellates them, without any GL.
   void Build() {
     ImGui::SetCurrentContext(m_context);
+    ListWindow("Train07", "train", 8, "- Coal %d: %d", "SET##%d");
+    ListWindow("Station", "station", 256, "Passenger-%02d waits", "SHOW##%d");
     char line[64];
-    WindowBegin("Train07", "train", 8, 8, 240, 400, 0);
-    for (int i = 0; i < 30; i++) {
-      snprintf(line, sizeof line, "- Coal %d: %d", i, i * 17);
-      Label(line);
-    }
-    for (int i = 0; i < 10; i++) {
-      snprintf(line, sizeof line, "SET##%d", i);
-      ImGui::Button(line);
-    }
-    WindowEnd();
-    WindowBegin("Station", "station", 256, 8, 240, 400, 0);
-    for (int i = 0; i < 30; i++) {
-      snprintf(line, sizeof line, "Passenger-%02d waits", i);
-      Label(line);
-    }
-    for (int i = 0; i < 10; i++) {
-      snprintf(line, sizeof line, "SHOW##%d", i);
-      ImGui::Button(line);
-    }
-    WindowEnd();
     WindowBegin("Economy", "economy", 722, 8, 672, 336, 0);
     for (int s = 0; s < 10; s++) {
       snprintf(line, sizeof line, "##series%d", s);

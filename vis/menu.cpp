@@ -78,6 +78,7 @@ const char* Vis::MenuUpdate(float dt, VisMenuShell shell) {
   m_menu.mouseY = int32_t(state.m_mouseY);
   MenuDraw(dt);
   if (!m_headless) WindowSwap();
+  WorldAssetsLoad();  // once, after the first menu frame is on its way to the screen
   return "";
 }
 

@@ -59,7 +59,7 @@ Vis::Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start)
   m_modelDB.SetFolder("data/props");
   m_modelDB.SetSRGB(m_sRGB);
 
-  ProgramsCreate();
+  ProgramsCreate(true);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);  // every model runs counter-clockwise seen from outside
   glDepthFunc(GL_LEQUAL);
@@ -69,9 +69,6 @@ Vis::Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start)
   else
     glDisable(GL_FRAMEBUFFER_SRGB);
 
-  SoundsLoad();
-  ModelsLoad();
-
   int32_t w = 0, h = 0;
   WindowGetSize(w, h);
   m_winWidth = w;
@@ -80,9 +77,7 @@ Vis::Vis(int32_t desktopWidth, int32_t desktopHeight, VisStart start)
   m_pixelScale = scale > 0.0f ? scale : 1.0f;
   FrameTimeReset();
   DepthReadInit();
-  CreateStars(VIS_STAR_RADIUS);
-
-  TrailBufferCreate();
+  if (start == VIS_START_FULL) WorldAssetsLoad();
   m_constructed = 1;
 }
 

@@ -279,8 +279,13 @@ struct VisGlobeDraw {
 };
 
 // A headless Vis makes no GL object, loads no asset and writes no settings: the frame's
-// logic, the events and the camera run without a window (tests, tools).
-enum VisStart : int32_t { VIS_START_FULL, VIS_START_HEADLESS };
+// logic, the events and the camera run without a window (tests, tools). A Vis started for the
+// menu makes what the menu draws with (its program, the settings, the window's state) and
+// leaves what only a game needs (the world's programs, sounds, models, the star field, the
+// trail buffer) to WorldAssetsLoad, which the first menu frame calls once it has been shown:
+// the player looks at the menu while the rest loads. A full Vis loads everything as it is
+// made.
+enum VisStart : int32_t { VIS_START_FULL, VIS_START_HEADLESS, VIS_START_MENU };
 
 // What the world drawing leaves out of its instanced draws: instances whose bounding sphere
 // lies outside the view or wholly behind the world's surface (where the vertex stage's clip
@@ -311,6 +316,7 @@ struct Vis {
   int32_t m_desktopWidth = 0, m_desktopHeight = 0;
   uint8_t m_headless = 0;
   uint8_t m_constructed = 0;
+  uint8_t m_worldAssetsLoaded = 0;  // by WorldAssetsLoad (vis_assets.cpp)
   uint8_t m_sRGB = 0;  // the sRGB option as it was at start and the framebuffer supports it
   Overlay* m_overlay = nullptr;        // owned
   Gui* m_gui = nullptr;  // the GUI that sees input before the game (the Overlay's); null none
@@ -432,7 +438,11 @@ struct Vis {
   void SettingsKeep();
 
   // vis_assets.cpp
-  void ProgramsCreate();
+  // The world's programs, the sounds, the models, the star field and the trail buffer, once;
+  // nothing headless. A game start calls it before it loads a world, whatever the menu did.
+  void WorldAssetsLoad();
+  // The menu's programs and the uniform buffers (menu), or every other program.
+  void ProgramsCreate(bool menu);
   void ProgramsDelete();
   void TrailBufferCreate();
   void TrailBufferDelete();

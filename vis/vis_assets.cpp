@@ -121,11 +121,34 @@ const char* const visSoundNames[VIS_SOUND_COUNT] = {
     "townthemeraw", "diesel", "rocket", "destroy", "globeswitch", "newtrack",
     "brake0",       "brake1", "routeset", "tick", "ting", "confirm"};
 
-void Vis::ProgramsCreate() {
-  for (int i = 0; i < VIS_SHADER_COUNT; i++)
+void Vis::WorldAssetsLoad() {
+  if (m_headless || m_worldAssetsLoaded) return;
+  m_worldAssetsLoaded = 1;
+  ProgramsCreate(false);
+  SoundsLoad();
+  ModelsLoad();
+  CreateStars(VIS_STAR_RADIUS);
+  TrailBufferCreate();
+}
+
+// The menu draws with the text program alone; the others wait for the world's assets.
+static bool VisProgramForMenu(int p) { return p == VIS_PR_TEXT; }
+
+void Vis::ProgramsCreate(bool menu) {
+  // The shaders that this set's programs use and that are not loaded yet. A shader that both
+  // sets use and that failed is tried (and reported) again with the second.
+  bool wanted[VIS_SHADER_COUNT] = {};
+  for (int p = 0; p < VIS_PROGRAM_COUNT; p++) {
+    if (VisProgramForMenu(p) != menu) continue;
+    for (int s = 0; s < visPrograms[p].shaderCount; s++) wanted[visPrograms[p].shaders[s]] = true;
+  }
+  for (int i = 0; i < VIS_SHADER_COUNT; i++) {
+    if (!wanted[i] || m_shaders[i]) continue;
     m_shaders[i] = ShaderLoad(ShaderType(visShaders[i].kind), visShaders[i].file,
                               visShaders[i].defines);
+  }
   for (int p = 0; p < VIS_PROGRAM_COUNT; p++) {
+    if (VisProgramForMenu(p) != menu) continue;
     const VisProgramDef& def = visPrograms[p];
     GraphicsId shaders[3] = {};
     bool complete = true;
@@ -143,6 +166,7 @@ void Vis::ProgramsCreate() {
       ProgramBindBlock(m_programs[p], block.name, unsigned(block.binding));
     }
   }
+  if (!menu) return;
   for (int b = 0; b < VIS_CBUFFER_COUNT; b++)
     m_cbuffers[b] = CBufferCreate(visBlocks[b].bytes, nullptr, true);
 }

@@ -181,6 +181,7 @@ TEST_F(MainLoopFrames, EachChoiceActsAsItsItemSays) {
       {"GUIDE", "", true, VIS_MENU_MAIN},
       {"LEADERBOARD", "", true, VIS_MENU_MAIN},
       {"CREDITS", "", true, VIS_MENU_CREDITS},
+      {"RESUME", "", true, VIS_MENU_MAIN},  // only an item's whole text is that item
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.choice);

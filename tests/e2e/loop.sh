@@ -2,6 +2,9 @@
 # with a Shift-drag and the arrow keys. Sourced after lib.sh; needs $e2eplan and the plan_*
 # values of `e2eplan loop` (plan.txt).
 
+# Arrow keys sent between two frames when track is laid (lay_track).
+keys_per_frame=${keys_per_frame:-1}
+
 # Samples of the screen: "x y tile" for every point at which the '/' key named the tile.
 samples=()
 probe() { # x y
@@ -253,6 +256,8 @@ start_train() { # role...
   local i=0 role tile name nr
   for role in "$@"; do
     tile=plan_${role}_tile name=plan_${role}_name nr=plan_${role}
+    # A script may ready the view for a stop (before_stop ROLE).
+    ! declare -F before_stop >/dev/null || before_stop "$role"
     add_stop "$i" "${!tile}" "${!name}" "${!nr}"
     i=$((i + 1))
   done
@@ -339,8 +344,11 @@ lay_track() { # "A B C" "KEY..." turn frames
   step="arrow keys $run"
   nkeys=$(wc -w <<<"$2")
   say "$nkeys arrow keys: $2"
-  for k in $2; do
-    xdotool key --clearmodifiers "$k"
+  # keys_per_frame keys go at once: the game lays their pieces in the order they came, each
+  # from the one before, and a frame's commands fit in one packet up to some twenty keys.
+  local keys=($2)
+  for ((k = 0; k < ${#keys[@]}; k += keys_per_frame)); do
+    xdotool key --clearmodifiers "${keys[@]:k:keys_per_frame}"
     frames 2
   done
   # The last key's piece reaches the statistics two frames after the key.

@@ -4,20 +4,16 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/files.h"
 #include "engine/input.h"
-#include "tests/engine/gl_context.h"
 #include "tests/engine/log_capture.h"
-#include "tests/support/png_write.h"
 #include "tests/support/temp_dir.h"
+#include "tests/vis/screenshot.h"
 #include "vis/vis.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -243,13 +239,10 @@ namespace {
 // test-output/ of the build tree for a person to look at.
 TEST(MenuScreenshot, MainAndCustomisePages) {
   constexpr int w = 1280, h = 720;
-  GLContext gl;
-  ASSERT_TRUE(GLContextCreate(&gl, w, h));
-  const fs::path build = fs::path(QM_TEST_DATA_DIR).parent_path();
-  const fs::path out = build / "test-output";
+  ScreenshotWindow shot(w, h);
   TempDir user("qm-menu");
   ASSERT_TRUE(user);
-  FileSetFolders(user.c_str(), build.c_str());
+  ASSERT_TRUE(shot.Open(user.c_str()));
   {
     Vis vis(1920, 1080);
     vis.UpdateWindowSize();
@@ -257,37 +250,54 @@ TEST(MenuScreenshot, MainAndCustomisePages) {
     vis.m_menu.values[4] = 7;  // a fixed variant and hues: the picture is the same every run
     vis.m_menu.values[5] = 1;
     vis.m_menu.values[6] = 4;
-    std::vector<uint8_t> rgba(size_t(w) * h * 4);
     auto shoot = [&](VisMenuPage page, int32_t mouseY, const char* file) {
       vis.m_menuMode = page;
       vis.m_menu.mouseY = mouseY;
       vis.MenuDraw(0.0f);
-      glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-      EXPECT_TRUE(PngWriteBottomUp((out / file).string(), w, h, rgba));
-    };
-    auto count = [&](int x0, int y0, int x1, int y1, bool (*test)(const uint8_t*)) {
-      int n = 0;
-      for (int y = y0; y < y1; y++)
-        for (int x = x0; x < x1; x++) n += test(rgba.data() + 4 * (size_t(h - 1 - y) * w + x));
-      return n;
+      EXPECT_TRUE(shot.Save(file));
     };
     // The lit row is pale yellow (blue well below red and green), the others white.
     auto yellow = [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < p[0] - 50; };
     auto white = [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; };
 
     shoot(VIS_MENU_MAIN, 3 * h / 10 + 5, "menu-main.png");  // over CUSTOMIZE PLANET
-    EXPECT_GT(count(0, 3 * h / 10, w, 4 * h / 10, yellow), 500);
-    EXPECT_GT(count(0, 4 * h / 10, w, 5 * h / 10, white), 500);  // NEW GAME
+    EXPECT_GT(shot.Count(0, 3 * h / 10, w, 4 * h / 10, yellow), 500);
+    EXPECT_GT(shot.Count(0, 4 * h / 10, w, 5 * h / 10, white), 500);  // NEW GAME
 
     const int row = h / 9;
     shoot(VIS_MENU_CUSTOMISE, row + 5, "menu-customise.png");  // over Planet Size
     const int side = h, left = (w - side) / 2;
-    EXPECT_GT(count(left, row, w / 2, 2 * row, yellow), 300);     // its name, lit
-    EXPECT_GT(count(w / 2, row, left + side, 2 * row, yellow), 300);  // and its value
-    EXPECT_GT(count(left, 5 * row, w / 2, 6 * row, white), 300);  // Random Variant
-    EXPECT_GT(count(0, 8 * row, w, h, white), 100);               // [OK]
+    EXPECT_GT(shot.Count(left, row, w / 2, 2 * row, yellow), 300);         // its name, lit
+    EXPECT_GT(shot.Count(w / 2, row, left + side, 2 * row, yellow), 300);  // and its value
+    EXPECT_GT(shot.Count(left, 5 * row, w / 2, 6 * row, white), 300);      // Random Variant
+    EXPECT_GT(shot.Count(0, 8 * row, w, h, white), 100);                   // [OK]
   }
-  GLContextDestroy(&gl);
+}
+
+// The program's Vis draws its first menu frame with no more than the menu needs, and loads
+// what only a game draws (the models, the star field) right after that frame.
+TEST(MenuFirstFrame, WorldAssetsLoadOnceTheFirstFrameIsDrawn) {
+  ScreenshotWindow window(320, 200);
+  TempDir user("qm-menu-first");
+  ASSERT_TRUE(user);
+  ASSERT_TRUE(window.Open(user.c_str()));
+  {
+    Vis vis(1920, 1080, VIS_START_MENU);
+    EXPECT_NE(vis.m_programs[VIS_PR_TEXT], 0u);
+    EXPECT_EQ(vis.m_programs[VIS_PR_STATIC_MODEL], 0u);
+    EXPECT_EQ(vis.m_modelDB.m_modelCount, 0);
+    EXPECT_EQ(vis.m_starsVBuffer, 0u);
+    vis.UpdateWindowSize();
+    EXPECT_STREQ(vis.MenuUpdate(0.016f, VisMenuShell{}), "");
+    const int32_t models = vis.m_modelDB.m_modelCount;
+    EXPECT_GT(models, 0);
+    EXPECT_NE(vis.m_starsVBuffer, 0u);
+    EXPECT_GE(vis.m_treeModels[0], 0);
+    for (int p = 0; p < VIS_PROGRAM_COUNT; p++)
+      EXPECT_NE(vis.m_programs[p], 0u) << visPrograms[p].name;
+    EXPECT_STREQ(vis.MenuUpdate(0.016f, VisMenuShell{}), "");
+    EXPECT_EQ(vis.m_modelDB.m_modelCount, models);  // once
+  }
 }
 
 }  // namespace

@@ -22,12 +22,11 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/packet.h"
-#include "planet/extrude.h"
 #include "sim/solarsys.h"
 #include "sim/wld.h"
-#include "tests/engine/gl_context.h"
-#include "tests/support/png_write.h"
 #include "tests/support/temp_dir.h"
+#include "tests/vis/screenshot.h"
+#include "tests/vis/sim_queue.h"
 #include "vis/overlay.h"
 #include "vis/vis.h"
 
@@ -296,25 +295,13 @@ TEST_F(OverlayInVis, QuitGameAsksToQuitAndLeavesTheWindowOpen) {
 // A panel button's command goes out once, with the shown globe; "Quit Game" ends the frames.
 TEST_F(OverlayInVis, GameFramePostsTheCommandOnceAndHonoursQuit) {
   PacketQueueReset();
-  auto sent = [] {
-    std::vector<std::string> out;
-    Packet p;
-    while (PacketQueueReceive(PACKET_SIDE_SIM, &p)) {
-      char text[1024];
-      while (p.m_readPos < p.m_size) {
-        p.Read(text, sizeof text, 0);
-        out.push_back(text);
-      }
-    }
-    return out;
-  };
   vis->m_shownGlobe = 1;
   vis->m_overlay->m_command.Assign("routeclear train=2");
   EXPECT_TRUE(vis->Update(0.016f, 4, 1.0f / 240, nullptr, nullptr));
-  EXPECT_EQ(sent(), std::vector<std::string>{"routeclear train=2 globe=1"});
+  EXPECT_EQ(SimQueueTake(), std::vector<std::string>{"routeclear train=2 globe=1"});
   EXPECT_EQ(vis->m_overlay->m_command.length, 0);
   EXPECT_TRUE(vis->Update(0.016f, 4, 1.0f / 240, nullptr, nullptr));
-  EXPECT_TRUE(sent().empty());
+  EXPECT_TRUE(SimQueueTake().empty());
   vis->m_overlay->m_quitRequest = 1;
   EXPECT_FALSE(vis->Update(0.016f, 4, 1.0f / 240, nullptr, nullptr));
   PacketQueueReset();
@@ -428,31 +415,17 @@ namespace {
 // picture is kept in test-output/ of the build tree for a person to look at.
 TEST(OverlayScreenshot, ConsoleAndOptionsOverTheGame) {
   constexpr int w = 1280, h = 720;
-  GLContext gl;
-  ASSERT_TRUE(GLContextCreate(&gl, w, h));
-  const fs::path build = fs::path(QM_TEST_DATA_DIR).parent_path();
-  const fs::path out = build / "test-output";
-  const fs::path user = out / "overlay-screenshot-user";
+  ScreenshotWindow shot(w, h);
+  const fs::path user = shot.out / "overlay-screenshot-user";
   fs::create_directories(user);
-  FileSetFolders(user.c_str(), build.c_str());
+  ASSERT_TRUE(shot.Open(user));
 
   SolarSystem ss("Sol", false);
   World& world = *ss.m_wlds[WORLD_PLANET];
-  const std::string dump = (build / "data/planets/planet4.dump").string();
-  const std::string geo = (user / "plntx.geo").string(), top = (user / "plntx.top").string();
-  char settings[3][c_extrudeSettingsLineBytes] = {"variant=5", "moon=0", ""};
-  ASSERT_EQ(extrude_planet(dump.c_str(), geo.c_str(), top.c_str(), settings), 0);
-  ASSERT_GT(world.LoadTopology(top.c_str()), 0);
+  ASSERT_TRUE(shot.PlanetLoad(world));
   {
     Vis vis(1920, 1080);
-    ASSERT_EQ(vis.LoadGlobeModel(WORLD_PLANET, "plntx.geo", &world), 1);
-    world.m_globe.SetTileTransforms(vis.m_globeTileFrames[WORLD_PLANET]);
-    vis.Reset();
-    vis.m_menuMode = VIS_MENU_GAME;
-    vis.UpdateWindowSize();
-    vis.m_camera.m_targetDistance = vis.m_camera.m_distance = 1.8f;
-    vis.m_camera.m_spinTarget = vis.m_camera.m_spin = Vec3{0, 0, 0};
-    vis.m_camera.Update(1, 1.0f / 240, world.m_globe.m_radius);
+    ASSERT_TRUE(ScreenshotWindow::GameView(vis, world, 1.8f));
     Overlay& o = *vis.m_overlay;
     o.m_masterVolume = 0.8f;
     o.m_musicVolume = 0.4f;
@@ -467,7 +440,6 @@ TEST(OverlayScreenshot, ConsoleAndOptionsOverTheGame) {
     o.ToggleWindow(OVERLAY_DEBUG);
     o.m_debug = 1u << OVERLAY_DEBUG_FPS;  // the frame-time box beside the Debug window
 
-    std::vector<uint8_t> rgba(size_t(w) * h * 4);
     for (int frame = 0; frame < 2; frame++) {
       o.InputBegin();
       InputState state = {};
@@ -478,21 +450,16 @@ TEST(OverlayScreenshot, ConsoleAndOptionsOverTheGame) {
       vis.Draw(&ss, nullptr);
       vis.GuiDraw();
     }
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    EXPECT_TRUE(PngWriteBottomUp((out / "overlay-windows.png").string(), w, h, rgba));
-    auto at = [&](int x, int y) { return rgba.data() + 4 * (size_t(h - 1 - y) * w + size_t(x)); };
+    EXPECT_TRUE(shot.Save("overlay-windows.png"));
     // The options' title bar is the header blue; the console's title bar too, at the top left.
-    const uint8_t* optionsTitle = at(w / 2, (h - 404) / 2 + 30);
+    const uint8_t* optionsTitle = shot.At(w / 2, (h - 404) / 2 + 30);
     EXPECT_GT(optionsTitle[2], optionsTitle[0] + 60);
-    const uint8_t* consoleTitle = at(400, 30);
+    const uint8_t* consoleTitle = shot.At(400, 30);
     EXPECT_GT(consoleTitle[2], consoleTitle[0] + 60);
     // White text in the console body.
-    int white = 0;
-    for (int y = 50; y < 200; y++)
-      for (int x = 4; x < 400; x++) white += at(x, y)[0] > 230 && at(x, y)[1] > 230;
-    EXPECT_GT(white, 200);
+    auto white = [](const uint8_t* p) { return p[0] > 230 && p[1] > 230; };
+    EXPECT_GT(shot.Count(4, 50, 400, 200, white), 200);
   }
-  GLContextDestroy(&gl);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "sim/solarsys.h"
 #include "tests/engine/log_capture.h"
 #include "tests/sim/world_build.h"
+#include "tests/vis/sim_queue.h"
 #include "vis/overlay.h"
 #include "vis/vis.h"
 
@@ -78,16 +79,7 @@ class VisInput : public ::testing::Test {
   // Everything sent since the last call.
   std::vector<std::string> Sent() {
     vis->PostSendPacket();
-    std::vector<std::string> out;
-    Packet p;
-    while (PacketQueueReceive(PACKET_SIDE_SIM, &p)) {
-      char text[1024];
-      while (p.m_readPos < p.m_size) {
-        p.Read(text, sizeof text, 0);
-        out.push_back(text);
-      }
-    }
-    return out;
+    return SimQueueTake();
   }
   // A frame of the Overlay with the events handed over through the Vis, the mouse at (x, y)
   // points from the window's top.

@@ -9,12 +9,10 @@
 #include <vector>
 
 #include "engine/files.h"
-#include "planet/extrude.h"
 #include "sim/solarsys.h"
 #include "sim/stations.h"
 #include "sim/wld.h"
-#include "tests/engine/gl_context.h"
-#include "tests/support/png_write.h"
+#include "tests/vis/screenshot.h"
 #include "vis/newsticker.h"
 #include "vis/overlay.h"
 #include "vis/vis.h"
@@ -25,52 +23,22 @@ namespace {
 
 constexpr int c_width = 1280, c_height = 720;
 
-struct Picture {
-  std::vector<uint8_t> rgba;
-  // Pixels in a rectangle of the window (points from the top left) that pass a test.
-  template <class Test>
-  int Count(int x0, int y0, int x1, int y1, Test test) const {
-    int n = 0;
-    for (int y = y0; y < y1; y++)
-      for (int x = x0; x < x1; x++) {
-        const uint8_t* p = rgba.data() + 4 * (size_t(c_height - 1 - y) * c_width + size_t(x));
-        n += test(p[0], p[1], p[2]);
-      }
-    return n;
-  }
-};
-
-bool Gold(int r, int g, int b) { return r > 150 && g > 120 && b < 90 && r > b + 80; }
-bool Pale(int r, int g, int b) { return b > 150 && g > 140 && r > 120; }
+bool Gold(const uint8_t* p) { return p[0] > 150 && p[1] > 120 && p[2] < 90 && p[0] > p[2] + 80; }
+bool Pale(const uint8_t* p) { return p[2] > 150 && p[1] > 140 && p[0] > 120; }
 
 TEST(VisScreenshot, LabelsBubblesHelpScoresAndTickerShowOverThePlanet) {
-  GLContext gl;
-  ASSERT_TRUE(GLContextCreate(&gl, c_width, c_height));
-  const fs::path build = fs::path(QM_TEST_DATA_DIR).parent_path();
-  const fs::path out = build / "test-output";
-  fs::create_directories(out);
-  const fs::path user = out / "vis-screenshot-user";
+  ScreenshotWindow shot(c_width, c_height);
+  const fs::path user = shot.out / "vis-screenshot-user";
   fs::create_directories(user);
-  FileSetFolders(user.c_str(), build.c_str());
+  ASSERT_TRUE(shot.Open(user));
 
   SolarSystem ss("Sol", false);
   World& w = *ss.m_wlds[WORLD_PLANET];
-  const std::string dump = (build / "data/planets/planet4.dump").string();
-  const std::string geo = (user / "plntx.geo").string(), top = (user / "plntx.top").string();
-  char settings[3][c_extrudeSettingsLineBytes] = {"variant=5", "moon=0", ""};
-  ASSERT_EQ(extrude_planet(dump.c_str(), geo.c_str(), top.c_str(), settings), 0);
-  ASSERT_GT(w.LoadTopology(top.c_str()), 0);
+  ASSERT_TRUE(shot.PlanetLoad(w));
 
   {
     Vis vis(1920, 1080);
-    ASSERT_EQ(vis.LoadGlobeModel(WORLD_PLANET, "plntx.geo", &w), 1);
-    w.m_globe.SetTileTransforms(vis.m_globeTileFrames[WORLD_PLANET]);
-    vis.Reset();
-    vis.m_menuMode = VIS_MENU_GAME;
-    vis.UpdateWindowSize();
-    vis.m_camera.m_targetDistance = vis.m_camera.m_distance = 1.6f;
-    vis.m_camera.m_spinTarget = vis.m_camera.m_spin = Vec3{0, 0, 0};
-    vis.m_camera.Update(1, 1.0f / 240, w.m_globe.m_radius);
+    ASSERT_TRUE(ScreenshotWindow::GameView(vis, w, 1.6f));
 
     // Stations around the tile in the middle of the view.
     const Globe& g = w.m_globe;
@@ -120,19 +88,15 @@ TEST(VisScreenshot, LabelsBubblesHelpScoresAndTickerShowOverThePlanet) {
     for (int i = 0; i < 200; i++) vis.m_newsTicker->Update(0.05f);
 
     vis.Draw(&ss, nullptr);
-    Picture pic;
-    pic.rgba.resize(size_t(c_width) * c_height * 4);
-    glReadPixels(0, 0, c_width, c_height, GL_RGBA, GL_UNSIGNED_BYTE, pic.rgba.data());
-    EXPECT_TRUE(PngWriteBottomUp((out / "vis-text.png").string(), c_width, c_height, pic.rgba));
+    EXPECT_TRUE(shot.Save("vis-text.png"));
 
     // The help's two columns stand left of the middle, the scores at the top right, the
     // news in the bottom strip.
-    EXPECT_GT(pic.Count(0, c_height / 3, c_width / 2, c_height, Gold), 2000);
-    EXPECT_GT(pic.Count(c_width - 120, 0, c_width, 40, Gold), 60);
-    EXPECT_GT(pic.Count(0, c_height - c_width / 38, c_width, c_height, Pale), 300);
+    EXPECT_GT(shot.Count(0, c_height / 3, c_width / 2, c_height, Gold), 2000);
+    EXPECT_GT(shot.Count(c_width - 120, 0, c_width, 40, Gold), 60);
+    EXPECT_GT(shot.Count(0, c_height - c_width / 38, c_width, c_height, Pale), 300);
     vis.m_newsTicker->Clear();
   }
-  GLContextDestroy(&gl);
 }
 
 }  // namespace
