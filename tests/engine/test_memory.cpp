@@ -23,7 +23,12 @@ static size_t MemoryResidentPages(const char* block, size_t bytes, size_t* pages
 
 // The large block taken after the warming lies on pages that are already mapped, so its first
 // writes fault nothing. Without the warming it would extend the heap onto fresh pages.
+// Sanitizer builds bring their own allocator, which neither keeps large blocks in the heap nor
+// hands a freed block out again at once.
 TEST(MemoryWarm, NextLargeBlockLandsOnMappedPages) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator stands in for the C library's";
+#endif
   MemoryKeepLargeBlocks();
   MemoryWarmStart(size_t(48) << 20);
   MemoryWarmEnd();
