@@ -76,35 +76,32 @@ spot_try() {
   return 1
 }
 
-# find A B F: the mouse over tile A at the spot F of the way to tile B (see spot_try).
-find_spot() {
-  spot_try "$1" "$2" "$3" 8 || fail "the mouse found tile $tile, not tile $1, after 8 looks"
-}
-
 # find_in_tile A: the mouse anywhere over tile A. Its centre may hide behind a tall building on
 # a neighbour, seen at a slant; then a spot a third of the way towards each neighbour in turn.
 find_in_tile() {
   local n
   spot_try "$1" "$1" 0 5 && return 0
-  for n in $("$e2eplan" where "$userdir" "$1" | sed 's/.*neighbours//'); do
-    spot_try "$1" "$n" 0.33 3 && return 0
+  for f in 0.33 0.5; do
+    for n in $("$e2eplan" where "$userdir" "$1" | sed 's/.*neighbours//'); do
+      spot_try "$1" "$n" "$f" 3 && return 0
+    done
   done
   fail "the mouse found no spot of tile $1 at its centre or towards its neighbours"
 }
 
-# edge_spot A B: a point (spot_x, spot_y) inside tile A right next to the middle part of its
+# edge_bisect A B: a point (spot_x, spot_y) inside tile A right next to the middle part of its
 # edge with tile B. A press there takes that edge: the game picks the edge whose neighbour lies
 # nearest, and every point along the inside of an edge, away from its corners, lies nearest to
 # the neighbour across it. Bisects between a point in A and one in B, both first aimed at the
 # tiles' centres, until they are two pixels apart; then looks a fifth of a tile to either side
 # along the edge, and moves away from a corner found there. A line that passes a third tile
 # runs near a corner too; the search starts again from points nearer the edge.
-edge_spot() {
+edge_bisect() {
   local round ax ay bx by mx my ux uy side moves clear
   for round in 0 1 2; do
-    find_spot "$1" "$2" "0.$((round * 15))"
+    spot_try "$1" "$2" "0.$((round * 15))" 8 || return 1
     ax=$aim_x ay=$aim_y
-    find_spot "$2" "$1" "0.$((round * 15))"
+    spot_try "$2" "$1" "0.$((round * 15))" 8 || return 1
     bx=$aim_x by=$aim_y
     # A fifth of the way between the two points, turned to run along the edge.
     read -r ux uy < <(awk -v x=$((bx - ax)) -v y=$((by - ay)) \
@@ -142,7 +139,23 @@ edge_spot() {
       [ "$tile" = "$2" ] || continue 2
     done
   done
-  fail "found no edge between tiles $1 and $2 (the last look found tile $tile)"
+  return 1
+}
+
+# edge_spot A B [aimed]: as edge_bisect; where a building hides the edge, the bisection meets
+# its outline instead, and then a point of A towards B where the samples place it serves,
+# taken when the '/' key says a press there takes that edge. With `aimed`, that point first.
+edge_spot() { # A B [aimed first]
+  local f
+  [ -z "${3:-}" ] && edge_bisect "$1" "$2" && return 0
+  for f in 0.4 0.3 0.2; do
+    if spot_try "$1" "$2" "$f" 4 && [ "$edge_to" = "$2" ]; then
+      spot_x=$aim_x spot_y=$aim_y
+      return 0
+    fi
+  done
+  [ -n "${3:-}" ] && edge_bisect "$1" "$2" && return 0
+  fail "found no edge between tiles $1 and $2 (the last look found tile $tile, edge to ${edge_to:-none})"
 }
 
 # A statistic of the store as the game last stored it (storestats.txt).
@@ -306,15 +319,15 @@ await_delivery() {
 # its edge with B to inside tile C at its edge with B. The game names the piece a drag lays or
 # says why it laid none; the statistics must count one more piece of track afterwards, or the
 # run fails with the drag and what the game said.
-drag_piece() { # "A B C", turn frames
+drag_piece() { # "A B C", turn frames [last]
   local t0 t1 t2 before said
   before=$(stat_value s_tracks)
   survey "$2"
   read -r t0 t1 t2 <<<"$1"
   step="aim the Shift-drag $run"
-  edge_spot "$t0" "$t1"
+  edge_spot "$t0" "$t1" "${3:-}"
   local px=$spot_x py=$spot_y
-  edge_spot "$t2" "$t1"
+  edge_spot "$t2" "$t1" "${3:-}"
   local rx=$spot_x ry=$spot_y
   step="Shift-drag $run"
   say "$(wc -l <"$out/samples.txt") looks at the screen so far"
@@ -331,15 +344,23 @@ drag_piece() { # "A B C", turn frames
   said=$({ grep "^The track drag\|^No track" "$log" || true; } | tail -n +$((said + 1)) |
     tr '\n' ' ')
   stats_break
-  [ "$(stat_value s_tracks)" -gt "${before:-0}" ] ||
-    fail "the Shift-drag from tile $t0 over $t1 to $t2 laid no track (the game said: ${said:-nothing})"
+  [ "$(stat_value s_tracks)" -gt "${before:-0}" ] && return 0
+  # The game joined no tile between the edges pressed and released: the aim missed an edge
+  # (beside a building or a much higher tile the picture misleads the search). A new aim
+  # from a fresh survey gets one more try; a drag the game lost or refused for any other
+  # reason fails at once.
+  if [ -z "${3:-}" ] && grep -q "they share no tile" <<<"$said"; then
+    say "the aim missed an edge (the game said: $said); aiming once more"
+    return 1
+  fi
+  fail "the Shift-drag from tile $t0 over $t1 to $t2 laid no track (the game said: ${said:-nothing})"
 }
 
 # A run of track: its first piece by a Shift-drag where the camera looks, then the arrow keys
 # piece by piece.
 lay_track() { # "A B C" "KEY..." turn frames
   local k tracks_before tracks_after nkeys
-  drag_piece "$1" "$3"
+  drag_piece "$1" "$3" || drag_piece "$1" "$3" last
   tracks_before=$(stat_value s_tracks)
   step="arrow keys $run"
   nkeys=$(wc -w <<<"$2")
