@@ -6,6 +6,7 @@
 
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/memory.h"
 #include "engine/window.h"
 
 MessageBoxFn messageBoxCall = SDL_ShowSimpleMessageBox;
@@ -19,6 +20,8 @@ void MessageBoxShow(const char* title, const char* text) {
     SDL_SetWindowGrab(parent, SDL_FALSE);
   }
   if (!messageBoxCall) return;
+  // SDL's box on X11 runs in a forked child: no thread of ours may hold the allocator's lock.
+  MemoryWarmEnd();
   // A desktop without a way to show the box (no X core fonts, no display) leaves the player
   // only the log to learn from.
   if (messageBoxCall(SDL_MESSAGEBOX_ERROR, title, text, parent) < 0)

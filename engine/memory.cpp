@@ -65,6 +65,8 @@ void MemoryWarmStart(size_t bytes) {
   warm.count = 0;
 }
 
+bool MemoryWarmRunning() { return memoryWarmThread != nullptr; }
+
 void MemoryWarmEnd() {
   delete memoryWarmThread;  // waits for the thread to return
   memoryWarmThread = nullptr;

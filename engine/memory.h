@@ -18,5 +18,9 @@ void MemoryKeepLargeBlocks();
 // opens the display, they cost the window nothing. Call after MemoryKeepLargeBlocks and before
 // those allocations; nothing is warmed when the blocks cannot be had.
 void MemoryWarmStart(size_t bytes);
-// Waits for the warming thread, if one runs. Call before the process ends.
+// Waits for the warming thread, if one runs. Call before the process ends, and before
+// anything forks (a message box on X11 does): a child forked while the thread holds the
+// allocator's lock would wait on it for ever.
 void MemoryWarmEnd();
+// Whether the warming thread still runs.
+bool MemoryWarmRunning();

@@ -316,7 +316,6 @@ struct Vis {
   int32_t m_desktopWidth = 0, m_desktopHeight = 0;
   uint8_t m_headless = 0;
   uint8_t m_constructed = 0;
-  uint8_t m_worldAssetsLoaded = 0;  // by WorldAssetsLoad (vis_assets.cpp)
   uint8_t m_sRGB = 0;  // the sRGB option as it was at start and the framebuffer supports it
   Overlay* m_overlay = nullptr;        // owned
   Gui* m_gui = nullptr;  // the GUI that sees input before the game (the Overlay's); null none
@@ -338,6 +337,7 @@ struct Vis {
   uint64_t m_programs[VIS_PROGRAM_COUNT] = {};
   uint64_t m_cbuffers[VIS_CBUFFER_COUNT] = {};
   uint64_t m_trajVBuffer = 0, m_trajVLayout = 0;
+  uint8_t m_worldAssetsLoaded = 0;  // by WorldAssetsLoad, once
   int32_t m_soundFXArray[VIS_SOUND_COUNT] = {};  // audio buffers by sound name; 0 none
   // ModelDB ids; -1 not loaded. The lists below hold one -1 per model:
   static_assert(VIS_TREE_MODELS == 5 && VIS_ROCK_MODELS == 10 && VIS_MINERAL_MODELS == 4 &&

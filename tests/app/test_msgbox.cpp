@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/memory.h"
 #include "tests/engine/log_capture.h"
 
 namespace {
@@ -26,6 +27,24 @@ TEST(MessageBox, LogsOneLineOnlyWhenTheBoxCannotBeShown) {
     EXPECT_EQ(log.Saw("Could not show the message box 'Quellmoor'"), c.logged);
     EXPECT_EQ(log.lines.size(), c.logged ? 1u : 0u);
   }
+}
+
+// A box on X11 forks a child: the start-up's heap warming must have ended by then, or the child
+// can inherit the allocator's lock held by the warming thread and wait for ever.
+bool warmingWhenShown = true;
+int BoxNotingTheWarming(uint32_t, const char*, const char*, SDL_Window*) {
+  warmingWhenShown = MemoryWarmRunning();
+  return 0;
+}
+
+TEST(MessageBox, ShowsOnlyOnceTheHeapWarmingHasEnded) {
+  MemoryWarmStart(size_t(64) << 20);
+  MessageBoxFn saved = messageBoxCall;
+  messageBoxCall = BoxNotingTheWarming;
+  MessageBoxShow("Quellmoor", "Missing user data folder");
+  messageBoxCall = saved;
+  EXPECT_FALSE(warmingWhenShown);
+  MemoryWarmEnd();
 }
 
 }  // namespace

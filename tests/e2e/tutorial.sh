@@ -58,20 +58,8 @@ marks_find() {
 # look X Y: the '/' key with the mouse at X Y; sets tile (the tile under it), edge_to (the
 # neighbour across the edge a press there takes) and clip (the projection line).
 look() {
-  local before
-  before=$(grep -c "^clip " "$log" || true)
-  xdotool mousemove "$1" "$2"
-  # The picking reads the depth that the drawing read back two frames before.
-  frames 3
-  xdotool key slash
-  clip_logged() { [ "$(grep -c "^clip " "$log" || true)" -gt "$before" ]; }
-  wait_for 10 "the log to name the tile under the mouse at $1,$2 ('/' key)" clip_logged
-  local lines
-  lines=$(awk '/^tile [0-9]+:/ { said = "" } /^(tile [0-9]+:|edge |clip )/ { said = said $0 "\n" }
-    END { printf "%s", said }' "$log")
-  tile=$(grep "^tile" <<<"$lines" | tail -n 1 | sed -E 's/tile ([0-9]+):.*/\1/')
-  edge_to=$(grep "^edge" <<<"$lines" | tail -n 1 | awk '{print $5}')
-  clip=$(tail -n 1 <<<"$lines")
+  tile_at "$1" "$2"
+  clip=$(grep "^clip " "$log" | tail -n 1)
 }
 
 # project CLIP X Y Z: the screen point "x y" of a point of the globe (in radii) by a look's
