@@ -10,6 +10,7 @@
 //                             the screen point of the spot F of the way from tile A's centre to
 //                             tile B's, from samples: mouse at X,Y showed tile T
 //   e2eplan missing USERDIR TILE...  the pieces along the tiles that the track lacks
+//   e2eplan tiles USERDIR     the planet's tile table (globe_tiles.h), which the scripts aim by
 //   e2eplan where USERDIR TILE...  the centre and neighbours of each tile
 //   e2eplan rocket USERDIR    the same for a loop through a farm, a bakery and the spaceport
 //   e2eplan describe USERDIR  one line per train: name, route (station names) and stage, then
@@ -32,6 +33,7 @@
 #include "engine/files.h"
 #include "engine/log.h"
 #include "sim/solarsys.h"
+#include "tests/e2e/globe_tiles.h"
 
 static FILE* answer = stdout;
 
@@ -535,7 +537,7 @@ static int Describe(const SolarSystem& ss) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    fprintf(stderr, "usage: e2eplan loop|rocket|aim|missing|where|describe USERDIR ...\n");
+    fprintf(stderr, "usage: e2eplan loop|rocket|aim|missing|where|tiles|describe USERDIR ...\n");
     return 2;
   }
   // The loader logs to standard output; the answers keep it to themselves.
@@ -556,6 +558,10 @@ int main(int argc, char** argv) {
   else if (command == "describe") status = Describe(*ss);
   else if (command == "missing") status = Missing(planet, argc - 3, argv + 3);
   else if (command == "where") status = Where(planet, argc - 3, argv + 3);
+  else if (command == "tiles") {
+    GlobeTilesPrint(answer, planet.m_globe);
+    status = 0;
+  }
   fflush(answer);
   delete ss;
   return status;

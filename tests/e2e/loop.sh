@@ -1,6 +1,7 @@
 # The play-through's train line: finding tiles on the screen, laying the planned loop of track
 # with a Shift-drag and the arrow keys. Sourced after lib.sh; needs $e2eplan and the plan_*
 # values of `e2eplan loop` (plan.txt).
+source "$(dirname "${BASH_SOURCE[0]}")/aim.sh"
 
 # Arrow keys sent between two frames when track is laid (lay_track).
 keys_per_frame=${keys_per_frame:-1}

@@ -53,6 +53,8 @@ if [ -z "$trackdir" ]; then
   "$e2eplan" rocket "$userdir" >"$out/plan.txt" 2>"$out/plan-log.txt" ||
     fail "no loop of track through a farm, a bakery and the spaceport (see $out/plan-log.txt)"
   source "$out/plan.txt"
+  "$e2eplan" tiles "$userdir" >"$out/tiles.txt" 2>>"$out/plan-log.txt" ||
+    fail "the saved game gave no tiles (see $out/plan-log.txt)"
   say "loop from $plan_depot_name through $plan_farm_name, $plan_bakery_name and" \
     "$plan_spaceport_name: $(wc -w <<<"$plan_tiles") tiles"
 
@@ -80,6 +82,8 @@ cp "$trackdir/plan.txt" "$out/plan.txt"
 mkdir -p "$userdir"
 cp "$trackdir/home/quellmoor/autosave.dat" "$userdir/"
 source "$out/plan.txt"
+"$e2eplan" tiles "$userdir" >"$out/tiles.txt" 2>"$out/plan-log.txt" ||
+  fail "the saved game gave no tiles (see $out/plan-log.txt)"
 launch
 start_from_menu "resumed-game" "$menu_y_resume"
 step="choose $plan_depot_name with D $run"
