@@ -49,6 +49,13 @@ bool GeoRead(const char* path, GeoHeader* header, std::vector<GeoVertex>* vertic
 }
 
 bool GeoWrite(const char* path, const GeoVertex* vertices, int32_t triangles, int32_t lines) {
+  const bool ok = GeoWriteQuiet(path, vertices, triangles, lines);
+  if (!ok) LOGE("Cannot write %s for writing.", path);
+  return ok;
+}
+
+bool GeoWriteQuiet(const char* path, const GeoVertex* vertices, int32_t triangles,
+                   int32_t lines) {
   bool ok = triangles >= 0 && lines >= 0;
   if (ok) {
     // Whole or not at all: a model cut by a full disk would load as another model.
@@ -60,7 +67,6 @@ bool GeoWrite(const char* path, const GeoVertex* vertices, int32_t triangles, in
     if (count) memcpy(bytes.data() + c_geoHeaderBytes, vertices, count * sizeof(GeoVertex));
     ok = FileWriteAtomicPath(path, bytes.data(), bytes.size(), nullptr);
   }
-  if (!ok) LOGE("Cannot write %s for writing.", path);
   return ok;
 }
 

@@ -66,17 +66,44 @@ int ModelDB::Load(const char* name, bool dynamic, int instanceCount, int numFloa
   return slot;
 }
 
-int ModelDB::Reload(const char* name, bool dynamic, int instanceCount) {
-  int slot = name ? FindSlot(name) : -1;
-  if (slot < 0) return Load(name, dynamic, instanceCount, 16);
-  LOGI("Refreshing slot %d of modeldb.", slot);
-  FixedString keep = m_models[slot].name;  // FreeSlot clears the entry's own copy
-  FreeSlot(slot);
-  if (!LoadGeo(keep.text, dynamic, instanceCount, slot, 16)) {
+// Reload and ReloadFrom: the slot that holds `name` is emptied and filled again by `load`;
+// a name not loaded takes the next free slot. -1 when the load fails.
+template <typename LoadFn>
+static int ModelReload(ModelDB* db, int slot, const char* name, LoadFn load) {
+  FixedString keep;
+  if (slot >= 0) {
+    LOGI("Refreshing slot %d of modeldb.", slot);
+    keep = db->m_models[slot].name;  // FreeSlot clears the entry's own copy
+    db->FreeSlot(slot);
+  } else if (db->m_modelCount >= c_modelDBCapacity) {
+    LOGE("ModelDB is full. Cannot load '%s'", name);
+    return -1;
+  } else {
+    keep.Assign(name);
+    slot = db->m_modelCount;
+  }
+  if (!load(keep.text, slot)) {
     LOGE("Failed to load %s", keep.text);
     return -1;
   }
+  if (slot == db->m_modelCount) db->m_modelCount++;
   return slot;
+}
+
+int ModelDB::Reload(const char* name, bool dynamic, int instanceCount) {
+  int slot = name ? FindSlot(name) : -1;
+  if (slot < 0) return Load(name, dynamic, instanceCount, 16);
+  return ModelReload(this, slot, name, [&](const char* n, int s) {
+    return LoadGeo(n, dynamic, instanceCount, s, 16);
+  });
+}
+
+int ModelDB::ReloadFrom(const char* name, const GeoVertex* vertices, int32_t triangles,
+                        int32_t lines, bool dynamic, int instanceCount) {
+  if (!name || !name[0] || strlen(name) > size_t(FixedString::MAXLEN)) return -1;
+  return ModelReload(this, FindSlot(name), name, [&](const char* n, int s) {
+    return LoadGeoFrom(n, vertices, triangles, lines, dynamic, instanceCount, s, 16);
+  });
 }
 
 void ModelDB::FreeSlot(int s) {
@@ -214,6 +241,34 @@ bool ModelDB::LoadGeo(const char* name, bool dynamic, int instanceCount, int slo
     free(data);
     return false;
   }
+  return GeoSlotFill(name, data, t, l, total, dynamic, instanceCount, slot, numFloatsPerInst);
+}
+
+bool ModelDB::LoadGeoFrom(const char* name, const GeoVertex* vertices, int32_t triangles,
+                          int32_t lines, bool dynamic, int instanceCount, int slot,
+                          int numFloatsPerInst) {
+  if (!ASSERT(slot >= 0 && slot < c_modelDBCapacity)) return false;
+  // The bounds a file of these counts would have to keep.
+  if (!vertices || triangles < 0 || lines < 0 ||
+      uint64_t(GeoFileBytes(triangles, lines)) - c_geoHeaderBytes > c_modelMaxVertexBytes ||
+      3 * int64_t(triangles) + 2 * int64_t(lines) <= 0) {
+    LOGE("Not a valid geometry for '%s'", name);
+    return false;
+  }
+  uint64_t vertexBytes = (3 * uint64_t(triangles) + 2 * uint64_t(lines)) * sizeof(GeoVertex);
+  uint64_t total = vertexBytes + ModelInstanceBytes(instanceCount, numFloatsPerInst);
+  uint8_t* data = static_cast<uint8_t*>(calloc(total, 1));
+  if (!data) return false;
+  memcpy(data, vertices, vertexBytes);
+  return GeoSlotFill(name, data, triangles, lines, total, dynamic, instanceCount, slot,
+                     numFloatsPerInst);
+}
+
+bool ModelDB::GeoSlotFill(const char* name, uint8_t* data, int32_t t, int32_t l,
+                          uint64_t total, bool dynamic, int instanceCount, int slot,
+                          int numFloatsPerInst) {
+  const int32_t vertCount = 3 * t + 2 * l;
+  const uint64_t vertexBytes = uint64_t(vertCount) * sizeof(GeoVertex);
   if (m_sRGB) {
     for (int32_t v = 0; v < vertCount; v++)
       for (int k = 0; k < 3; k++) {

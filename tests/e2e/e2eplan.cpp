@@ -1,17 +1,14 @@
 // What the play-through script needs to know about a saved game, read with the game's own
 // loader: where a loop of track can run from a depot through a producing and a consuming
-// station and back, where on the screen a tile lies (from tiles that the '/' key named under
-// known mouse positions), and which trains with which routes the game holds.
+// station and back, the planet's tiles, which the scripts aim by, and which trains with which
+// routes the game holds.
 //
 //   e2eplan loop USERDIR      shell assignments (plan_*) of the shortest such loop: the depot,
 //                             the two stations, the Shift-drag of the first piece and the arrow
 //                             keys that lay the rest
-//   e2eplan aim USERDIR A B F X Y T [X Y T]...
-//                             the screen point of the spot F of the way from tile A's centre to
-//                             tile B's, from samples: mouse at X,Y showed tile T
-//   e2eplan missing USERDIR TILE...  the pieces along the tiles that the track lacks
-//   e2eplan where USERDIR TILE...  the centre and neighbours of each tile
 //   e2eplan rocket USERDIR    the same for a loop through a farm, a bakery and the spaceport
+//   e2eplan missing USERDIR TILE...  the pieces along the tiles that the track lacks
+//   e2eplan tiles USERDIR     the planet's tile table (globe_tiles.h)
 //   e2eplan describe USERDIR  one line per train: name, route (station names) and stage, then
 //                             the number of track pieces, then one line per rocket: name,
 //                             stage, payload (a train or -1) and the world it stands on or
@@ -24,7 +21,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -32,6 +28,7 @@
 #include "engine/files.h"
 #include "engine/log.h"
 #include "sim/solarsys.h"
+#include "tests/e2e/globe_tiles.h"
 
 static FILE* answer = stdout;
 
@@ -408,88 +405,7 @@ static int PlanRocket(const World& w) {
   return 0;
 }
 
-// --- the screen ------------------------------------------------------------------------------
-
-// Solves the 4 x 4 system a x = b in place by elimination with pivoting; false when singular.
-static bool Solve4(double a[4][4], double b[4], double x[4]) {
-  for (int c = 0; c < 4; c++) {
-    int pivot = c;
-    for (int r = c + 1; r < 4; r++)
-      if (fabs(a[r][c]) > fabs(a[pivot][c])) pivot = r;
-    if (fabs(a[pivot][c]) < 1e-12) return false;
-    std::swap(a[c], a[pivot]);
-    std::swap(b[c], b[pivot]);
-    for (int r = c + 1; r < 4; r++) {
-      const double k = a[r][c] / a[c][c];
-      for (int k2 = c; k2 < 4; k2++) a[r][k2] -= k * a[c][k2];
-      b[r] -= k * b[c];
-    }
-  }
-  for (int r = 3; r >= 0; r--) {
-    double v = b[r];
-    for (int c = r + 1; c < 4; c++) v -= a[r][c] * x[c];
-    x[r] = v / a[r][r];
-  }
-  return true;
-}
-
-// Fits each screen axis as a + b u + c v + d h over the samples, with (u, v) the tile centres
-// along the globe's surface at the aimed point and h their height over it: the camera looks at
-// the ground at a slant, so a raised tile shows higher up the screen than its place on the
-// ground. The constant term is the aimed point's own screen position. Near samples weigh
-// more, since the perspective bends the map over a wider view; a little damping keeps the
-// height term small when the samples barely differ in height.
-static int Aim(const World& w, int argc, char** argv) {
-  const Globe& g = w.m_globe;
-  const int32_t ta = atoi(argv[0]), tb = atoi(argv[1]);
-  const float f = float(atof(argv[2]));
-  if (!g.IsTile(ta) || !g.IsTile(tb)) return 2;
-  const Vec3 target = g.GetTilePos(ta) + (g.GetTilePos(tb) - g.GetTilePos(ta)) * f;
-  const Vec3 n = Normalize(target);
-  const Vec3 e1 = Normalize(Cross(fabsf(n.z) < 0.9f ? Vec3{0, 0, 1} : Vec3{1, 0, 0}, n));
-  const Vec3 e2 = Cross(n, e1);
-  const double step = double(g.m_hexw);
-  double m[4][4] = {}, rx[4] = {}, ry[4] = {};
-  int samples = 0;
-  for (int i = 3; i + 2 < argc; i += 3) {
-    const int32_t tile = atoi(argv[i + 2]);
-    if (!g.IsTile(tile)) continue;
-    const Vec3 d = g.GetTilePos(tile) - target;
-    const double row[4] = {1.0, Dot(d, e1) / step, Dot(d, e2) / step, Dot(d, n) / step};
-    const double reach = (row[1] * row[1] + row[2] * row[2]) / 16.0;
-    const double weight = 1.0 / (1.0 + reach * reach);
-    for (int r = 0; r < 4; r++) {
-      for (int c = 0; c < 4; c++) m[r][c] += weight * row[r] * row[c];
-      rx[r] += weight * row[r] * atof(argv[i]);
-      ry[r] += weight * row[r] * atof(argv[i + 1]);
-    }
-    samples++;
-  }
-  m[3][3] += 0.05;
-  double mx[4][4], my[4][4], x[4], y[4];
-  memcpy(mx, m, sizeof m);
-  memcpy(my, m, sizeof m);
-  if (samples < 3 || !Solve4(mx, rx, x) || !Solve4(my, ry, y)) {
-    fprintf(stderr, "e2eplan: %d samples do not span the screen\n", samples);
-    return 1;
-  }
-  fprintf(answer, "%d %d\n", int(lround(x[0])), int(lround(y[0])));
-  return 0;
-}
-
-// The centres and neighbours of tiles, for a failure report: "tile x y z neighbours n...".
-static int Where(const World& w, int argc, char** argv) {
-  for (int i = 0; i < argc; i++) {
-    const int32_t tile = atoi(argv[i]);
-    if (!w.m_globe.IsTile(tile)) return 2;
-    const Vec3 p = w.m_globe.GetTilePos(tile);
-    const TileNode& node = w.m_globe.m_nodes[tile];
-    fprintf(answer, "%d %f %f %f neighbours", tile, double(p.x), double(p.y), double(p.z));
-    for (int e = 0; e < node.cardinality; e++) fprintf(answer, " %d", node.neighbours[e]);
-    fprintf(answer, "\n");
-  }
-  return 0;
-}
+// --- the track -------------------------------------------------------------------------------
 
 // The pieces of a run of tiles that the track lacks: "fr md to" for each, none when whole.
 static int Missing(const World& w, int argc, char** argv) {
@@ -535,7 +451,7 @@ static int Describe(const SolarSystem& ss) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    fprintf(stderr, "usage: e2eplan loop|rocket|aim|missing|where|describe USERDIR ...\n");
+    fprintf(stderr, "usage: e2eplan loop|rocket|missing|tiles|describe USERDIR ...\n");
     return 2;
   }
   // The loader logs to standard output; the answers keep it to themselves.
@@ -552,10 +468,12 @@ int main(int argc, char** argv) {
   int status = 2;
   if (command == "loop") status = PlanLoop(planet);
   else if (command == "rocket") status = PlanRocket(planet);
-  else if (command == "aim" && argc >= 9) status = Aim(planet, argc - 3, argv + 3);
   else if (command == "describe") status = Describe(*ss);
   else if (command == "missing") status = Missing(planet, argc - 3, argv + 3);
-  else if (command == "where") status = Where(planet, argc - 3, argv + 3);
+  else if (command == "tiles") {
+    GlobeTilesPrint(answer, planet.m_globe);
+    status = 0;
+  }
   fflush(answer);
   delete ss;
   return status;

@@ -212,26 +212,6 @@ start_from_menu() { # what the shot is called, the y of the menu row to choose
   shot "$1"
 }
 
-# The tile under the pointer at X Y, as the game's '/' key logs it ("tile N:").
-tile_at() { # x y; sets tile and edge_to (the neighbour across the edge a press there takes)
-  local before lines
-  before=$(grep -c "^clip " "$log" || true)
-  xdotool mousemove "$1" "$2"
-  # The picking reads the depth that the drawing read back under the mouse two frames
-  # before; a look after fewer frames sees the depth of where the mouse was.
-  frames 3
-  xdotool key slash
-  # The look's lines end with its projection line.
-  clip_logged() { [ "$(grep -c "^clip " "$log" || true)" -gt "$before" ]; }
-  # A frame or two of a loaded machine can take seconds each.
-  wait_for 30 "the log to name the tile under the mouse at $1,$2 ('/' key)" clip_logged
-  lines=$(awk '/^tile [0-9]+:/ { said = "" } /^(tile [0-9]+:|edge )/ { said = said $0 "\n" }
-    END { printf "%s", said }' "$log")
-  tile=$(grep "^tile" <<<"$lines" | tail -n 1 | sed -E 's/tile ([0-9]+):.*/\1/')
-  edge_to=$(grep "^edge" <<<"$lines" | tail -n 1 | awk '{print $5}')
-}
-
-
 # --- clicks and colours on the screen ---------------------------------------------------------
 # A click as a quick player makes it: the pointer rests on the spot for two frames, then the
 # button goes down and up within one frame.

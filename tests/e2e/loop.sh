@@ -2,160 +2,26 @@
 # with a Shift-drag and the arrow keys. Sourced after lib.sh; needs $e2eplan and the plan_*
 # values of `e2eplan loop` (plan.txt).
 
+# The panels at the top left take the mouse: aimed points lie below them.
+aim_top=240
+source "$(dirname "${BASH_SOURCE[0]}")/aim.sh"
+
 # Arrow keys sent between two frames when track is laid (lay_track).
 keys_per_frame=${keys_per_frame:-1}
 
-# Samples of the screen: "x y tile" for every point at which the '/' key named the tile.
-samples=()
-probe() { # x y
-  tile_at "$1" "$2"
-  samples+=("$1" "$2" "$tile")
-  echo "$1 $2 $tile" >>"$out/samples.txt"
-}
-
-# aim A B F: the screen point (aim_x, aim_y) of the spot F of the way from tile A's centre to
-# tile B's, as the samples so far place it.
-aim() {
-  local answer
-  answer=$("$e2eplan" aim "$userdir" "$1" "$2" "$3" "${samples[@]}" 2>/dev/null) ||
-    fail "the samples of the screen do not place tile $1"
-  read -r aim_x aim_y <<<"$answer"
-}
-
-# Looks at three points round the middle of the screen until two looks in a row find the same
-# tiles: the camera glides after a start or a jump, and Tab, held meanwhile, runs the game and
-# its camera faster. The last look's samples place tiles roughly.
-survey() {
+# Waits for the camera to come to rest after a turn of TURN frames (a turn to a chosen place
+# moves ever more slowly towards its end, and ends after a frame per 1/24 radian); Tab, held
+# meanwhile, runs the game and its camera faster. The last look's projection then places every
+# tile on the screen.
+survey() { # [turn frames]
   step="camera at rest $run"
-  local last="" now p looks=0
   xdotool keydown Tab
-  # A turn to a chosen place moves more and more slowly towards its end, too little to change
-  # a tile under the mouse from one look to the next; it ends after a frame per 1/24 radian.
   local turn=${1:-0}
   "$xprobe" frames "$game_window" "$turn" $((30 + 5 * turn)) >/dev/null ||
     fail "waited $((30 + 5 * turn)) s for $turn frames"
-  while true; do
-    looks=$((looks + 1))
-    [ "$looks" -le 20 ] || fail "the camera still moved after 20 rounds of three looks"
-    samples=()
-    now=""
-    for p in "0 0" "150 0" "0 100"; do
-      read -r dx dy <<<"$p"
-      probe $((screen_cx + dx)) $((screen_cy + dy))
-      now="$now $tile"
-    done
-    [ "$now" = "$last" ] && break
-    last=$now
-  done
+  camera_at_rest
   xdotool keyup Tab
   frames 2
-}
-
-# spot_try A B F LOOKS: points the mouse at the spot F of the way from tile A to tile B and
-# checks that the mouse is over tile A; false after LOOKS looks that found other tiles. A look
-# that finds tile X instead steps from there by the way from X to A as the samples place them:
-# near the mouse their differences are truer than where they put a tile.
-spot_try() {
-  local try x y ax ay
-  aim "$1" "$2" "$3"
-  x=$aim_x y=$aim_y
-  for ((try = 1; try <= $4; try++)); do
-    # Stay on the globe below the panels: over the sky the '/' key names no tile.
-    x=$((x < 20 ? 20 : x > screen_w - 20 ? screen_w - 20 : x))
-    y=$((y < 240 ? 240 : y > screen_h - 20 ? screen_h - 20 : y))
-    probe "$x" "$y"
-    if [ "$tile" = "$1" ]; then
-      aim_x=$x aim_y=$y
-      return 0
-    fi
-    aim "$1" "$2" "$3"
-    ax=$aim_x ay=$aim_y
-    aim "$tile" "$tile" 0
-    x=$((x + ax - aim_x)) y=$((y + ay - aim_y))
-  done
-  return 1
-}
-
-# find_in_tile A: the mouse anywhere over tile A. Its centre may hide behind a tall building on
-# a neighbour, seen at a slant; then a spot a third of the way towards each neighbour in turn.
-find_in_tile() {
-  local n
-  spot_try "$1" "$1" 0 5 && return 0
-  for f in 0.33 0.5; do
-    for n in $("$e2eplan" where "$userdir" "$1" | sed 's/.*neighbours//'); do
-      spot_try "$1" "$n" "$f" 3 && return 0
-    done
-  done
-  fail "the mouse found no spot of tile $1 at its centre or towards its neighbours"
-}
-
-# edge_bisect A B: a point (spot_x, spot_y) inside tile A right next to the middle part of its
-# edge with tile B. A press there takes that edge: the game picks the edge whose neighbour lies
-# nearest, and every point along the inside of an edge, away from its corners, lies nearest to
-# the neighbour across it. Bisects between a point in A and one in B, both first aimed at the
-# tiles' centres, until they are two pixels apart; then looks a fifth of a tile to either side
-# along the edge, and moves away from a corner found there. A line that passes a third tile
-# runs near a corner too; the search starts again from points nearer the edge.
-edge_bisect() {
-  local round ax ay bx by mx my ux uy side moves clear
-  for round in 0 1 2; do
-    spot_try "$1" "$2" "0.$((round * 15))" 8 || return 1
-    ax=$aim_x ay=$aim_y
-    spot_try "$2" "$1" "0.$((round * 15))" 8 || return 1
-    bx=$aim_x by=$aim_y
-    # A fifth of the way between the two points, turned to run along the edge.
-    read -r ux uy < <(awk -v x=$((bx - ax)) -v y=$((by - ay)) \
-      'BEGIN {printf "%d %d\n", -y / 5, x / 5}')
-    moves=0
-    while true; do
-      while [ $(((ax - bx) * (ax - bx) + (ay - by) * (ay - by))) -gt 4 ]; do
-        mx=$(((ax + bx) / 2)) my=$(((ay + by) / 2))
-        probe "$mx" "$my"
-        if [ "$tile" = "$1" ]; then ax=$mx ay=$my
-        elif [ "$tile" = "$2" ]; then bx=$mx by=$my
-        else continue 3  # a third tile: near a corner
-        fi
-      done
-      clear=1
-      for side in 1 -1; do
-        probe $((ax + side * ux)) $((ay + side * uy))
-        # Tile B there means only that the edge runs aslant of the look; a third tile is a
-        # corner within a fifth of a tile on this side: move half that way off it.
-        [ "$tile" = "$1" ] || [ "$tile" = "$2" ] && continue
-        clear=0
-        ax=$((ax - side * ux / 2)) ay=$((ay - side * uy / 2))
-        bx=$((bx - side * ux / 2)) by=$((by - side * uy / 2))
-        break
-      done
-      if [ "$clear" = 1 ] || [ "$moves" = 2 ]; then
-        spot_x=$ax spot_y=$ay
-        return 0
-      fi
-      moves=$((moves + 1))
-      # The moved pair must still lie on either side of the edge.
-      probe "$ax" "$ay"
-      [ "$tile" = "$1" ] || continue 2
-      probe "$bx" "$by"
-      [ "$tile" = "$2" ] || continue 2
-    done
-  done
-  return 1
-}
-
-# edge_spot A B [aimed]: as edge_bisect; where a building hides the edge, the bisection meets
-# its outline instead, and then a point of A towards B where the samples place it serves,
-# taken when the '/' key says a press there takes that edge. With `aimed`, that point first.
-edge_spot() { # A B [aimed first]
-  local f
-  [ -z "${3:-}" ] && edge_bisect "$1" "$2" && return 0
-  for f in 0.4 0.3 0.2; do
-    if spot_try "$1" "$2" "$f" 4 && [ "$edge_to" = "$2" ]; then
-      spot_x=$aim_x spot_y=$aim_y
-      return 0
-    fi
-  done
-  [ -n "${3:-}" ] && edge_bisect "$1" "$2" && return 0
-  fail "found no edge between tiles $1 and $2 (the last look found tile $tile, edge to ${edge_to:-none})"
 }
 
 # A statistic of the store as the game last stored it (storestats.txt).
@@ -218,23 +84,20 @@ focus_station() { # tile name nr
   fi
   selected_station=$3
   survey 30
-  aim "$1" "$1" 0
-  local off=$(((aim_x - screen_cx) * (aim_x - screen_cx) + (aim_y - screen_cy) * (aim_y - screen_cy)))
-  [ "$off" -lt $((250 * 250)) ] ||
-    fail "the camera turned elsewhere: $2 (tile $1) lies at $aim_x,$aim_y, not in the middle"
+  on_screen "$1" && [ $(((sx - screen_cx) ** 2 + (sy - screen_cy) ** 2)) -lt $((250 ** 2)) ] ||
+    fail "the camera turned elsewhere: $2 (tile $1) lies not within 250 pixels of the middle"
 }
 
-# Clicks the station on tile T on the globe, where the samples place it; a station off the
-# screen is brought into view first.
+# Clicks the station on tile T on the globe, aimed by the projection of a look with the
+# camera at rest; a station off the screen is brought into view first.
 click_station() { # tile name nr
-  aim "$1" "$1" 0
-  if [ "$aim_x" -lt 20 ] || [ "$aim_x" -gt $((screen_w - 20)) ] || [ "$aim_y" -lt 240 ] ||
-    [ "$aim_y" -gt $((screen_h - 20)) ]; then
+  survey 0
+  if ! on_screen "$1"; then
     [ "$selected_station" = "$3" ] || focus_station "$1" "$2" "$3"
   fi
-  find_in_tile "$1"
-  say "$2 at $aim_x,$aim_y"
-  click "$aim_x" "$aim_y"
+  centre_of "$1"
+  say "$2 at $spot_x,$spot_y"
+  click "$spot_x" "$spot_y"
 }
 
 # ADD on the train panel, then the station on the globe: the stop's row (with its X button)
@@ -315,52 +178,26 @@ await_delivery() {
   say "deliveries: ${before:-0} before the train, $after after"
 }
 
-# The first piece of a run of track, (A, B, C) on tile B: a Shift-drag from inside tile A at
-# its edge with B to inside tile C at its edge with B. The game names the piece a drag lays or
-# says why it laid none; the statistics must count one more piece of track afterwards, or the
-# run fails with the drag and what the game said.
-drag_piece() { # "A B C", turn frames [last]
-  local t0 t1 t2 before said
+# The first piece of a run of track, (A, B, C) on tile B, by a Shift-drag inside tile B from
+# its edge with A to its edge with C, once the camera has come to rest after a turn of TURN
+# frames. The game names the piece a drag lays; the statistics must count one more piece of
+# track afterwards.
+drag_piece() { # "A B C" turn
+  local before
   before=$(stat_value s_tracks)
   survey "$2"
-  read -r t0 t1 t2 <<<"$1"
-  step="aim the Shift-drag $run"
-  edge_spot "$t0" "$t1" "${3:-}"
-  local px=$spot_x py=$spot_y
-  edge_spot "$t2" "$t1" "${3:-}"
-  local rx=$spot_x ry=$spot_y
   step="Shift-drag $run"
-  say "$(wc -l <"$out/samples.txt") looks at the screen so far"
-  say "Shift-drag from tile $t0 at $px,$py over tile $t1 to tile $t2 at $rx,$ry"
-  said=$(log_count "^The track drag\|^No track")
-  xdotool mousemove "$px" "$py"; frames 3
-  xdotool keydown shift; frames 2
-  xdotool mousedown 1; frames 2
-  xdotool mousemove $(((px + rx) / 2)) $(((py + ry) / 2)); frames 2
-  xdotool mousemove "$rx" "$ry"; frames 3
-  shot "drag-release"
-  xdotool mouseup 1; frames 2
-  xdotool keyup shift; frames 3
-  said=$({ grep "^The track drag\|^No track" "$log" || true; } | tail -n +$((said + 1)) |
-    tr '\n' ' ')
+  lay_piece $1
   stats_break
-  [ "$(stat_value s_tracks)" -gt "${before:-0}" ] && return 0
-  # The game joined no tile between the edges pressed and released: the aim missed an edge
-  # (beside a building or a much higher tile the picture misleads the search). A new aim
-  # from a fresh survey gets one more try; a drag the game lost or refused for any other
-  # reason fails at once.
-  if [ -z "${3:-}" ] && grep -q "they share no tile" <<<"$said"; then
-    say "the aim missed an edge (the game said: $said); aiming once more"
-    return 1
-  fi
-  fail "the Shift-drag from tile $t0 over $t1 to $t2 laid no track (the game said: ${said:-nothing})"
+  [ "$(stat_value s_tracks)" -gt "${before:-0}" ] ||
+    fail "the game named the piece $1 as laid, but the statistics count no more track"
 }
 
 # A run of track: its first piece by a Shift-drag where the camera looks, then the arrow keys
 # piece by piece.
 lay_track() { # "A B C" "KEY..." turn frames
   local k tracks_before tracks_after nkeys
-  drag_piece "$1" "$3" || drag_piece "$1" "$3" last
+  drag_piece "$1" "$3"
   tracks_before=$(stat_value s_tracks)
   step="arrow keys $run"
   nkeys=$(wc -w <<<"$2")

@@ -51,6 +51,8 @@ step="plan the track"
 "$e2eplan" loop "$userdir" >"$out/plan.txt" 2>"$out/plan-log.txt" ||
   fail "no loop of track found in the saved game (see $out/plan-log.txt)"
 source "$out/plan.txt"
+"$e2eplan" tiles "$userdir" >"$out/tiles.txt" 2>>"$out/plan-log.txt" ||
+  fail "the saved game gave no tiles (see $out/plan-log.txt)"
 pieces_new=$(pieces_saved)
 say "loop from $plan_depot_name through $plan_producer_name and $plan_consumer_name:" \
   "$(wc -w <<<"$plan_tiles") tiles"

@@ -53,6 +53,8 @@ if [ -z "$trackdir" ]; then
   "$e2eplan" rocket "$userdir" >"$out/plan.txt" 2>"$out/plan-log.txt" ||
     fail "no loop of track through a farm, a bakery and the spaceport (see $out/plan-log.txt)"
   source "$out/plan.txt"
+  "$e2eplan" tiles "$userdir" >"$out/tiles.txt" 2>>"$out/plan-log.txt" ||
+    fail "the saved game gave no tiles (see $out/plan-log.txt)"
   say "loop from $plan_depot_name through $plan_farm_name, $plan_bakery_name and" \
     "$plan_spaceport_name: $(wc -w <<<"$plan_tiles") tiles"
 
@@ -78,10 +80,15 @@ step="the track part's save"
   fail "the track part left no plan and saved game in $trackdir"
 cp "$trackdir/plan.txt" "$out/plan.txt"
 mkdir -p "$userdir"
-cp "$trackdir/home/quellmoor/autosave.dat" "$userdir/"
+# The surfaces drawn from the saved globes belong with the save: without them the game
+# refuses it and starts a new one.
+cp "$trackdir/home/quellmoor/"{autosave.dat,plntx.geo,plntx.top,moonx.geo,moonx.top} "$userdir/"
 source "$out/plan.txt"
+"$e2eplan" tiles "$userdir" >"$out/tiles.txt" 2>"$out/plan-log.txt" ||
+  fail "the saved game gave no tiles (see $out/plan-log.txt)"
 launch
 start_from_menu "resumed-game" "$menu_y_resume"
+! log_has "Refused the saved game" || fail "the game refused the track part's save"
 step="choose $plan_depot_name with D $run"
 for ((i = 0; i <= plan_depot; i++)); do press d; done
 # The stops are clicked where looks at the screen place them; the spaceport's closer to the

@@ -19,6 +19,7 @@ set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 tutorplan=$(realpath "$3")
 source "$here/lib.sh" "$1" "$2" "$4"
+source "$here/aim.sh"
 
 # Where the tutorial builds: its layout's tiles (the first drag joins the edge A of tiles
 # 101 and 41 to the edge B of tiles 41 and 147, the second B to the edge C of 147 and 148).
@@ -55,175 +56,12 @@ marks_find() {
   marks=$("$here/marks.py" "$(last_shot)" | awk '{print $1, $2}' | tr '\n' ' ')
 }
 
-# look X Y: the '/' key with the mouse at X Y; sets tile (the tile under it), edge_to (the
-# neighbour across the edge a press there takes) and clip (the projection line).
-look() {
-  tile_at "$1" "$2"
-  clip=$(grep "^clip " "$log" | tail -n 1)
-}
-
-# project CLIP X Y Z: the screen point "x y" of a point of the globe (in radii) by a look's
-# projection line; false when it lies behind the camera.
-project() {
-  awk -v clip="$1" -v qx="$2" -v qy="$3" -v qz="$4" 'BEGIN {
-    split(clip, m, " ")  # m[2], m[3]: the window; m[4 + k]: element k, column-major
-    w = m[7] * qx + m[11] * qy + m[15] * qz + m[19]
-    if (w <= 0) exit 1
-    x = (m[4] * qx + m[8] * qy + m[12] * qz + m[16]) / w
-    y = (m[5] * qx + m[9] * qy + m[13] * qz + m[17]) / w
-    print int((x + 1) * 0.5 * m[2] + 0.5), m[3] - 1 - int((y + 1) * 0.5 * m[3] + 0.5)
-  }'
-}
-
-# screen_of A B F DX DY: the screen point (sx, sy) of the spot F of the way from tile A's
-# centre to its neighbour B's, on A's top, moved DX and DY pixels; by the last look's
-# projection. False when the spot lies behind the camera or off the screen.
-screen_of() {
-  local q answer
-  # The way to B across A's plane: the neighbours' heights do not count.
-  q=$(awk -v a="$1" -v b="$2" -v f="$3" '
-    $2 == a { ax = $3; ay = $4; az = $5; nx = $6; ny = $7; nz = $8 }
-    $2 == b { bx = $3; by = $4; bz = $5 }
-    END {
-      ux = bx - ax; uy = by - ay; uz = bz - az
-      d = ux * nx + uy * ny + uz * nz
-      print ax + f * (ux - d * nx), ay + f * (uy - d * ny), az + f * (uz - d * nz)
-    }' "$out/tiles.txt")
-  answer=$(project "$clip" $q) || return 1
-  read -r sx sy <<<"$answer"
-  sx=$((sx + $4)) sy=$((sy + $5))
-  [ "$sx" -ge 0 ] && [ "$sx" -lt "$screen_w" ] && [ "$sy" -ge 0 ] && [ "$sy" -lt "$screen_h" ]
-}
-
-# spot A B: a point (spot_x, spot_y) inside tile A where a press takes its edge with tile B,
-# aimed by the projection and looked at. Nearer A's centre when a building or a higher tile
-# hides the spot, then a little to either side.
-spot() {
-  local f off
-  [ -n "${clip:-}" ] || look "$screen_cx" "$screen_cy"
-  for f in 0.4 0.28 0.16; do
-    for off in "0 0" "6 0" "-6 0" "0 6" "0 -6"; do
-      screen_of "$1" "$2" "$f" $off || continue
-      look "$sx" "$sy"
-      if [ "$tile" = "$1" ] && [ "$edge_to" = "$2" ]; then
-        spot_x=$sx spot_y=$sy
-        return 0
-      fi
-    done
-  done
-  fail "no point of tile $1 takes its edge with tile $2 (the last look: tile $tile, edge to $edge_to)"
-}
-
-# centre_of T: a point (spot_x, spot_y) over tile T (a building on it counts), its centre or a
-# third of the way towards a neighbour.
-centre_of() {
-  local n
-  [ -n "${clip:-}" ] || look "$screen_cx" "$screen_cy"
-  for n in "$1" $(neighbours_of "$1"); do
-    screen_of "$1" "$n" "$([ "$n" = "$1" ] && echo 0 || echo 0.33)" 0 0 || continue
-    look "$sx" "$sy"
-    if [ "$tile" = "$1" ]; then
-      spot_x=$sx spot_y=$sy
-      return 0
-    fi
-  done
-  fail "no point over tile $1 found (the last look: tile $tile)"
-}
-
-# The neighbours of tile T: the six tiles whose centres lie nearest to its own.
-neighbours_of() { # T
-  awk -v t="$1" '
-    { x[$2] = $3; y[$2] = $4; z[$2] = $5 }
-    END {
-      for (i in x) if (i != t) {
-        d = (x[i] - x[t]) ^ 2 + (y[i] - y[t]) ^ 2 + (z[i] - z[t]) ^ 2
-        print d, i
-      }
-    }' "$out/tiles.txt" | sort -g | head -n 6 | awk '{print $2}'
-}
-
-# The camera has come to rest when two looks in a row put the tile under the middle of the
-# screen on the same pixel: it glides to a stop ever more slowly, never quite still.
-clip=""
-camera_at_rest() {
-  local last="" now looks=0
-  while true; do
-    looks=$((looks + 1))
-    [ "$looks" -le 30 ] || fail "the camera still moved after 30 looks"
-    look "$screen_cx" "$screen_cy"
-    now=$(project "$clip" $(look_centre)) || now="behind"
-    [ "$now" = "$last" ] && break
-    last=$now
-  done
-}
-
-# The centre of the tile the last look named ("p x y z" after "tile N:").
-look_centre() { grep '^p ' "$log" | tail -n 1 | cut -d' ' -f2-; }
-
-# turn_towards TILE NEAR DONE: drags the globe towards TILE until the command DONE succeeds or
-# the tile lies on the near side within NEAR pixels of the middle. Each time one look gives
-# the projection, which puts the tile on the screen: a tile on the far side too lies the way
-# the globe must turn, nearer the middle the farther round it is. A drag moves it at most 300
-# pixels.
-turn_towards() {
-  local i vx vy front
-  for i in $(seq 15); do
-    $3 && return 0
-    look "$screen_cx" "$screen_cy"
-    read -r vx vy front < <(awk -v t="$1" -v clip="$clip" '$2 == t {
-      split(clip, m, " ")
-      w = m[7] * $3 + m[11] * $4 + m[15] * $5 + m[19]
-      x = (m[4] * $3 + m[8] * $4 + m[12] * $5 + m[16]) / w
-      y = (m[5] * $3 + m[9] * $4 + m[13] * $5 + m[17]) / w
-      # Nearer the camera than the globe`s centre: on the near side.
-      printf "%d %d %d\n", x * 0.5 * m[2], -y * 0.5 * m[3], w < m[19] }' "$out/tiles.txt")
-    [ "$front" = 1 ] && [ $((vx * vx + vy * vy)) -lt $(($2 * $2)) ] && return 0
-    read -r vx vy < <(awk -v x="$vx" -v y="$vy" 'BEGIN {
-      l = sqrt(x * x + y * y); k = l > 300 ? 300 / l : 1; printf "%d %d\n", x * k, y * k }')
-    say "tile $1 lies $vx,$vy from the middle (turn $i)"
-    xdotool mousemove $((screen_cx + vx)) $((screen_cy + vy)); frames 3
-    xdotool mousedown 1; frames 2
-    xdotool mousemove $((screen_cx + vx / 2)) $((screen_cy + vy / 2)); frames 2
-    xdotool mousemove "$screen_cx" "$screen_cy"; frames 2
-    xdotool mouseup 1; frames 4
-  done
-  $3 || fail "15 turns did not bring tile $1 near the middle"
-}
-
-# drag FR MD TO: a Shift-drag from inside tile MD at its edge with FR to inside MD at its edge
-# with TO, and the log must name the piece (FR, MD, TO) as laid. The first piece of the
-# tutorial starts on tile FR instead (drag_from_outside).
-drag() { # FR MD TO x0 y0 x1 y1
-  local laid
-  laid=$(grep -c "^The track drag lays" "$log" || true)
-  say "Shift-drag for the piece $1 $2 $3 from $4,$5 to $6,$7"
-  xdotool mousemove "$4" "$5"; frames 3
-  xdotool keydown shift; frames 2
-  xdotool mousedown 1; frames 2
-  xdotool mousemove $((($4 + $6) / 2)) $((($5 + $7) / 2)); frames 2
-  xdotool mousemove "$6" "$7"; frames 3
-  xdotool mouseup 1; frames 2
-  xdotool keyup shift; frames 2
-  drag_said() {
-    [ "$(grep -c "^The track drag\|^No track" "$log" || true)" -gt "$laid" ]
-  }
-  wait_for 10 "the log to say what the Shift-drag for the piece $1 $2 $3 laid" drag_said
-  local said
-  said=$(grep "^The track drag\|^No track" "$log" | tail -n 1)
-  [ "$said" = "The track drag lays the piece from tile $1 over $2 to $3." ] ||
-    fail "the Shift-drag for the piece $1 $2 $3 did not lay it: $said"
-}
-
-# lay_leg FR MD TO KEY...: the piece on MD from FR to TO by a Shift-drag inside MD from its
-# edge with FR to its edge with TO, then the arrow keys that extend it. Both points lie inside
-# the middle tile: a leg may start on a station's tile, whose building would take the press.
+# lay_leg FR MD TO KEY...: the piece on MD from FR to TO by a Shift-drag, then the arrow keys
+# that extend it.
 lay_leg() {
-  local fr=$1 md=$2 to=$3 k
+  local k
+  lay_piece "$1" "$2" "$3"
   shift 3
-  spot "$md" "$fr"
-  local press_x=$spot_x press_y=$spot_y
-  spot "$md" "$to"
-  drag "$fr" "$md" "$to" "$press_x" "$press_y" "$spot_x" "$spot_y"
   # The game takes every key of a frame in turn: one frame apart is enough.
   say "$# arrow keys: $*"
   for k in "$@"; do
@@ -253,12 +91,12 @@ spot "$tile_a" "$tile_b"
 press_x=$spot_x press_y=$spot_y
 spot "$tile_b" "$tile_c"
 b_spot_x=$spot_x b_spot_y=$spot_y
-drag "$tile_a" "$tile_b" "$tile_c" "$press_x" "$press_y" "$b_spot_x" "$b_spot_y"
+shift_drag "$tile_a" "$tile_b" "$tile_c" "$press_x" "$press_y" "$b_spot_x" "$b_spot_y"
 await_step 2
 
 step="drag B to C"
 spot "$tile_c" "$tile_d"
-drag "$tile_b" "$tile_c" "$tile_d" "$b_spot_x" "$b_spot_y" "$spot_x" "$spot_y"
+shift_drag "$tile_b" "$tile_c" "$tile_d" "$b_spot_x" "$b_spot_y" "$spot_x" "$spot_y"
 await_step 3
 
 step="arrow keys"

@@ -6,10 +6,7 @@
 //
 // the first piece as its tile triple (a Shift-drag from the edge FR|MD to the edge MD|TO) and
 // the arrow keys that extend it piece by piece along the rest of the leg. With "tiles" it
-// prints instead, for every tile of the tutorial world, its centre on its top and its normal
-// in the globe's tile coordinates (radii), which the '/' key's projection puts on the screen:
-//
-//   tile T X Y Z NX NY NZ
+// prints instead the tutorial world's tile table (globe_tiles.h).
 //
 //   tutorplan [tiles]       (the game's data folder is the one the build made)
 #include <cstdio>
@@ -18,6 +15,7 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "tests/e2e/globe_tiles.h"
 #include "tests/sim/tutor_fixture.h"
 
 namespace {
@@ -55,12 +53,7 @@ int main(int argc, char** argv) {
   }
   if (argc > 1 && std::string(argv[1]) == "tiles") {
     PathingStop();
-    const Globe& g = ss->m_wlds[WORLD_PLANET]->m_globe;
-    for (int32_t t = 0; t < g.m_sz && g.m_trfs; t++) {
-      const Vec3 p = g.m_trfs[t].GetTranslation(), n = Normalize(g.m_trfs[t].GetZAxis());
-      printf("tile %d %f %f %f %f %f %f\n", t, double(p.x), double(p.y), double(p.z),
-             double(n.x), double(n.y), double(n.z));
-    }
+    GlobeTilesPrint(stdout, ss->m_wlds[WORLD_PLANET]->m_globe);
     return 0;
   }
   Packet out;
