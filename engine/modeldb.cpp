@@ -90,19 +90,30 @@ static int ModelReload(ModelDB* db, int slot, const char* name, LoadFn load) {
   return slot;
 }
 
+// A surface's name: a .geo file name that a slot can hold.
+static bool ModelSurfaceName(const char* name) {
+  const size_t len = name ? strlen(name) : 0;
+  return len >= 5 && len <= size_t(FixedString::MAXLEN) && strcmp(name + len - 4, ".geo") == 0;
+}
+
 int ModelDB::Reload(const char* name, bool dynamic, int instanceCount) {
-  int slot = name ? FindSlot(name) : -1;
-  if (slot < 0) return Load(name, dynamic, instanceCount, 16);
-  return ModelReload(this, slot, name, [&](const char* n, int s) {
-    return LoadGeo(n, dynamic, instanceCount, s, 16);
+  if (!ModelSurfaceName(name)) {
+    LOGE("Not a geometry file name: '%s'", name ? name : "");
+    return -1;
+  }
+  return ModelReload(this, FindSlot(name), name, [&](const char* n, int s) {
+    return LoadGeo(n, dynamic, instanceCount, s, 16, false);
   });
 }
 
 int ModelDB::ReloadFrom(const char* name, const GeoVertex* vertices, int32_t triangles,
                         int32_t lines, bool dynamic, int instanceCount) {
-  if (!name || !name[0] || strlen(name) > size_t(FixedString::MAXLEN)) return -1;
+  if (!ModelSurfaceName(name)) {
+    LOGE("Not a geometry file name: '%s'", name ? name : "");
+    return -1;
+  }
   return ModelReload(this, FindSlot(name), name, [&](const char* n, int s) {
-    return LoadGeoFrom(n, vertices, triangles, lines, dynamic, instanceCount, s, 16);
+    return LoadGeoFrom(n, vertices, triangles, lines, dynamic, instanceCount, s, 16, false);
   });
 }
 
@@ -127,6 +138,12 @@ void ModelDB::DropVertexData(int s) {
   e.vertexData = nullptr;
 }
 
+void ModelDB::ForgetVertexData(int s) {
+  if (s < 0 || s >= m_modelCount) return;
+  free(m_models[s].vertexData);
+  m_models[s].vertexData = nullptr;
+}
+
 void ModelDB::FreeAll() {
   LOGI("Freeing %d models from ModelDB.", m_modelCount);
   for (int s = 0; s < m_modelCount; s++) FreeSlot(s);
@@ -140,12 +157,24 @@ bool ModelDB::IsSameAnimation(const char* a, const char* b) {
   return la == lb && memcmp(a, b, la) == 0;
 }
 
-uint8_t ModelSRGBToLinear(uint8_t c) {
+// The conversion of one byte, worked out in full.
+static uint8_t ModelSRGBByteToLinear(uint8_t c) {
   double x = c / 255.0;
   double lin = x < 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
   double v = lin * 255.0;
   // 255 must stay 255 although the rounding of 1.055 / 1.055 may leave a hair below 1.
   return c == 255 ? 255 : uint8_t(v);
+}
+
+// A surface has half a million vertices: each colour byte is looked up, not raised to a power.
+uint8_t ModelSRGBToLinear(uint8_t c) {
+  static const struct Table {
+    uint8_t linear[256];
+    Table() {
+      for (int i = 0; i < 256; i++) linear[i] = ModelSRGBByteToLinear(uint8_t(i));
+    }
+  } table;
+  return table.linear[c];
 }
 
 // The whole file, or false when it cannot be read whole.
@@ -215,7 +244,7 @@ static float ModelGeoLineLength(const GeoVertex* lines, int32_t count) {
 }
 
 bool ModelDB::LoadGeo(const char* name, bool dynamic, int instanceCount, int slot,
-                      int numFloatsPerInst) {
+                      int numFloatsPerInst, bool withGL) {
   if (!ASSERT(slot >= 0 && slot < c_modelDBCapacity)) return false;
   FileHandle f = FileOpenRead(name, ModelGeoInUserFolder(name));
   if (!f) {
@@ -241,12 +270,13 @@ bool ModelDB::LoadGeo(const char* name, bool dynamic, int instanceCount, int slo
     free(data);
     return false;
   }
-  return GeoSlotFill(name, data, t, l, total, dynamic, instanceCount, slot, numFloatsPerInst);
+  return GeoSlotFill(name, data, t, l, total, dynamic, instanceCount, slot, numFloatsPerInst,
+                     withGL);
 }
 
 bool ModelDB::LoadGeoFrom(const char* name, const GeoVertex* vertices, int32_t triangles,
                           int32_t lines, bool dynamic, int instanceCount, int slot,
-                          int numFloatsPerInst) {
+                          int numFloatsPerInst, bool withGL) {
   if (!ASSERT(slot >= 0 && slot < c_modelDBCapacity)) return false;
   // The bounds a file of these counts would have to keep.
   if (!vertices || triangles < 0 || lines < 0 ||
@@ -261,12 +291,12 @@ bool ModelDB::LoadGeoFrom(const char* name, const GeoVertex* vertices, int32_t t
   if (!data) return false;
   memcpy(data, vertices, vertexBytes);
   return GeoSlotFill(name, data, triangles, lines, total, dynamic, instanceCount, slot,
-                     numFloatsPerInst);
+                     numFloatsPerInst, withGL);
 }
 
 bool ModelDB::GeoSlotFill(const char* name, uint8_t* data, int32_t t, int32_t l,
                           uint64_t total, bool dynamic, int instanceCount, int slot,
-                          int numFloatsPerInst) {
+                          int numFloatsPerInst, bool withGL) {
   const int32_t vertCount = 3 * t + 2 * l;
   const uint64_t vertexBytes = uint64_t(vertCount) * sizeof(GeoVertex);
   if (m_sRGB) {
@@ -287,7 +317,7 @@ bool ModelDB::GeoSlotFill(const char* name, uint8_t* data, int32_t t, int32_t l,
   e.vertexDataSize = vertexBytes;
   ModelGeoBounds(reinterpret_cast<const GeoVertex*>(data), vertCount, e.boundsLo, e.boundsHi);
   e.lineLength = ModelGeoLineLength(reinterpret_cast<const GeoVertex*>(data) + 3 * size_t(t), l);
-  if (m_dataOnly) return true;
+  if (m_dataOnly || !withGL) return true;
   e.vertexBuffer = VBufferCreate(total, data, dynamic);
   static const VLayoutAttrib attribs[2] = {VLAYOUT_FLOAT3, VLAYOUT_UBYTE4};
   e.layout = VLayoutCreate(e.vertexBuffer, sizeof(GeoVertex), 2, attribs, instanceCount,

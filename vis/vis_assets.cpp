@@ -303,9 +303,14 @@ int32_t Vis::GlobeModelTake(int32_t globe, const char* file, const World* world,
   m_globeTileFrames[globe] = frames;
   m_globeTileCounts[globe] = g.m_sz;
   VisSurfaceRadii(vertices, e.triangleCount, &m_globeInnerRadius[globe], &m_globeOuterRadius[globe]);
-  if (!m_headless) GlobeDrawBuild(globe, model);
-  // Everything above read the surface from memory; the drawing reads the GL buffers.
-  m_modelDB.DropVertexData(model);
+  if (m_headless) return 1;  // nothing is drawn: the vertices are all there is
+  GlobeDrawBuild(globe, model);
+  // Everything above read the surface from memory; the drawing reads its own GL buffers.
+  m_modelDB.ForgetVertexData(model);
+  if (m_globeDraw[globe].model != model) {
+    LOGE("Cannot draw the surface '%s'.", file);
+    return -1;
+  }
   return 1;
 }
 

@@ -457,6 +457,12 @@ TEST_F(VisDraw, TheSurfaceDrawnByCellsLooksAsTheWholeSurface) {
     glReadPixels(0, 0, c_drawWidth, c_drawHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
     return rgb;
   };
+  // The same surface loaded as an ordinary model, drawn whole through a buffer of its own.
+  const std::string folder = FileGetUserFolder();
+  std::filesystem::copy_file(folder + "/plntx.geo", folder + "/custom.geo");
+  const int32_t whole = vis->m_modelDB.Load("custom.geo", false, 1, 16);
+  ASSERT_GE(whole, 0);
+  const int32_t surface = vis->m_globeModels[0];
   const struct {
     float distance, turn;
   } views[] = {{1.0f, 0.0f}, {4.0f, 1.0f}, {12.0f, 2.5f}};
@@ -468,15 +474,14 @@ TEST_F(VisDraw, TheSurfaceDrawnByCellsLooksAsTheWholeSurface) {
     cam.Update(0, 1.0f / 240.0f, ss->m_wlds[WORLD_PLANET]->m_globe.m_radius);
     Draw();
     std::vector<unsigned char> cells = read();
-    int32_t model = vis->m_globeDraw[0].model;
-    vis->m_globeDraw[0].model = -1;  // the model as loaded
+    vis->m_globeModels[0] = whole;
     Draw();
-    std::vector<unsigned char> whole = read();
-    vis->m_globeDraw[0].model = model;
+    std::vector<unsigned char> all = read();
+    vis->m_globeModels[0] = surface;
     int differ = 0;
-    for (size_t i = 0; i < whole.size(); i += 3)
-      differ += abs(int(whole[i]) - int(cells[i])) + abs(int(whole[i + 1]) - int(cells[i + 1])) +
-                    abs(int(whole[i + 2]) - int(cells[i + 2])) > 24;
+    for (size_t i = 0; i < all.size(); i += 3)
+      differ += abs(int(all[i]) - int(cells[i])) + abs(int(all[i + 1]) - int(cells[i + 1])) +
+                    abs(int(all[i + 2]) - int(cells[i + 2])) > 24;
     EXPECT_LE(differ, c_drawWidth * c_drawHeight / 1000);  // a corner sample here and there
   }
 }
