@@ -5,9 +5,11 @@
 
 #include <cstring>
 
+#include "engine/concurrent.h"
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/timer.h"
+#include "planet/terraform.h"
 #include "sim/sim.h"
 #include "sim/solarsys.h"
 #include "sim/tutor.h"
@@ -15,6 +17,35 @@
 #include "vis/vis.h"
 
 static const char* const c_gameSurfaceFiles[WORLD_MAXINDEX] = {"plntx.geo", "moonx.geo"};
+
+// The surfaces of a generated game, handed to the Vis from memory; their files go to disk on
+// a thread while the game's first frames draw, so the player does not wait for the disk.
+struct GameSurfaceWriter {
+  TerraformSurface surfaces[WORLD_MAXINDEX];  // a world's name is null past the last world
+  FixedString failure;                        // the line to log, written by the thread
+  bool ok = true;
+  Thread* thread = nullptr;
+};
+
+// The thread: each world's files in turn, then their memory goes.
+static int GameSurfaceWriterRun(void* data) {
+  GameSurfaceWriter* w = static_cast<GameSurfaceWriter*>(data);
+  for (int32_t g = 0; g < WORLD_MAXINDEX && w->surfaces[g].name && w->ok; g++)
+    w->ok = TerraformSurfaceWrite(w->surfaces[g], &w->failure);
+  for (TerraformSurface& s : w->surfaces) s.built = ExtrudeResult{};
+  return 0;
+}
+
+bool GameSurfacesWritten(Game& game) {
+  GameSurfaceWriter* w = game.surfaceWriter;
+  if (!w) return true;
+  delete w->thread;  // waits for it
+  const bool ok = w->ok;
+  if (!ok) LOGE("%s", w->failure.text);
+  delete w;
+  game.surfaceWriter = nullptr;
+  return ok;
+}
 
 static void GameSolarSystemDrop(Game& game) {
   delete game.solarSystem;
@@ -27,21 +58,45 @@ static void GameTutorDrop(Game& game) {
 }
 
 void GameDestroy(Game& game) {
+  GameSurfacesWritten(game);
   GameTutorDrop(game);
   GameSolarSystemDrop(game);
 }
 
-// The Vis loads the surface of each world the solar system has; false when one fails, so the
-// game is not played on a globe it cannot draw or pick.
-static bool GameSurfacesLoad(Vis& vis, SolarSystem& ss, const char* const files[]) {
+// The Vis loads the surface of each world the solar system has, from its file or, given
+// `built`, from the surfaces just built (as their files will hold them); false when one
+// fails, so the game is not played on a globe it cannot draw or pick.
+static bool GameSurfacesLoad(Vis& vis, SolarSystem& ss, const char* const files[],
+                             const TerraformSurface* built = nullptr) {
   for (int32_t globe = 0; globe < WORLD_MAXINDEX; globe++) {
     const World* w = ss.m_wlds[globe];
-    if (w && vis.LoadGlobeModel(globe, files[globe], w) != 1) {
+    if (!w) continue;
+    const ExtrudeResult* b = built ? &built[globe].built : nullptr;
+    const int32_t loaded =
+        b ? vis.LoadGlobeSurface(globe, files[globe], w, b->geo.data(), b->triangles, b->lines)
+          : vis.LoadGlobeModel(globe, files[globe], w);
+    if (loaded != 1) {
       LOGE("Cannot load the surface %s of globe %d.", files[globe], globe);
       return false;
     }
   }
   return true;
+}
+
+// The surfaces of a new world (the writer, owned from here on) go to the Vis and their files
+// to disk. False when the Vis cannot take them, or when no thread starts and the files,
+// written here then, cannot be written: the world is not played.
+static bool GameSurfacesHandOver(Game& game, Vis& vis, const char* const files[],
+                                 GameSurfaceWriter* w) {
+  if (!game.solarSystem || !GameSurfacesLoad(vis, *game.solarSystem, files, w->surfaces)) {
+    delete w;
+    return false;
+  }
+  game.surfaceWriter = w;
+  w->thread = new Thread(GameSurfaceWriterRun, "surfacefiles", w);
+  if (w->thread->m_thread) return true;
+  GameSurfaceWriterRun(w);
+  return GameSurfacesWritten(game);
 }
 
 // The first events of a started game reach the Vis with the first simulation frame.
@@ -83,6 +138,7 @@ bool GameStart(Game& game, Vis& vis, const NewGameSettings& settings) {
   const double startMs = TimerGetMs();
   LOGI("play");
   vis.WorldAssetsLoad();  // a choice made before the first menu frame was shown
+  GameSurfacesWritten(game);
   GameTutorDrop(game);
   if (game.solarSystem) {
     LOGI("We already have a world in memory. Continue using that one.");
@@ -92,8 +148,9 @@ bool GameStart(Game& game, Vis& vis, const NewGameSettings& settings) {
   if (GameResume(game, vis, startMs)) return true;
 
   vis.Reset();
-  game.solarSystem = SolarSystemGenerate(settings);
-  if (!game.solarSystem || !GameSurfacesLoad(vis, *game.solarSystem, c_gameSurfaceFiles)) {
+  GameSurfaceWriter* w = new GameSurfaceWriter;
+  game.solarSystem = SolarSystemGenerate(settings, w->surfaces);
+  if (!GameSurfacesHandOver(game, vis, c_gameSurfaceFiles, w)) {
     GameSolarSystemDrop(game);
     LOGE("Failed to start a new game.");
     return false;
@@ -108,9 +165,10 @@ bool GameStartTutorial(Game& game, Vis& vis) {
   vis.WorldAssetsLoad();
   GameDestroy(game);
   vis.Reset();
-  game.solarSystem = SolarSystemGenerateTutorial();
+  GameSurfaceWriter* w = new GameSurfaceWriter;
+  game.solarSystem = SolarSystemGenerateTutorial(w->surfaces);
   static const char* const tutorialSurfaces[WORLD_MAXINDEX] = {"sandb.geo", nullptr};
-  if (!game.solarSystem || !GameSurfacesLoad(vis, *game.solarSystem, tutorialSurfaces)) {
+  if (!GameSurfacesHandOver(game, vis, tutorialSurfaces, w)) {
     GameSolarSystemDrop(game);
     LOGE("Failed to start the tutorial.");
     return false;
@@ -147,6 +205,7 @@ bool GameShouldSave(const Game& game) {
 }
 
 bool GameSaveAtExit(Game& game) {
+  GameSurfacesWritten(game);  // the save names the surfaces a later session loads
   if (!GameShouldSave(game)) return true;
   return SolarSystemSave(*game.solarSystem, c_gameSaveFile);
 }

@@ -6,6 +6,7 @@
 
 #include "engine/packet.h"
 
+struct GameSurfaceWriter;
 struct NewGameSettings;
 struct SolarSystem;
 struct Tutor;
@@ -19,6 +20,10 @@ struct Game {
   // CUSTOMIZE PLANET leaves it behind.
   bool inProgress = false;
   bool startPending = false;  // from the menu's choice of a start until the start ends
+  // Owned: the last generated world's .top and .geo files, written on a thread of their own
+  // while the first frames draw; finished (GameSurfacesWritten) before anything reads them or
+  // writes them again, and before the save at exit.
+  GameSurfaceWriter* surfaceWriter = nullptr;
 };
 
 // The saved game, its refused copy and the tutorial's solar system name.
@@ -46,6 +51,9 @@ bool GameStart(Game& game, Vis& vis, const NewGameSettings& settings);
 bool GameStartTutorial(Game& game, Vis& vis);
 // Destroys the Tutor and the solar system.
 void GameDestroy(Game& game);
+// Waits until the surface files of the last generated world are on disk; false after one
+// error line when they could not be written. True when nothing was being written.
+bool GameSurfacesWritten(Game& game);
 
 // Whether the exit saves: a game was started, it is still in memory, and it is not the
 // tutorial's world.

@@ -222,6 +222,12 @@ bool FileWriteAtomic(const char* name, bool userFolder, const void* data, size_t
 
 bool FileWriteAtomicPath(const char* path, const void* data, size_t size,
                          FixedString* failure) {
+  const FilePiece whole = {data, size};
+  return FileWriteAtomicPieces(path, &whole, 1, failure);
+}
+
+bool FileWriteAtomicPieces(const char* path, const FilePiece* pieces, int count,
+                           FixedString* failure) {
   FixedString temp;
   if (!path || strlen(path) + 4 > size_t(FixedString::MAXLEN)) {
     if (failure) failure->Format("%s: the path is too long", path ? path : "");
@@ -240,7 +246,8 @@ bool FileWriteAtomicPath(const char* path, const void* data, size_t size,
     fd = open(temp.text, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return FileAtomicFailed(failure, "create", temp.text, errno);
-  int err = FileWriteWhole(fd, data, size);
+  int err = 0;
+  for (int i = 0; i < count && !err; i++) err = FileWriteWhole(fd, pieces[i].data, pieces[i].size);
   const char* step = "write";
   if (!err && fsync(fd) != 0) {
     err = errno;

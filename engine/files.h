@@ -63,6 +63,14 @@ bool FileWriteAtomic(const char* name, bool userFolder, const void* data, size_t
 // Refuses a path that names something other than a regular file, such as a device.
 bool FileWriteAtomicPath(const char* path, const void* data, size_t size,
                          FixedString* failure);
+// The same for a file whose bytes lie in pieces, written one after the other (a header and a
+// large body need not be copied into one buffer first).
+struct FilePiece {
+  const void* data;
+  size_t size;
+};
+bool FileWriteAtomicPieces(const char* path, const FilePiece* pieces, int count,
+                           FixedString* failure);
 
 // Gives the file `name` a second name `linkName` in the same folder (a hard link), replacing
 // an older file of that name; false when the system refuses.

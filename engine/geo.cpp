@@ -49,18 +49,24 @@ bool GeoRead(const char* path, GeoHeader* header, std::vector<GeoVertex>* vertic
 }
 
 bool GeoWrite(const char* path, const GeoVertex* vertices, int32_t triangles, int32_t lines) {
+  const bool ok = GeoWriteQuiet(path, vertices, triangles, lines);
+  if (!ok) LOGE("Cannot write %s for writing.", path);
+  return ok;
+}
+
+bool GeoWriteQuiet(const char* path, const GeoVertex* vertices, int32_t triangles,
+                   int32_t lines) {
   bool ok = triangles >= 0 && lines >= 0;
   if (ok) {
     // Whole or not at all: a model cut by a full disk would load as another model.
     size_t count = 3 * size_t(triangles) + 2 * size_t(lines);
-    std::vector<uint8_t> bytes(c_geoHeaderBytes + count * sizeof(GeoVertex));
-    memcpy(bytes.data(), c_geoMagic, 4);
-    memcpy(bytes.data() + 4, &triangles, 4);
-    memcpy(bytes.data() + 8, &lines, 4);
-    if (count) memcpy(bytes.data() + c_geoHeaderBytes, vertices, count * sizeof(GeoVertex));
-    ok = FileWriteAtomicPath(path, bytes.data(), bytes.size(), nullptr);
+    uint8_t header[c_geoHeaderBytes];
+    memcpy(header, c_geoMagic, 4);
+    memcpy(header + 4, &triangles, 4);
+    memcpy(header + 8, &lines, 4);
+    const FilePiece pieces[2] = {{header, sizeof header}, {vertices, count * sizeof(GeoVertex)}};
+    ok = FileWriteAtomicPieces(path, pieces, count ? 2 : 1, nullptr);
   }
-  if (!ok) LOGE("Cannot write %s for writing.", path);
   return ok;
 }
 

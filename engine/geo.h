@@ -54,3 +54,5 @@ int32_t GeoVerticesShare(const GeoVertex* v, int32_t count, std::vector<uint32_t
 // (FileWriteAtomicPath). On any failure logs "ERR Cannot write %s for writing." and returns
 // false.
 bool GeoWrite(const char* path, const GeoVertex* vertices, int32_t triangles, int32_t lines);
+// The same without the log line, for a writer off the main thread that reports on its own.
+bool GeoWriteQuiet(const char* path, const GeoVertex* vertices, int32_t triangles, int32_t lines);

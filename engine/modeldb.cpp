@@ -66,17 +66,55 @@ int ModelDB::Load(const char* name, bool dynamic, int instanceCount, int numFloa
   return slot;
 }
 
-int ModelDB::Reload(const char* name, bool dynamic, int instanceCount) {
-  int slot = name ? FindSlot(name) : -1;
-  if (slot < 0) return Load(name, dynamic, instanceCount, 16);
-  LOGI("Refreshing slot %d of modeldb.", slot);
-  FixedString keep = m_models[slot].name;  // FreeSlot clears the entry's own copy
-  FreeSlot(slot);
-  if (!LoadGeo(keep.text, dynamic, instanceCount, slot, 16)) {
+// Reload and ReloadFrom: the slot that holds `name` is emptied and filled again by `load`;
+// a name not loaded takes the next free slot. -1 when the load fails.
+template <typename LoadFn>
+static int ModelReload(ModelDB* db, int slot, const char* name, LoadFn load) {
+  FixedString keep;
+  if (slot >= 0) {
+    LOGI("Refreshing slot %d of modeldb.", slot);
+    keep = db->m_models[slot].name;  // FreeSlot clears the entry's own copy
+    db->FreeSlot(slot);
+  } else if (db->m_modelCount >= c_modelDBCapacity) {
+    LOGE("ModelDB is full. Cannot load '%s'", name);
+    return -1;
+  } else {
+    keep.Assign(name);
+    slot = db->m_modelCount;
+  }
+  if (!load(keep.text, slot)) {
     LOGE("Failed to load %s", keep.text);
     return -1;
   }
+  if (slot == db->m_modelCount) db->m_modelCount++;
   return slot;
+}
+
+// A surface's name: a .geo file name that a slot can hold.
+static bool ModelSurfaceName(const char* name) {
+  const size_t len = name ? strlen(name) : 0;
+  return len >= 5 && len <= size_t(FixedString::MAXLEN) && strcmp(name + len - 4, ".geo") == 0;
+}
+
+int ModelDB::Reload(const char* name, bool dynamic, int instanceCount) {
+  if (!ModelSurfaceName(name)) {
+    LOGE("Not a geometry file name: '%s'", name ? name : "");
+    return -1;
+  }
+  return ModelReload(this, FindSlot(name), name, [&](const char* n, int s) {
+    return LoadGeo(n, dynamic, instanceCount, s, 16, false);
+  });
+}
+
+int ModelDB::ReloadFrom(const char* name, const GeoVertex* vertices, int32_t triangles,
+                        int32_t lines, bool dynamic, int instanceCount) {
+  if (!ModelSurfaceName(name)) {
+    LOGE("Not a geometry file name: '%s'", name ? name : "");
+    return -1;
+  }
+  return ModelReload(this, FindSlot(name), name, [&](const char* n, int s) {
+    return LoadGeoFrom(n, vertices, triangles, lines, dynamic, instanceCount, s, 16, false);
+  });
 }
 
 void ModelDB::FreeSlot(int s) {
@@ -98,6 +136,12 @@ void ModelDB::DropVertexData(int s) {
   if (!e.vertexBuffer) return;
   free(e.vertexData);
   e.vertexData = nullptr;
+}
+
+void ModelDB::ForgetVertexData(int s) {
+  if (s < 0 || s >= m_modelCount) return;
+  free(m_models[s].vertexData);
+  m_models[s].vertexData = nullptr;
 }
 
 void ModelDB::FreeAll() {
@@ -188,7 +232,7 @@ static float ModelGeoLineLength(const GeoVertex* lines, int32_t count) {
 }
 
 bool ModelDB::LoadGeo(const char* name, bool dynamic, int instanceCount, int slot,
-                      int numFloatsPerInst) {
+                      int numFloatsPerInst, bool withGL) {
   if (!ASSERT(slot >= 0 && slot < c_modelDBCapacity)) return false;
   FileHandle f = FileOpenRead(name, ModelGeoInUserFolder(name));
   if (!f) {
@@ -214,6 +258,35 @@ bool ModelDB::LoadGeo(const char* name, bool dynamic, int instanceCount, int slo
     free(data);
     return false;
   }
+  return GeoSlotFill(name, data, t, l, total, dynamic, instanceCount, slot, numFloatsPerInst,
+                     withGL);
+}
+
+bool ModelDB::LoadGeoFrom(const char* name, const GeoVertex* vertices, int32_t triangles,
+                          int32_t lines, bool dynamic, int instanceCount, int slot,
+                          int numFloatsPerInst, bool withGL) {
+  if (!ASSERT(slot >= 0 && slot < c_modelDBCapacity)) return false;
+  // The bounds a file of these counts would have to keep.
+  if (!vertices || triangles < 0 || lines < 0 ||
+      uint64_t(GeoFileBytes(triangles, lines)) - c_geoHeaderBytes > c_modelMaxVertexBytes ||
+      3 * int64_t(triangles) + 2 * int64_t(lines) <= 0) {
+    LOGE("Not a valid geometry for '%s'", name);
+    return false;
+  }
+  uint64_t vertexBytes = (3 * uint64_t(triangles) + 2 * uint64_t(lines)) * sizeof(GeoVertex);
+  uint64_t total = vertexBytes + ModelInstanceBytes(instanceCount, numFloatsPerInst);
+  uint8_t* data = static_cast<uint8_t*>(calloc(total, 1));
+  if (!data) return false;
+  memcpy(data, vertices, vertexBytes);
+  return GeoSlotFill(name, data, triangles, lines, total, dynamic, instanceCount, slot,
+                     numFloatsPerInst, withGL);
+}
+
+bool ModelDB::GeoSlotFill(const char* name, uint8_t* data, int32_t t, int32_t l,
+                          uint64_t total, bool dynamic, int instanceCount, int slot,
+                          int numFloatsPerInst, bool withGL) {
+  const int32_t vertCount = 3 * t + 2 * l;
+  const uint64_t vertexBytes = uint64_t(vertCount) * sizeof(GeoVertex);
   if (m_sRGB) {
     for (int32_t v = 0; v < vertCount; v++)
       for (int k = 0; k < 3; k++) {
@@ -232,7 +305,7 @@ bool ModelDB::LoadGeo(const char* name, bool dynamic, int instanceCount, int slo
   e.vertexDataSize = vertexBytes;
   ModelGeoBounds(reinterpret_cast<const GeoVertex*>(data), vertCount, e.boundsLo, e.boundsHi);
   e.lineLength = ModelGeoLineLength(reinterpret_cast<const GeoVertex*>(data) + 3 * size_t(t), l);
-  if (m_dataOnly) return true;
+  if (m_dataOnly || !withGL) return true;
   e.vertexBuffer = VBufferCreate(total, data, dynamic);
   static const VLayoutAttrib attribs[2] = {VLAYOUT_FLOAT3, VLAYOUT_UBYTE4};
   e.layout = VLayoutCreate(e.vertexBuffer, sizeof(GeoVertex), 2, attribs, instanceCount,

@@ -10,6 +10,8 @@
 #include "engine/fixedstring.h"
 #include "engine/graphicstypes.h"
 
+struct GeoVertex;
+
 constexpr int c_modelDBCapacity = 102;
 
 struct ModelAnim {
@@ -58,15 +60,28 @@ class ModelDB {
   int Load(const char* name, bool dynamic, int instanceCount, int numFloatsPerInst);
   // Reads a world's surface again into the slot that holds its name (or a new one), 16 floats
   // per instance. A failed reload leaves its slot counted, empty and nameless and gives -1.
+  // A surface's slot holds its vertices in memory and no GL object: its user draws it
+  // through buffers of its own, and then drops the vertices (ForgetVertexData).
   int Reload(const char* name, bool dynamic, int instanceCount);
+  // As Reload, from the 3T + 2L vertices in memory of the .geo file `name` (copied), where a
+  // world's surface was just built: the same slot and the same model as the file would give.
+  int ReloadFrom(const char* name, const GeoVertex* vertices, int32_t triangles, int32_t lines,
+                 bool dynamic, int instanceCount);
   void FreeAll();
   void FreeSlot(int s);
   // Frees the copy in memory of a model whose GL buffer holds it (vertexData becomes null);
   // its counts, bounds and GL objects stay. Nothing for a data-only database or a model
   // without a GL buffer: there the copy is all there is.
   void DropVertexData(int s);
+  // Frees the copy in memory of slot s whoever else holds the vertices; its counts and bounds
+  // stay.
+  void ForgetVertexData(int s);
 
-  bool LoadGeo(const char* name, bool dynamic, int instanceCount, int slot, int numFloatsPerInst);
+  // Without `withGL` the slot gets no GL object, as a surface's (Reload).
+  bool LoadGeo(const char* name, bool dynamic, int instanceCount, int slot, int numFloatsPerInst,
+               bool withGL = true);
+  bool LoadGeoFrom(const char* name, const GeoVertex* vertices, int32_t triangles, int32_t lines,
+                   bool dynamic, int instanceCount, int slot, int numFloatsPerInst, bool withGL);
   bool LoadMd2(const char* name, bool dynamic, int instanceCount, int slot);
   GraphicsId LoadTexture(const char* fileName);  // 0 on failure
 
@@ -81,6 +96,11 @@ class ModelDB {
 
  private:
   int FindSlot(const char* name) const;
+  // Slot `slot` becomes the model of `data` (calloc'd, owned from here on): 3T + 2L vertices,
+  // then `total` - their bytes of instance room.
+  bool GeoSlotFill(const char* name, uint8_t* data, int32_t triangles, int32_t lines,
+                   uint64_t total, bool dynamic, int instanceCount, int slot,
+                   int numFloatsPerInst, bool withGL);
 };
 
 // The sRGB-encoded colour byte c as a linear byte (truncated): 255 stays 255, 128 gives 55.

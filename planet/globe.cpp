@@ -146,9 +146,14 @@ int32_t Globe::LoadTopology(const char* path) {
     LOGE("Failed to open topology '%s'", path);
     return -1;
   }
+  return LoadTopologyFrom(bytes.data(), bytes.size(), path);
+}
+
+int32_t Globe::LoadTopologyFrom(const uint8_t* bytes, size_t size, const char* path) {
+  Clear();
   int sz = 0;
   float hexw = 0.0f;
-  m_nodes = TopologyNodesRead((const char*)bytes.data(), bytes.size(), path, &sz, &hexw);
+  m_nodes = TopologyNodesRead((const char*)bytes, size, path, &sz, &hexw);
   if (!m_nodes) {
     Clear();
     return -1;

@@ -91,6 +91,8 @@ struct Globe {
 
   // Loads a topology file by its full path; returns m_sz, or -1 with the Globe left empty.
   int32_t LoadTopology(const char* path);
+  // The same from the file's bytes in memory; `path` names them in the log lines.
+  int32_t LoadTopologyFrom(const uint8_t* bytes, size_t size, const char* path);
   void SortNeighbours(int32_t tile);
   void SetEdge(int32_t fr, int32_t to, int32_t e);
   void SetTileTransforms(const Matrix44* frames);  // m_sz frames

@@ -52,6 +52,20 @@ bool TerraformJobMake(const char* programFolder, const char* userFolder, const T
   return true;
 }
 
+bool TerraformSurfaceWrite(const TerraformSurface& s, FixedString* failure) {
+  const ExtrudeResult& b = s.built;
+  FixedString reason;
+  if (!FileWriteAtomicPath(s.job.topPath, b.top.data(), b.top.size(), &reason)) {
+    failure->Format("Cannot write the topology of %s: %s", s.name, reason.text);
+    return false;
+  }
+  if (!GeoWriteQuiet(s.job.geoPath, b.geo.data(), b.triangles, b.lines)) {
+    failure->Format("Cannot write %s for writing.", s.job.geoPath);
+    return false;
+  }
+  return true;
+}
+
 void TerraformGenerate(const char* name, int32_t size, int32_t land, int32_t variant,
                        int32_t landhue, int32_t seahue, bool moon) {
   static TerraformJob job;  // 12 KB of paths: kept off the stack

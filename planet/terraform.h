@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "engine/fixedstring.h"
 #include "planet/extrude.h"
 
 constexpr int32_t c_terraformSettingsLines = 16;
@@ -40,6 +41,20 @@ struct TerraformJob {
 // write, and later load, some other world's files.
 bool TerraformJobMake(const char* programFolder, const char* userFolder, const TerraformWorld& w,
                       TerraformJob* job);
+
+// A world's surface as the builder made it, with the names of its two files: kept in memory
+// for the drawing, its files written when the caller chooses (TerraformSurfaceWrite).
+struct TerraformSurface {
+  const char* name = nullptr;  // the world's (TerraformWorld::name); null before a build
+  TerraformJob job;
+  ExtrudeResult built;
+};
+
+// Writes the surface's .top and then its .geo file, each whole or not at all
+// (FileWriteAtomicPath). Logs nothing, so that it may run off the main thread: false with the
+// line to log in `failure` ("Cannot write the topology of %s: ..." or "Cannot write %s for
+// writing.").
+bool TerraformSurfaceWrite(const TerraformSurface& surface, FixedString* failure);
 
 // Builds the world's .top and .geo from the program and user data folders (engine/files.h).
 // A path that does not fit ends the process with exit code 1, as every builder file failure

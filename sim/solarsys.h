@@ -14,6 +14,7 @@
 constexpr int32_t SOLARSYSTEM_VERSION = 104;
 constexpr size_t SOLARSYSTEM_HEADER_BYTES = 272;  // magic, version, name, has_plnt, has_moon
 
+struct TerraformSurface;
 struct TerraformWorld;
 
 struct SolarSystem {
@@ -58,14 +59,19 @@ struct NewGameSettings {
 // One world's surface from the planet-mesh builder: its dump read from the program folder,
 // its ".top" and ".geo" files written to the user data folder under the world's name, its
 // topology loaded into `w` and its tile frames set. False with a log line when a step fails.
-bool WorldSurfaceBuild(World& w, const TerraformWorld& world);
+// Given `kept`, the files are not written: the surface stays there with their names, and the
+// caller writes them (TerraformSurfaceWrite).
+bool WorldSurfaceBuild(World& w, const TerraformWorld& world, TerraformSurface* kept = nullptr);
 
 // A whole new game, headless (solarsys_generate.cpp): both worlds built from the dumps in the
 // program folder, their ".top" and ".geo" files written to the user data folder ("plntx",
-// "moonx"), placed, and generated. Null with a log line when a world cannot be built.
-SolarSystem* SolarSystemGenerate(const NewGameSettings& settings);
-// The tutorial's "Sandbox": the small planet ("sandb") without a moon, rocks only.
-SolarSystem* SolarSystemGenerateTutorial();
+// "moonx"), placed, and generated. Null with a log line when a world cannot be built. Given
+// `kept` (WORLD_MAXINDEX entries), the surfaces stay there unwritten, as WorldSurfaceBuild.
+SolarSystem* SolarSystemGenerate(const NewGameSettings& settings,
+                                 TerraformSurface* kept = nullptr);
+// The tutorial's "Sandbox": the small planet ("sandb") without a moon, rocks only; `kept`
+// (one entry) as above.
+SolarSystem* SolarSystemGenerateTutorial(TerraformSurface* kept = nullptr);
 
 // Saves the game to `fileName` in the user data folder as one step: the whole image is made
 // in memory, then replaces the old file (FileWriteAtomic). False with one "ERR Failed to save

@@ -31,29 +31,30 @@ static bool GenerateDumpRead(int32_t size, std::string* text, PlanetDump* dump) 
   return true;
 }
 
-bool WorldSurfaceBuild(World& w, const TerraformWorld& t) {
+bool WorldSurfaceBuild(World& w, const TerraformWorld& t, TerraformSurface* kept) {
   std::string text;
   PlanetDump dump;
   if (!GenerateDumpRead(t.size, &text, &dump)) return false;
-  TerraformJob job;
-  if (!TerraformJobMake(FileGetProgramFolder(), FileGetUserFolder(), t, &job)) return false;
-  ExtrudeSettingsApply(job.settings);
+  TerraformSurface own;
+  TerraformSurface& s = kept ? *kept : own;
+  s.name = t.name;
+  if (!TerraformJobMake(FileGetProgramFolder(), FileGetUserFolder(), t, &s.job)) return false;
+  ExtrudeSettingsApply(s.job.settings);
   LOGI("Using variant %d, land %d", t.variant, t.land);
-  ExtrudeResult built;
+  ExtrudeResult& built = s.built;
   if (!ExtrudeBuild(dump, &built)) {
     LOGE("Cannot build a surface from planet dump %d.", t.size + 2);
     return false;
   }
-  char topName[64];
-  snprintf(topName, sizeof topName, "%s.top", t.name);
   FixedString failure;
-  if (!FileWriteAtomic(topName, true, built.top.data(), built.top.size(), &failure)) {
-    LOGE("Cannot write the topology of %s: %s", t.name, failure.text);
+  if (!kept && !TerraformSurfaceWrite(s, &failure)) {
+    LOGE("%s", failure.text);
     return false;
   }
-  if (!GeoWrite(job.geoPath, built.geo.data(), built.triangles, built.lines)) return false;
   LOGI("Generated %d triangles, %d faces, %d lines.", built.triangles, built.faces, built.lines);
-  if (w.LoadTopology(job.topPath) != dump.numtiles) return false;
+  // The topology as the file holds it, read from memory: the file may not be written yet.
+  const uint8_t* top = reinterpret_cast<const uint8_t*>(built.top.data());
+  if (w.LoadTopologyFrom(top, built.top.size(), s.job.topPath) != dump.numtiles) return false;
   std::vector<Matrix44> frames(dump.numtiles);
   if (TileFramesCompute(w.m_globe, built.geo.data(), built.triangles, frames.data()) != 1) {
     LOGE("Cannot compute the tile frames of %s.", t.name);
@@ -70,7 +71,7 @@ static void GenerateMoonPlacement(World& moon) {
   moon.m_globe.m_radius = 0.5f;
 }
 
-SolarSystem* SolarSystemGenerate(const NewGameSettings& s) {
+SolarSystem* SolarSystemGenerate(const NewGameSettings& s, TerraformSurface* kept) {
   if (s.size < 1 || s.size > 5 || s.variant < 0 || s.variant >= c_terraformVariants) {
     LOGE("No new game of size %d and variant %d.", s.size, s.variant);
     return nullptr;
@@ -80,9 +81,9 @@ SolarSystem* SolarSystemGenerate(const NewGameSettings& s) {
   const TerraformWorld moon = TerraformMoonWorld(planet);
   World& p = *ss->m_wlds[WORLD_PLANET];
   World& m = *ss->m_wlds[WORLD_MOON];
-  bool ok = WorldSurfaceBuild(p, planet);
+  bool ok = WorldSurfaceBuild(p, planet, kept ? &kept[WORLD_PLANET] : nullptr);
   if (ok) LOGI("Planet has %d tiles.", p.m_globe.m_sz);
-  ok = ok && WorldSurfaceBuild(m, moon);
+  ok = ok && WorldSurfaceBuild(m, moon, kept ? &kept[WORLD_MOON] : nullptr);
   if (ok) LOGI("Moon has %d tiles.", m.m_globe.m_sz);
   if (!ok) {
     LOGE("Failed to generate a new game.");
@@ -98,10 +99,10 @@ SolarSystem* SolarSystemGenerate(const NewGameSettings& s) {
   return ss;
 }
 
-SolarSystem* SolarSystemGenerateTutorial() {
+SolarSystem* SolarSystemGenerateTutorial(TerraformSurface* kept) {
   SolarSystem* ss = new SolarSystem("Sandbox", false);
   World& p = *ss->m_wlds[WORLD_PLANET];
-  if (!WorldSurfaceBuild(p, TerraformSandboxWorld())) {
+  if (!WorldSurfaceBuild(p, TerraformSandboxWorld(), kept)) {
     LOGE("Failed to generate the tutorial world.");
     delete ss;
     return nullptr;

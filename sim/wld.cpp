@@ -101,6 +101,9 @@ int32_t World::ClearTile(int32_t tile, bool all) {
 }
 
 int32_t World::LoadTopology(const char* path) { return m_globe.LoadTopology(path); }
+int32_t World::LoadTopologyFrom(const uint8_t* bytes, size_t size, const char* path) {
+  return m_globe.LoadTopologyFrom(bytes, size, path);
+}
 
 // The first fault of a header read for world `index`, or null: a sound name, a finite age
 // from 0 up, and the placement the solar system gives that world: a rigid frame of its scale

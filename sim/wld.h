@@ -80,6 +80,7 @@ struct World {
   // a tile off the globe.
   int32_t ClearTile(int32_t tile, bool all);
   int32_t LoadTopology(const char* path);  // the globe's loader: m_sz, or -1
+  int32_t LoadTopologyFrom(const uint8_t* bytes, size_t size, const char* path);
   // Writes or reads the World record; returns the bytes moved. A read returns 0 when the
   // header or any component's record is refused or cut short.
   size_t Serialize(FileHandle file, bool writing);

@@ -451,6 +451,12 @@ struct Vis {
   // 1, or -1 when the model cannot be loaded or does not fit the world's globe; then the
   // caller must not hand m_globeTileFrames[globe] to the Globe.
   int32_t LoadGlobeModel(int32_t globe, const char* file, const World* world);
+  // As LoadGlobeModel, from the surface just built in memory (3T + 2L vertices, as the file
+  // `file` holds them): the same slot, frames and drawing, without reading the file back.
+  int32_t LoadGlobeSurface(int32_t globe, const char* file, const World* world,
+                           const GeoVertex* vertices, int32_t triangles, int32_t lines);
+  // The rest of both: the model now in `model`'s slot (or -1) becomes globe's surface.
+  int32_t GlobeModelTake(int32_t globe, const char* file, const World* world, int32_t model);
   void GlobeModelsDelete();  // both globes' tile frames and drawn surfaces
 
   // vis_frame.cpp

@@ -262,16 +262,31 @@ void Vis::SoundsLoad() {
   }
 }
 
+// Before a globe's model is loaded again: nothing of the old surface stays.
+static void VisGlobeForget(Vis& vis, int32_t globe) {
+  delete[] vis.m_globeTileFrames[globe];
+  vis.m_globeTileFrames[globe] = nullptr;
+  vis.m_globeTileCounts[globe] = 0;
+  vis.m_globeInnerRadius[globe] = vis.m_globeOuterRadius[globe] = 0.0f;
+  if (!vis.m_headless) vis.GlobeDrawDelete(globe);  // a headless Vis draws nothing, holds no GL
+}
+
 int32_t Vis::LoadGlobeModel(int32_t globe, const char* file, const World* world) {
   if (!ASSERT(globe == 0 || globe == 1) || !world) return -1;
-  const Globe& g = world->m_globe;
-  delete[] m_globeTileFrames[globe];
-  m_globeTileFrames[globe] = nullptr;
-  m_globeTileCounts[globe] = 0;
-  m_globeInnerRadius[globe] = m_globeOuterRadius[globe] = 0.0f;
-  if (!m_headless) GlobeDrawDelete(globe);  // a headless Vis draws nothing and holds no GL
+  VisGlobeForget(*this, globe);
+  return GlobeModelTake(globe, file, world, m_modelDB.Reload(file, false, 1));
+}
 
-  int32_t model = m_modelDB.Reload(file, false, 1);
+int32_t Vis::LoadGlobeSurface(int32_t globe, const char* file, const World* world,
+                              const GeoVertex* vertices, int32_t triangles, int32_t lines) {
+  if (!ASSERT(globe == 0 || globe == 1) || !world) return -1;
+  VisGlobeForget(*this, globe);
+  return GlobeModelTake(globe, file, world,
+                        m_modelDB.ReloadFrom(file, vertices, triangles, lines, false, 1));
+}
+
+int32_t Vis::GlobeModelTake(int32_t globe, const char* file, const World* world, int32_t model) {
+  const Globe& g = world->m_globe;
   m_globeModels[globe] = model;
   if (model < 0) return -1;
   const ModelEntry& e = m_modelDB.m_models[model];
@@ -288,9 +303,14 @@ int32_t Vis::LoadGlobeModel(int32_t globe, const char* file, const World* world)
   m_globeTileFrames[globe] = frames;
   m_globeTileCounts[globe] = g.m_sz;
   VisSurfaceRadii(vertices, e.triangleCount, &m_globeInnerRadius[globe], &m_globeOuterRadius[globe]);
-  if (!m_headless) GlobeDrawBuild(globe, model);
-  // Everything above read the surface from memory; the drawing reads the GL buffers.
-  m_modelDB.DropVertexData(model);
+  if (m_headless) return 1;  // nothing is drawn: the vertices are all there is
+  GlobeDrawBuild(globe, model);
+  // Everything above read the surface from memory; the drawing reads its own GL buffers.
+  m_modelDB.ForgetVertexData(model);
+  if (m_globeDraw[globe].model != model) {
+    LOGE("Cannot draw the surface '%s'.", file);
+    return -1;
+  }
   return 1;
 }
 

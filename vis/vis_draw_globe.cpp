@@ -25,7 +25,7 @@ float RandomGaussian(float mean, float deviation) {
 static const ModelEntry* VisModelEntry(const ModelDB& db, int32_t model) {
   if (model < 0 || model >= c_modelDBCapacity) return nullptr;
   const ModelEntry& e = db.m_models[model];
-  if (!e.layout || !e.vertexBuffer || e.vertCount <= 0) return nullptr;
+  if (e.vertCount <= 0) return nullptr;
   return &e;
 }
 
@@ -78,7 +78,7 @@ static std::vector<uint8_t> VisRepeatedLines(const GeoVertex* lines, int32_t cou
 void Vis::GlobeDrawBuild(int32_t globe, int32_t model) {
   GlobeDrawDelete(globe);
   const ModelEntry* e = VisModelEntry(m_modelDB, model);
-  if (!e) return;
+  if (!e || !e->vertexData) return;
   const GeoVertex* v = reinterpret_cast<const GeoVertex*>(e->vertexData);
   const GeoVertex* lines = v + 3 * size_t(e->triangleCount);
   // The primitives kept, as (first vertex, vertex count, cell), triangles first.
@@ -238,6 +238,7 @@ void Vis::DrawGlobeModel(const World* world, int32_t model, int32_t pass) {
     DrawCallCount(1);
     return;
   }
+  if (!e->layout || !e->vertexBuffer) return;  // a surface whose own drawing was not made
   VLayoutBind(e->layout);
   if (pass == 0 && e->triangleCount > 0) {
     glDrawArrays(mode, 0, 3 * e->triangleCount);

@@ -30,9 +30,6 @@ TEST(GamePortStart, AFailedNewGameLeavesNoStartPendingAndShowsOneBox) {
   ASSERT_TRUE(GLContextCreate(&gl, 320, 200));
   TempDir user("qm-gameport");
   ASSERT_TRUE(user);
-  // A folder stands where the new planet's surface file goes: the surface is never written,
-  // so the new world cannot be built.
-  ASSERT_TRUE(fs::create_directory(user / "plntx.geo"));
   {
     FileFoldersScope folders(user.path(), fs::path(QM_TEST_DATA_DIR).parent_path().string());
     Vis vis(1920, 1080);
@@ -42,7 +39,12 @@ TEST(GamePortStart, AFailedNewGameLeavesNoStartPendingAndShowsOneBox) {
     messageBoxCall = BoxRecord;
     boxesShown.clear();
     LogCapture log;
-    const bool started = port.StartGame();
+    bool started;
+    {
+      // No planet dumps where the program's data should be: the new world cannot be built.
+      FileFoldersScope noData(user.path(), user.path());
+      started = port.StartGame();
+    }
     messageBoxCall = saved;
 
     EXPECT_FALSE(started);

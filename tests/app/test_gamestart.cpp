@@ -120,6 +120,45 @@ TEST_F(GameStartTest, ResumeKeepsTheGameInMemoryAndElseReadsTheSave) {
   EXPECT_FALSE(fs::exists(UserFile(c_gameRejectedFile)));
 }
 
+// The Vis takes a new world's surfaces from memory while their files are still being
+// written; once written, the files give the Vis the very same surfaces.
+TEST_F(GameStartTest, SurfacesTakenFromMemoryAreTheOnesTheirFilesHold) {
+  ASSERT_TRUE(GameStart(game, *vis, NewGameSettings{}));
+  std::vector<std::vector<Matrix44>> frames(WORLD_MAXINDEX);
+  int32_t drawn[WORLD_MAXINDEX][2];
+  for (int32_t g = 0; g < WORLD_MAXINDEX; g++) {
+    const int32_t n = vis->m_globeTileCounts[g];
+    frames[g].assign(vis->m_globeTileFrames[g], vis->m_globeTileFrames[g] + n);
+    drawn[g][0] = vis->m_globeDraw[g].triangles;
+    drawn[g][1] = vis->m_globeDraw[g].lines;
+  }
+  ASSERT_TRUE(GameSurfacesWritten(game));
+  ASSERT_EQ(game.surfaceWriter, nullptr);
+  static const char* const files[WORLD_MAXINDEX] = {"plntx.geo", "moonx.geo"};
+  for (int32_t g = 0; g < WORLD_MAXINDEX; g++) {
+    SCOPED_TRACE(g);
+    ASSERT_EQ(vis->LoadGlobeModel(g, files[g], game.solarSystem->m_wlds[g]), 1);
+    ASSERT_EQ(size_t(vis->m_globeTileCounts[g]), frames[g].size());
+    EXPECT_EQ(memcmp(vis->m_globeTileFrames[g], frames[g].data(),
+                     frames[g].size() * sizeof(Matrix44)), 0);
+    EXPECT_EQ(vis->m_globeDraw[g].triangles, drawn[g][0]);
+    EXPECT_EQ(vis->m_globeDraw[g].lines, drawn[g][1]);
+  }
+}
+
+// A surface file that cannot be written does not stop the game in memory: the write's end
+// reports it, once, with the file's name.
+TEST_F(GameStartTest, AnUnwritableSurfaceIsReportedWhenItsWriteEnds) {
+  ASSERT_TRUE(fs::create_directory(UserFile("moonx.geo")));
+  LogCapture log;
+  ASSERT_TRUE(GameStart(game, *vis, NewGameSettings{}));
+  EXPECT_TRUE(game.inProgress);
+  EXPECT_FALSE(GameSurfacesWritten(game));
+  EXPECT_EQ(LinesWith(log, "moonx.geo for writing."), 1);
+  EXPECT_TRUE(GameSurfacesWritten(game));  // nothing left to wait for
+  EXPECT_TRUE(fs::exists(UserFile("plntx.geo")));
+}
+
 TEST_F(GameStartTest, RefusedSaveIsKeptAsideAndANewGameStarts) {
   ASSERT_TRUE(GameStart(game, *vis, NewGameSettings{}));
   ASSERT_TRUE(GameSaveAtExit(game));

@@ -28,7 +28,7 @@ __attribute__((noinline, no_sanitize("address", "undefined"))) void QmTestFaultI
 namespace {
 
 // A game frame whose simulation half writes through a null pointer.
-struct FaultingPort : FramePort {
+struct NullWritePort : FramePort {
   double TimeMs() override { return 0; }
   void UpdateWindowSize() override {}
   VisMenuPage MenuMode() override { return VIS_MENU_GAME; }
@@ -50,7 +50,7 @@ struct FaultingPort : FramePort {
 };
 
 // Stands in for the box: notes in the log file (and on standard error) that it was shown.
-int BoxRecord(uint32_t, const char* title, const char*, SDL_Window*) {
+int BoxNoteInLog(uint32_t, const char* title, const char*, SDL_Window*) {
   if (logFile) fprintf(logFile, "BOX SHOWN: %s\n", title);
   fprintf(stderr, "BOX SHOWN\n");
   return 0;
@@ -63,7 +63,7 @@ class Reports : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(dir); }
   void OpenLogAndInstall() {
     logFile = fopen(logPath.c_str(), "w");
-    messageBoxCall = BoxRecord;
+    messageBoxCall = BoxNoteInLog;
     CrashGuardInstall();
     MainReportsInstall();
   }
@@ -88,7 +88,7 @@ TEST_F(Reports, FaultInAGameFrameLogsItsStackAfterTheBoxAndExitsWithOne) {
   EXPECT_EXIT(
       {
         OpenLogAndInstall();
-        FaultingPort port;
+        NullWritePort port;
         MainLoop loop;
         MainLoopStart(&loop, port);
         MainLoopFrame(&loop, port);

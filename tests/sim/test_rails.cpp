@@ -27,7 +27,6 @@ int KindSlot(RailsWorld& f, int fr, int md, int to) {
   return d == 4 ? 0 : d == 3 ? 1 : d == 2 ? 2 : -1;
 }
 
-bool Live(const Rails& r, int i) { return !Has(r.m_attrib[i], RA_DELETED); }
 
 // Everything the table says about its pieces and tiles, worked out again from the tile
 // triples alone.
@@ -39,19 +38,19 @@ void NetworkCheck(RailsWorld& f, const std::vector<int>& tiles) {
       ASSERT_TRUE(Has(r.m_attrib[i], RA_DELETED)) << i;
       continue;
     }
-    if (Live(r, i))
+    if (r.IsPiece(i))
       top = i;
     else
       ASSERT_EQ(r.m_mdtile[i], -1) << i;
   }
   ASSERT_EQ(r.m_cnt, top + 1);
   for (int n = 0; n < r.m_cnt; n++) {
-    if (!Live(r, n)) continue;
+    if (!r.IsPiece(n)) continue;
     int fr = r.m_frtile[n], md = r.m_mdtile[n], to = r.m_totile[n];
     int follow[3] = {-1, -1, -1};
     bool reverse = false, opposing = false;
     for (int s = 0; s < r.m_cnt; s++) {
-      if (!Live(r, s) || s == n) continue;
+      if (!r.IsPiece(s) || s == n) continue;
       if (r.m_frtile[s] == md && r.m_mdtile[s] == to) {
         int k = KindSlot(f, md, to, r.m_totile[s]);
         if (k >= 0) follow[k] = s;
@@ -61,7 +60,7 @@ void NetworkCheck(RailsWorld& f, const std::vector<int>& tiles) {
     for (int k = 0; k < 3; k++) ASSERT_EQ(r.m_follow[n][k], follow[k]) << "piece " << n;
     ASSERT_EQ(Has(r.m_attrib[n], RA_ONEWAY), !reverse) << "piece " << n;
     for (int o = 0; o < r.m_cnt && !reverse; o++) {
-      if (!Live(r, o) || !Has(r.m_attrib[o], RA_ONEWAY)) continue;
+      if (!r.IsPiece(o) || !Has(r.m_attrib[o], RA_ONEWAY)) continue;
       opposing = opposing || (r.m_mdtile[o] == to && r.m_totile[o] == md) ||
                  (r.m_mdtile[o] == fr && r.m_frtile[o] == md);
     }
@@ -71,7 +70,7 @@ void NetworkCheck(RailsWorld& f, const std::vector<int>& tiles) {
     std::vector<int> a;  // one of each two-way pair, every one-way piece
     bool any = false;
     for (int i = 0; i < r.m_cnt; i++) {
-      if (!Live(r, i) || r.m_mdtile[i] != t) continue;
+      if (!r.IsPiece(i) || r.m_mdtile[i] != t) continue;
       any = true;
       if (Has(r.m_attrib[i], RA_ONEWAY) || r.m_frtile[i] <= r.m_totile[i]) a.push_back(i);
     }

@@ -10,7 +10,6 @@
 
 namespace {
 
-bool Live(const Rails& r, int i) { return !RA_TEST(r.m_attrib[i], RA_DELETED); }
 
 // The block flood as its definition reads: recursive, with a scan of the table per step.
 int ReferenceFlood(const Rails& r, const Globe& g, std::vector<uint16_t>& blocks, int nr,
@@ -19,7 +18,7 @@ int ReferenceFlood(const Rails& r, const Globe& g, std::vector<uint16_t>& blocks
   int count = 1, md = r.m_mdtile[nr];
   std::vector<int> onTile;
   for (int i = 0; i < r.m_cnt && onTile.size() < 18; i++) {
-    if (Live(r, i) && !RA_TEST(r.m_attrib[i], RA_TOWER) && r.m_mdtile[i] == md) onTile.push_back(i);
+    if (r.IsPiece(i) && !RA_TEST(r.m_attrib[i], RA_TOWER) && r.m_mdtile[i] == md) onTile.push_back(i);
   }
   bool disjoint = (g.m_nodes[md].attrib & TA_DISJOINT) != 0;
   for (int p : onTile) {
@@ -40,7 +39,7 @@ std::vector<uint16_t> ReferenceBlocks(const Rails& r, const Globe& g, int* block
   std::vector<uint16_t> blocks(MAXRAILS, RA_NOBLOCK);
   *blockcnt = 0;
   for (int i = 0; i < r.m_cnt; i++) {
-    if (Live(r, i) && blocks[i] == RA_NOBLOCK)
+    if (r.IsPiece(i) && blocks[i] == RA_NOBLOCK)
       ReferenceFlood(r, g, blocks, i, (uint16_t)(*blockcnt)++);
   }
   return blocks;

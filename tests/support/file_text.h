@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <cstdint>
 #include <sstream>
 #include <string>
+#include <vector>
 
 // The whole file at `path`; empty when it cannot be read.
 inline std::string FileText(const std::string& path) {
@@ -13,6 +15,12 @@ inline std::string FileText(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The whole file at `path` as bytes; empty when it cannot be read.
+inline std::vector<uint8_t> FileBytes(const std::string& path) {
+  const std::string text = FileText(path);
+  return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 // Creates or truncates the file at `path` with `bytes`; false when it cannot be written.

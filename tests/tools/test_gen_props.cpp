@@ -12,12 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/support/file_text.h"
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+namespace {
 
 std::string Stem(const char* frameName) {
   std::string s = frameName;
@@ -44,7 +41,7 @@ double SignedVolume(const AnimModel& m, int frame) {
 TEST(GenProps, CharactersParseWithOutwardTrianglesAndGroupedAnimations) {
   for (int c = 0; c < c_characterCount; c++) {
     std::string stem = std::string(QM_TEST_DATA_DIR) + "/props/" + c_characterNames[c];
-    std::vector<uint8_t> file = ReadFile(stem + ".md2");
+    std::vector<uint8_t> file = FileBytes(stem + ".md2");
     // Packed frames and no GL commands: both trailing offsets are the file's end.
     Md2Header h;
     ASSERT_GE(file.size(), sizeof h);
@@ -78,7 +75,7 @@ TEST(GenProps, CharactersParseWithOutwardTrianglesAndGroupedAnimations) {
 TEST(GenProps, SkinsAreRgba8WithTheirWholeMipChain) {
   for (int c = 0; c < c_characterCount; c++) {
     std::string path = std::string(QM_TEST_DATA_DIR) + "/props/" + c_characterNames[c] + ".dds";
-    std::vector<uint8_t> file = ReadFile(path);
+    std::vector<uint8_t> file = FileBytes(path);
     DdsFile dds;
     ASSERT_TRUE(dds.Parse(file.data(), file.size())) << path;
     EXPECT_EQ(dds.m_format, DDS_RGBA8);

@@ -15,12 +15,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/support/file_text.h"
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+namespace {
 
 uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
   uint32_t v;
@@ -37,7 +34,7 @@ bool IsMusic(int i) { return std::string(c_soundNames[i]) == "townthemeraw"; }
 bool IsLoop(int i) { return IsMusic(i) || std::string(c_soundNames[i]) == "diesel"; }
 
 std::vector<uint8_t> SoundFile(int i) {
-  return ReadFile(std::string(QM_TEST_DATA_DIR) + "/sounds/" + c_soundNames[i] + ".wav");
+  return FileBytes(std::string(QM_TEST_DATA_DIR) + "/sounds/" + c_soundNames[i] + ".wav");
 }
 
 // The exact layout our writer promises: one 16-byte "fmt " chunk, then "data" to the end.

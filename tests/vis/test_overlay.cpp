@@ -34,8 +34,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t c_escape = 41, c_f10 = 67, c_left = c_inputMouseButtonBase;
-constexpr int c_width = 1280, c_height = 800;
+constexpr uint32_t c_escapeKey = 41, c_f10 = 67, c_left = c_inputMouseButtonBase;
+constexpr int c_overlayWidth = 1280, c_overlayHeight = 800;
 
 std::vector<int32_t> Stack(const Overlay& o) {
   return std::vector<int32_t>(o.m_windowStack, o.m_windowStack + o.m_windowCount);
@@ -50,7 +50,7 @@ void GuiFrame(Gui& gui, float x, float y, const std::function<void()>& events = 
   gui.HandleMouseMotion(state);
   if (events) events();
   gui.InputEnd();
-  gui.Draw(c_width, c_height);
+  gui.Draw(c_overlayWidth, c_overlayHeight);
 }
 
 struct OverlayTest : testing::Test {
@@ -61,7 +61,7 @@ struct OverlayTest : testing::Test {
     FileSetFolders(user.c_str(), QM_TEST_DATA_DIR "/..");
     overlay = std::make_unique<Overlay>(0, true);
     overlay->SetStyle(false);
-    overlay->Draw(c_width, c_height);  // the frame size, before any frame is open
+    overlay->Draw(c_overlayWidth, c_overlayHeight);  // the frame size, before any frame is open
     OverlayConsoleClear();
   }
   void TearDown() override { OverlayConsoleClear(); }
@@ -95,8 +95,8 @@ TEST_F(OverlayTest, WindowStackTogglesClosesAndEscapes) {
     switch (s.op) {
       case TOGGLE: overlay->ToggleWindow(s.id); break;
       case CLOSE: overlay->CloseWindow(s.id); break;
-      case ESC_DOWN: taken = overlay->HandleInputEvent(c_escape, 0, nullptr, true, 5, 5); break;
-      case ESC_UP: taken = overlay->HandleInputEvent(c_escape, 0, nullptr, false, 5, 5); break;
+      case ESC_DOWN: taken = overlay->HandleInputEvent(c_escapeKey, 0, nullptr, true, 5, 5); break;
+      case ESC_UP: taken = overlay->HandleInputEvent(c_escapeKey, 0, nullptr, false, 5, 5); break;
     }
     EXPECT_EQ(Stack(*overlay), s.stack);
     EXPECT_EQ(taken, s.taken);
@@ -228,23 +228,23 @@ struct OverlayInVis : testing::Test {
     FileSetFolders(user.c_str(), QM_TEST_DATA_DIR "/..");
     vis = std::make_unique<Vis>(1920, 1080, VIS_START_HEADLESS);
     vis->m_menuMode = VIS_MENU_GAME;
-    vis->m_winWidth = c_width;
-    vis->m_winHeight = c_height;
-    vis->m_overlay->Draw(c_width, c_height);
+    vis->m_winWidth = c_overlayWidth;
+    vis->m_winHeight = c_overlayHeight;
+    vis->m_overlay->Draw(c_overlayWidth, c_overlayHeight);
   }
   // A frame whose events go through the Vis, the mouse at (x, y) from the top.
   void Frame(float x, float y, std::vector<std::pair<uint32_t, bool>> events = {}) {
     vis->m_mouseX = int32_t(x);
-    vis->m_mouseY = c_height - 1 - int32_t(y);
+    vis->m_mouseY = c_overlayHeight - 1 - int32_t(y);
     GuiFrame(*vis->m_overlay, x, y, [&] {
       for (auto [code, down] : events) vis->InputEvent(nullptr, code, 0, nullptr, down, false);
     });
   }
   // Points of the Options window as it is laid out at UI scale 0: x from the left of its rows
   // (304 points wide), the middle of row n (0 the first check box, 9 the buttons' row).
-  static float OptionsX(float x) { return float((c_width - 320) / 2) + 4.0f + x; }
+  static float OptionsX(float x) { return float((c_overlayWidth - 320) / 2) + 4.0f + x; }
   static float OptionsRowY(int row) {
-    return float((c_height - 404) / 2) + 42.0f + 4.0f + float(row) * 34.0f +
+    return float((c_overlayHeight - 404) / 2) + 42.0f + 4.0f + float(row) * 34.0f +
            (row == 9 ? 20.0f : 15.0f);
   }
   // The centre of "Quit Game" or "Continue", side by side in the last row.
@@ -336,7 +336,7 @@ TEST_F(OverlayInVis, ChangedOptionsAreWrittenWhenTheWindowCloses) {
   EXPECT_EQ(vis->m_overlay->m_sunCycle, 1);
   vis->SettingsKeep();  // still open: the player may change more
   EXPECT_FALSE(FileExists("settings.dat", true));
-  Frame(10, 10, {{c_escape, true}, {c_escape, false}});
+  Frame(10, 10, {{c_escapeKey, true}, {c_escapeKey, false}});
   EXPECT_TRUE(Stack(*vis->m_overlay).empty());
   EXPECT_EQ(vis->m_menuMode, VIS_MENU_GAME);  // the Escape closed the window, nothing more
   vis->SettingsKeep();
@@ -377,7 +377,7 @@ TEST(OverlayConsoleThreaded, LinesLoggedOnAnotherThreadArriveWhole) {
   TempDir user{"qm-overlay-thread"};
   FileSetFolders(user.c_str(), QM_TEST_DATA_DIR "/..");
   Overlay overlay(0, true);
-  overlay.Draw(c_width, c_height);
+  overlay.Draw(c_overlayWidth, c_overlayHeight);
   overlay.ToggleWindow(OVERLAY_CONSOLE);
   OverlayConsoleClear();
   std::atomic<bool> done{false};

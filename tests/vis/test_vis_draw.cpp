@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int c_width = 640, c_height = 360;
+constexpr int c_drawWidth = 640, c_drawHeight = 360;
 
 // The build's data folder as the program folder, and a scratch user data folder.
 struct Folders {
@@ -113,7 +113,7 @@ class VisDraw : public ::testing::Test {
   static void SetUpTestSuite() {
     folders = new Folders();
     gl = new GLContext();
-    ASSERT_TRUE(GLContextCreate(gl, c_width, c_height));
+    ASSERT_TRUE(GLContextCreate(gl, c_drawWidth, c_drawHeight));
   }
   static void TearDownTestSuite() {
     GLContextDestroy(gl);
@@ -238,9 +238,9 @@ TEST_F(VisDraw, TheSkyIsTheClearColourWithAndWithoutSRGB) {
     GLPixel corner = Pixel(1, 1);
     EXPECT_TRUE(IsClear(corner)) << int(corner.r) << " " << int(corner.g) << " "
                                                << int(corner.b);
-    GLPixel centre = Pixel(c_width / 2, c_height / 2);
+    GLPixel centre = Pixel(c_drawWidth / 2, c_drawHeight / 2);
     EXPECT_FALSE(IsClear(centre));
-    if (sRGB) ScreenshotSave("vis_planet4_start.ppm", c_width, c_height);
+    if (sRGB) ScreenshotSave("vis_planet4_start.ppm", c_drawWidth, c_drawHeight);
   }
 }
 
@@ -262,7 +262,7 @@ TEST_F(VisDraw, CounterClockwiseFacesShowAndClockwiseFacesAreCulled) {
   Matrix44 mvp = vis->m_proj * vis->m_view;
   for (float x : {-0.35f, 0.35f}) {
     Vec3 ndc = mvp.TransformPoint(Vec3{x, -0.05f, 0.9f});
-    int px = int((ndc.x * 0.5f + 0.5f) * c_width), py = int((ndc.y * 0.5f + 0.5f) * c_height);
+    int px = int((ndc.x * 0.5f + 0.5f) * c_drawWidth), py = int((ndc.y * 0.5f + 0.5f) * c_drawHeight);
     GLPixel p = Pixel(px, py);
     if (x < 0) {
       EXPECT_GT(p.r, 100) << "the counter-clockwise face is missing";
@@ -305,9 +305,9 @@ TEST(VisCubeCells, EveryDirectionLiesWithinTheConeOfItsCell) {
 TEST_F(VisDraw, TheSkyDrawnByCellsEqualsTheWholeStarField) {
   Start(nullptr);
   auto read = [] {
-    std::vector<unsigned char> rgb(size_t(c_width) * c_height * 3);
+    std::vector<unsigned char> rgb(size_t(c_drawWidth) * c_drawHeight * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, c_width, c_height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    glReadPixels(0, 0, c_drawWidth, c_drawHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
     return rgb;
   };
   const Vec3 axes[] = {{0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {0.3f, 1, 0.7f}};
@@ -424,7 +424,7 @@ TEST_F(VisDraw, AWorldOutsideTheViewIsNotDrawn) {
                               Matrix44::MakeRotation(Vec3{0, 1, 0}, float(M_PI));
   Draw();
   EXPECT_EQ(vis->m_drawCalls + 2, facing);  // neither the surface nor its outlines
-  EXPECT_TRUE(IsClear(Pixel(c_width / 2, c_height / 2)));
+  EXPECT_TRUE(IsClear(Pixel(c_drawWidth / 2, c_drawHeight / 2)));
 }
 
 // The eye 3 units out on +z, the occluder of radius 1 about the origin: its rim lies 2.83
@@ -452,11 +452,17 @@ TEST(VisSphereOccluded, HidesOnlyWhatLiesWhollyBehindTheOccluder) {
 TEST_F(VisDraw, TheSurfaceDrawnByCellsLooksAsTheWholeSurface) {
   Start(nullptr);
   auto read = [] {
-    std::vector<unsigned char> rgb(size_t(c_width) * c_height * 3);
+    std::vector<unsigned char> rgb(size_t(c_drawWidth) * c_drawHeight * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, c_width, c_height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    glReadPixels(0, 0, c_drawWidth, c_drawHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
     return rgb;
   };
+  // The same surface loaded as an ordinary model, drawn whole through a buffer of its own.
+  const std::string folder = FileGetUserFolder();
+  std::filesystem::copy_file(folder + "/plntx.geo", folder + "/custom.geo");
+  const int32_t whole = vis->m_modelDB.Load("custom.geo", false, 1, 16);
+  ASSERT_GE(whole, 0);
+  const int32_t surface = vis->m_globeModels[0];
   const struct {
     float distance, turn;
   } views[] = {{1.0f, 0.0f}, {4.0f, 1.0f}, {12.0f, 2.5f}};
@@ -468,24 +474,23 @@ TEST_F(VisDraw, TheSurfaceDrawnByCellsLooksAsTheWholeSurface) {
     cam.Update(0, 1.0f / 240.0f, ss->m_wlds[WORLD_PLANET]->m_globe.m_radius);
     Draw();
     std::vector<unsigned char> cells = read();
-    int32_t model = vis->m_globeDraw[0].model;
-    vis->m_globeDraw[0].model = -1;  // the model as loaded
+    vis->m_globeModels[0] = whole;
     Draw();
-    std::vector<unsigned char> whole = read();
-    vis->m_globeDraw[0].model = model;
+    std::vector<unsigned char> all = read();
+    vis->m_globeModels[0] = surface;
     int differ = 0;
-    for (size_t i = 0; i < whole.size(); i += 3)
-      differ += abs(int(whole[i]) - int(cells[i])) + abs(int(whole[i + 1]) - int(cells[i + 1])) +
-                    abs(int(whole[i + 2]) - int(cells[i + 2])) > 24;
-    EXPECT_LE(differ, c_width * c_height / 1000);  // a corner sample here and there
+    for (size_t i = 0; i < all.size(); i += 3)
+      differ += abs(int(all[i]) - int(cells[i])) + abs(int(all[i + 1]) - int(cells[i + 1])) +
+                    abs(int(all[i + 2]) - int(cells[i + 2])) > 24;
+    EXPECT_LE(differ, c_drawWidth * c_drawHeight / 1000);  // a corner sample here and there
   }
 }
 
 TEST_F(VisDraw, MouseDepthIsReadBackAFrameLaterOverTheGlobeAndIsFarOverTheSky) {
   Start(nullptr);
   EXPECT_EQ(vis->m_mouseDepth, 1.0f);
-  vis->m_mouseX = c_width / 2;
-  vis->m_mouseY = c_height / 2;
+  vis->m_mouseX = c_drawWidth / 2;
+  vis->m_mouseY = c_drawHeight / 2;
   Draw();
   Draw();
   EXPECT_LT(vis->m_mouseDepth, 1.0f);
@@ -513,8 +518,8 @@ TEST_F(VisDraw, DebugLabelsOverTheSkyAndTextAfterTheTickerDrawSafely) {
   Draw();
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
-  EXPECT_EQ(viewport[2], c_width);
-  EXPECT_EQ(viewport[3], c_height);
+  EXPECT_EQ(viewport[2], c_drawWidth);
+  EXPECT_EQ(viewport[3], c_drawHeight);
   EXPECT_TRUE(log.asserts.empty()) << log.asserts[0];
 }
 
@@ -523,7 +528,7 @@ TEST_F(VisDraw, AMinimisedWindowDrawsNothing) {
   vis->m_winWidth = 0;
   Draw();
   EXPECT_EQ(vis->m_drawCalls, 0u);
-  vis->m_winWidth = c_width;
+  vis->m_winWidth = c_drawWidth;
   Draw();
   EXPECT_GT(vis->m_drawCalls, 0u);
 }

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int c_width = 1280, c_height = 720;
+constexpr int c_rocketsWidth = 1280, c_rocketsHeight = 720;
 constexpr float c_tick = 1.0f / 240.0f;
 
 // A second ship, from the moon's tower to the planet's, beside the new game's own.
@@ -74,7 +74,7 @@ struct VisRockets : testing::Test {
   fs::path outDir;
 
   void SetUp() override {
-    ASSERT_TRUE(GLContextCreate(&gl, c_width, c_height));
+    ASSERT_TRUE(GLContextCreate(&gl, c_rocketsWidth, c_rocketsHeight));
     const fs::path build = fs::path(QM_TEST_DATA_DIR).parent_path();
     outDir = build / "test-output";
     fs::create_directories(outDir);
@@ -129,27 +129,27 @@ struct VisRockets : testing::Test {
   // The frame drawn and read back, kept as a picture; rows from the top.
   std::vector<uint8_t> Shoot(const char* file) {
     vis->Draw(ss.get(), nullptr);
-    std::vector<uint8_t> bottomUp(size_t(c_width) * c_height * 4);
-    glReadPixels(0, 0, c_width, c_height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-    EXPECT_TRUE(PngWriteBottomUp((outDir / file).string(), c_width, c_height, bottomUp));
+    std::vector<uint8_t> bottomUp(size_t(c_rocketsWidth) * c_rocketsHeight * 4);
+    glReadPixels(0, 0, c_rocketsWidth, c_rocketsHeight, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    EXPECT_TRUE(PngWriteBottomUp((outDir / file).string(), c_rocketsWidth, c_rocketsHeight, bottomUp));
     std::vector<uint8_t> rows(bottomUp.size());
-    for (int y = 0; y < c_height; y++)
-      memcpy(&rows[size_t(y) * c_width * 4], &bottomUp[size_t(c_height - 1 - y) * c_width * 4],
-             size_t(c_width) * 4);
+    for (int y = 0; y < c_rocketsHeight; y++)
+      memcpy(&rows[size_t(y) * c_rocketsWidth * 4], &bottomUp[size_t(c_rocketsHeight - 1 - y) * c_rocketsWidth * 4],
+             size_t(c_rocketsWidth) * 4);
     return rows;
   }
   // Where a point of solar-system space lands in the last frame, in pixels from the top left.
   void ScreenOf(Vec3 p, int* x, int* y) {
     const Vec3 ndc = (vis->m_proj * vis->m_view).TransformPoint(p);
-    *x = int((ndc.x * 0.5f + 0.5f) * c_width);
-    *y = int((0.5f - ndc.y * 0.5f) * c_height);
+    *x = int((ndc.x * 0.5f + 0.5f) * c_rocketsWidth);
+    *y = int((0.5f - ndc.y * 0.5f) * c_rocketsHeight);
   }
   template <class Test>
   static int Count(const std::vector<uint8_t>& rows, int x0, int y0, int x1, int y1, Test test) {
     int n = 0;
-    for (int y = y0 < 0 ? 0 : y0; y < y1 && y < c_height; y++)
-      for (int x = x0 < 0 ? 0 : x0; x < x1 && x < c_width; x++)
-        n += test(&rows[(size_t(y) * c_width + size_t(x)) * 4]);
+    for (int y = y0 < 0 ? 0 : y0; y < y1 && y < c_rocketsHeight; y++)
+      for (int x = x0 < 0 ? 0 : x0; x < x1 && x < c_rocketsWidth; x++)
+        n += test(&rows[(size_t(y) * c_rocketsWidth + size_t(x)) * 4]);
     return n;
   }
   static bool Yellow(const uint8_t* p) { return p[0] > 180 && p[1] > 180 && p[2] < 90; }
@@ -248,13 +248,13 @@ TEST_F(VisRockets, PicturesOfARocketInFlightWithItsTrailAndLandedOnTheMoon) {
   std::vector<uint8_t> flight = Shoot("rocket-flight.png");
   int sx, sy;
   ScreenOf(ship, &sx, &sy);
-  ASSERT_TRUE(sx > 0 && sx < c_width && sy > 0 && sy < c_height) << sx << ", " << sy;
+  ASSERT_TRUE(sx > 0 && sx < c_rocketsWidth && sy > 0 && sy < c_rocketsHeight) << sx << ", " << sy;
   EXPECT_GT(Count(flight, sx - 12, sy - 12, sx + 12, sy + 12, [](const uint8_t* p) {
               return p[0] > 120 || p[1] > 120 || p[2] > 120;
             }),
             8)
       << "the ship at " << sx << ", " << sy;
-  EXPECT_GT(Count(flight, 0, 0, c_width, c_height, Yellow), 100) << "the trail";
+  EXPECT_GT(Count(flight, 0, 0, c_rocketsWidth, c_rocketsHeight, Yellow), 100) << "the trail";
 
   ASSERT_TRUE(FlyUntil(RS_LANDED, 600.0f)) << "stage " << Rockets().m_stage[0];
   ASSERT_EQ(Rockets().m_wld_to[0], WORLD_MOON);
@@ -269,13 +269,13 @@ TEST_F(VisRockets, PicturesOfARocketInFlightWithItsTrailAndLandedOnTheMoon) {
     Look(WORLD_MOON, up * cosf(a) + side * sinf(a), 2.8f);
     vis->Draw(ss.get(), nullptr);
     ScreenOf(pad, &sx, &sy);
-    if (sx > c_width / 5 && sx < 4 * c_width / 5 && sy > c_height / 5 && sy < 4 * c_height / 5)
+    if (sx > c_rocketsWidth / 5 && sx < 4 * c_rocketsWidth / 5 && sy > c_rocketsHeight / 5 && sy < 4 * c_rocketsHeight / 5)
       break;
   }
   std::vector<uint8_t> landed = Shoot("rocket-moon.png");
   ScreenOf(pad, &sx, &sy);
-  ASSERT_TRUE(sx > 0 && sx < c_width && sy > 0 && sy < c_height) << sx << ", " << sy;
-  EXPECT_FALSE(Sky(&landed[(size_t(c_height / 2) * c_width + c_width / 2) * 4])) << "the moon";
+  ASSERT_TRUE(sx > 0 && sx < c_rocketsWidth && sy > 0 && sy < c_rocketsHeight) << sx << ", " << sy;
+  EXPECT_FALSE(Sky(&landed[(size_t(c_rocketsHeight / 2) * c_rocketsWidth + c_rocketsWidth / 2) * 4])) << "the moon";
   EXPECT_GT(Count(landed, sx - 15, sy - 15, sx + 15, sy + 15,
                   [](const uint8_t* p) { return p[0] > 150 && p[1] > 150 && p[2] > 150; }),
             4)

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int c_width = 640, c_height = 360;
+constexpr int c_pickWidth = 640, c_pickHeight = 360;
 
 TEST(VisUnprojectTable, WindowPointsAndDepthsGoBackToTheirPoints) {
   Matrix44 view = Matrix44::MakeTranslation(Vec3{0.1f, -0.2f, -3.0f});
@@ -107,7 +107,7 @@ class VisPick : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     gl = new GLContext();
-    ASSERT_TRUE(GLContextCreate(gl, c_width, c_height));
+    ASSERT_TRUE(GLContextCreate(gl, c_pickWidth, c_pickHeight));
   }
   static void TearDownTestSuite() {
     GLContextDestroy(gl);
@@ -134,7 +134,7 @@ class VisPick : public ::testing::Test {
     vis->Reset();
     vis->m_menuMode = VIS_MENU_GAME;
     vis->UpdateWindowSize();
-    ASSERT_EQ(vis->m_winWidth, c_width);
+    ASSERT_EQ(vis->m_winWidth, c_pickWidth);
     Look(WORLD_PLANET, 1.5f);
   }
   void TearDown() override {
@@ -173,22 +173,22 @@ class VisPick : public ::testing::Test {
   void ScreenOf(Vec3 p, int32_t& x, int32_t& y) {
     Matrix44 mvp = vis->m_proj * vis->m_view * ss->m_wlds[WORLD_PLANET]->m_trf;
     Vec3 ndc = mvp.TransformPoint(p);
-    x = int32_t((ndc.x + 1.0f) * 0.5f * float(c_width));
-    y = int32_t((ndc.y + 1.0f) * 0.5f * float(c_height));
+    x = int32_t((ndc.x + 1.0f) * 0.5f * float(c_pickWidth));
+    y = int32_t((ndc.y + 1.0f) * 0.5f * float(c_pickHeight));
   }
 
   static GLPixel PixelAt(Vec3 p, const Matrix44& mvp) {
     Vec3 ndc = mvp.TransformPoint(p);
-    return GLPixelRead(int((ndc.x + 1.0f) * 0.5f * float(c_width)),
-                       int((ndc.y + 1.0f) * 0.5f * float(c_height)));
+    return GLPixelRead(int((ndc.x + 1.0f) * 0.5f * float(c_pickWidth)),
+                       int((ndc.y + 1.0f) * 0.5f * float(c_pickHeight)));
   }
   static void ScreenshotSave(const char* name) {
-    std::vector<uint8_t> rgba(size_t(c_width) * c_height * 4);
+    std::vector<uint8_t> rgba(size_t(c_pickWidth) * c_pickHeight * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, c_width, c_height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glReadPixels(0, 0, c_pickWidth, c_pickHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     std::filesystem::path dir = std::filesystem::path(QM_TEST_DATA_DIR).parent_path() / "test-output";
     std::filesystem::create_directories(dir);
-    PngWriteBottomUp((dir / name).string(), c_width, c_height, rgba);
+    PngWriteBottomUp((dir / name).string(), c_pickWidth, c_pickHeight, rgba);
   }
 
   static GLContext* gl;
@@ -200,11 +200,11 @@ GLContext* VisPick::gl = nullptr;
 
 TEST_F(VisPick, TheTileAndEdgeUnderTheMouseArePicked) {
   const Globe& g = ss->m_wlds[WORLD_PLANET]->m_globe;
-  Frame(c_width / 2, c_height / 2, 3);
+  Frame(c_pickWidth / 2, c_pickHeight / 2, 3);
   const int32_t k = vis->m_pickedTile;
   ASSERT_TRUE(g.IsTile(k));
   EXPECT_EQ(vis->m_pickedGlobe, WORLD_PLANET);
-  const float pixel = 2.5f * 0.25132743f / float(c_height);  // a pixel's width on the surface
+  const float pixel = 2.5f * 0.25132743f / float(c_pickHeight);  // a pixel's width on the surface
   for (int32_t e = 0; e < g.m_nodes[k].cardinality; e++) {
     SCOPED_TRACE(e);
     // A point inside tile k towards edge e.
@@ -234,16 +234,16 @@ TEST_F(VisPick, TheSkyAndAHeldRightButtonPickNothingAndAMoveShowsTwoFramesLater)
   EXPECT_EQ(vis->m_pickedTile, -1);
   EXPECT_EQ(vis->m_pickedEdge, -1);
 
-  Frame(c_width / 2, c_height / 2);
+  Frame(c_pickWidth / 2, c_pickHeight / 2);
   EXPECT_EQ(vis->m_pickedTile, -1) << "the move's own frame";
-  Frame(c_width / 2, c_height / 2);
+  Frame(c_pickWidth / 2, c_pickHeight / 2);
   EXPECT_EQ(vis->m_pickedTile, -1) << "one frame on";
-  Frame(c_width / 2, c_height / 2);
+  Frame(c_pickWidth / 2, c_pickHeight / 2);
   EXPECT_GE(vis->m_pickedTile, 0) << "two frames on";
   EXPECT_EQ(vis->m_pickedGlobe, WORLD_PLANET);
 
   vis->m_camera.m_rightDown = 1;
-  Frame(c_width / 2, c_height / 2);
+  Frame(c_pickWidth / 2, c_pickHeight / 2);
   EXPECT_LT(vis->m_mouseDepth, 1.0f);
   EXPECT_EQ(vis->m_pickedGlobe, -1);
   EXPECT_EQ(vis->m_pickedTile, -1);
@@ -252,7 +252,7 @@ TEST_F(VisPick, TheSkyAndAHeldRightButtonPickNothingAndAMoveShowsTwoFramesLater)
 
 TEST_F(VisPick, TheMoonIsGlobeOne) {
   Look(WORLD_MOON, 1.5f);
-  Frame(c_width / 2, c_height / 2, 3);
+  Frame(c_pickWidth / 2, c_pickHeight / 2, 3);
   EXPECT_EQ(vis->m_pickedGlobe, WORLD_MOON);
   const Globe& g = ss->m_wlds[WORLD_MOON]->m_globe;
   ASSERT_TRUE(g.IsTile(vis->m_pickedTile));
@@ -267,7 +267,7 @@ TEST_F(VisPick, TheMoonIsGlobeOne) {
 // drag's axis away from the orbit's.
 TEST_F(VisPick, TheGrabbedPointFollowsTheCursorAtFarZoom) {
   Look(WORLD_PLANET, 8.0f);
-  const int32_t x0 = c_width / 2 - 20, y0 = c_height / 2 + 10, dx = 40, dy = -20;
+  const int32_t x0 = c_pickWidth / 2 - 20, y0 = c_pickHeight / 2 + 10, dx = 40, dy = -20;
   Frame(x0, y0, 3);
   ASSERT_GE(vis->m_pickedTile, 0);
   const Vec3 grabbed = vis->m_pickedPoint;
@@ -278,7 +278,7 @@ TEST_F(VisPick, TheGrabbedPointFollowsTheCursorAtFarZoom) {
   vis->m_camera.m_dragging = 0;
   Frame(x0 + dx, y0 + dy, 3);
   EXPECT_TRUE(turned) << "a drag ends following a train";
-  const float pixel = 9.0f * 0.25132743f / float(c_height);
+  const float pixel = 9.0f * 0.25132743f / float(c_pickHeight);
   EXPECT_LT((vis->m_pickedPoint - grabbed).Length(), 3.0f * pixel);
   Frame(x0, y0, 3);
   EXPECT_GT((vis->m_pickedPoint - grabbed).Length(), 20.0f * pixel) << "the globe turned";
@@ -370,7 +370,7 @@ TEST_F(VisPick, PumpedEventsMoveTheMouseOrbitZoomAndClick) {
     SDL_Event ev = {};
     ev.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     ev.button.button = uint8_t(b);
-    ev.button.x = c_width / 2, ev.button.y = c_height / 2;
+    ev.button.x = c_pickWidth / 2, ev.button.y = c_pickHeight / 2;
     push(ev);
   };
   auto frame = [&] {
@@ -381,11 +381,11 @@ TEST_F(VisPick, PumpedEventsMoveTheMouseOrbitZoomAndClick) {
   };
   PacketQueueReset();
 
-  motion(c_width / 2, 100, 0);  // y from the top
+  motion(c_pickWidth / 2, 100, 0);  // y from the top
   frame();
-  EXPECT_EQ(vis->m_mouseX, c_width / 2);
-  EXPECT_EQ(vis->m_mouseY, c_height - 1 - 100);
-  motion(c_width / 2, c_height / 2, 0);
+  EXPECT_EQ(vis->m_mouseX, c_pickWidth / 2);
+  EXPECT_EQ(vis->m_mouseY, c_pickHeight - 1 - 100);
+  motion(c_pickWidth / 2, c_pickHeight / 2, 0);
   for (int i = 0; i < 3; i++) frame();  // the move's frame and two more
   ASSERT_EQ(vis->m_pickedGlobe, WORLD_PLANET);
   const int32_t tile = vis->m_pickedTile, edge = vis->m_pickedEdge;
@@ -411,7 +411,7 @@ TEST_F(VisPick, PumpedEventsMoveTheMouseOrbitZoomAndClick) {
   frame();
   EXPECT_TRUE(vis->m_camera.m_rightDown);
   const Matrix44 before = vis->m_camera.m_orientation;
-  motion(c_width / 2, c_height / 2, 100);
+  motion(c_pickWidth / 2, c_pickHeight / 2, 100);
   frame();
   const Matrix44 turn = vis->m_camera.m_orientation * before.Inverse();
   const float cosine = 0.5f * (turn.GetXAxis().x + turn.GetYAxis().y + turn.GetZAxis().z - 1.0f);

@@ -21,13 +21,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int c_width = 1280, c_height = 720;
+constexpr int c_shotWidth = 1280, c_shotHeight = 720;
 
 bool Gold(const uint8_t* p) { return p[0] > 150 && p[1] > 120 && p[2] < 90 && p[0] > p[2] + 80; }
 bool Pale(const uint8_t* p) { return p[2] > 150 && p[1] > 140 && p[0] > 120; }
 
 TEST(VisScreenshot, LabelsBubblesHelpScoresAndTickerShowOverThePlanet) {
-  ScreenshotWindow shot(c_width, c_height);
+  ScreenshotWindow shot(c_shotWidth, c_shotHeight);
   const fs::path user = shot.out / "vis-screenshot-user";
   fs::create_directories(user);
   ASSERT_TRUE(shot.Open(user));
@@ -92,9 +92,9 @@ TEST(VisScreenshot, LabelsBubblesHelpScoresAndTickerShowOverThePlanet) {
 
     // The help's two columns stand left of the middle, the scores at the top right, the
     // news in the bottom strip.
-    EXPECT_GT(shot.Count(0, c_height / 3, c_width / 2, c_height, Gold), 2000);
-    EXPECT_GT(shot.Count(c_width - 120, 0, c_width, 40, Gold), 60);
-    EXPECT_GT(shot.Count(0, c_height - c_width / 38, c_width, c_height, Pale), 300);
+    EXPECT_GT(shot.Count(0, c_shotHeight / 3, c_shotWidth / 2, c_shotHeight, Gold), 2000);
+    EXPECT_GT(shot.Count(c_shotWidth - 120, 0, c_shotWidth, 40, Gold), 60);
+    EXPECT_GT(shot.Count(0, c_shotHeight - c_shotWidth / 38, c_shotWidth, c_shotHeight, Pale), 300);
     vis.m_newsTicker->Clear();
   }
 }

@@ -24,12 +24,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int c_width = 1280, c_height = 720;
+constexpr int c_pictureWidth = 1280, c_pictureHeight = 720;
 
 struct Picture {
   std::vector<uint8_t> rgba;
   const uint8_t* At(int x, int y) const {  // points from the top left
-    return rgba.data() + 4 * (size_t(c_height - 1 - y) * c_width + size_t(x));
+    return rgba.data() + 4 * (size_t(c_pictureHeight - 1 - y) * c_pictureWidth + size_t(x));
   }
   template <class Test>
   int Count(int x0, int y0, int x1, int y1, Test test) const {
@@ -65,14 +65,14 @@ void LayLine(Packet& out, SolarSystem& ss, World& w, int32_t fr, int32_t md, int
 
 void Shoot(Vis& vis, SolarSystem& ss, Picture* pic, const fs::path& file) {
   vis.Draw(&ss, nullptr);
-  pic->rgba.assign(size_t(c_width) * c_height * 4, 0);
-  glReadPixels(0, 0, c_width, c_height, GL_RGBA, GL_UNSIGNED_BYTE, pic->rgba.data());
-  EXPECT_TRUE(PngWriteBottomUp(file.string(), c_width, c_height, pic->rgba));
+  pic->rgba.assign(size_t(c_pictureWidth) * c_pictureHeight * 4, 0);
+  glReadPixels(0, 0, c_pictureWidth, c_pictureHeight, GL_RGBA, GL_UNSIGNED_BYTE, pic->rgba.data());
+  EXPECT_TRUE(PngWriteBottomUp(file.string(), c_pictureWidth, c_pictureHeight, pic->rgba));
 }
 
 TEST(VisWorldPicture, TrackTrainsDepotsAndTheMoonOfANewGame) {
   GLContext gl;
-  ASSERT_TRUE(GLContextCreate(&gl, c_width, c_height));
+  ASSERT_TRUE(GLContextCreate(&gl, c_pictureWidth, c_pictureHeight));
   const fs::path build = fs::path(QM_TEST_DATA_DIR).parent_path();
   const fs::path outDir = build / "test-output";
   fs::create_directories(outDir);
@@ -122,7 +122,7 @@ TEST(VisWorldPicture, TrackTrainsDepotsAndTheMoonOfANewGame) {
     Shoot(vis, *ss, &near, outDir / "vis-world-near.png");
     EXPECT_GT(vis.m_drawCalls, 20u);
     // The ground fills the lower half; track, buildings and trees give it many colours.
-    EXPECT_LT(near.Count(0, c_height / 2, c_width, c_height, Sky), c_width * c_height / 20);
+    EXPECT_LT(near.Count(0, c_pictureHeight / 2, c_pictureWidth, c_pictureHeight, Sky), c_pictureWidth * c_pictureHeight / 20);
 
     // From afar: the planet in the middle and the moon beside it, in a starry sky.
     // From 30 degrees off the line to the moon, the moon stands about 8 degrees beside the
@@ -133,13 +133,13 @@ TEST(VisWorldPicture, TrackTrainsDepotsAndTheMoonOfANewGame) {
     cam.Update(1, 1.0f / 240.0f, w.m_globe.m_radius);
     Picture far;
     Shoot(vis, *ss, &far, outDir / "vis-world-far.png");
-    EXPECT_FALSE(Sky(far.At(c_width / 2, c_height / 2)));
+    EXPECT_FALSE(Sky(far.At(c_pictureWidth / 2, c_pictureHeight / 2)));
     Matrix44 vp = vis.m_proj * vis.m_view;
     Vec3 moon = vp.TransformPoint(ss->m_wlds[WORLD_MOON]->m_trf.GetTranslation());
-    int mx = int((moon.x * 0.5f + 0.5f) * c_width), my = int((0.5f - moon.y * 0.5f) * c_height);
-    if (mx >= 0 && mx < c_width && my >= 0 && my < c_height) EXPECT_FALSE(Sky(far.At(mx, my)));
+    int mx = int((moon.x * 0.5f + 0.5f) * c_pictureWidth), my = int((0.5f - moon.y * 0.5f) * c_pictureHeight);
+    if (mx >= 0 && mx < c_pictureWidth && my >= 0 && my < c_pictureHeight) EXPECT_FALSE(Sky(far.At(mx, my)));
     else ADD_FAILURE() << "the moon is out of the picture at " << mx << ", " << my;
-    EXPECT_GT(far.Count(0, 0, c_width, c_height / 8,
+    EXPECT_GT(far.Count(0, 0, c_pictureWidth, c_pictureHeight / 8,
                         [](const uint8_t* p) { return p[0] > 60 && p[1] > 60 && p[2] > 60; }),
               20);  // stars
   }
