@@ -96,6 +96,11 @@ void GraphicsClear(float r, float g, float b, float a, float depth, int stencil,
   }
 }
 
+void GraphicsClearColour(float r, float g, float b, float a) {
+  glClearColor(r, g, b, a);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
 static const char* DebugSourceName(GLenum source) {
   switch (source) {
     case GL_DEBUG_SOURCE_API: return "API";

@@ -16,6 +16,9 @@
 bool GraphicsInit();        // once, with the window's context current; false: no GL
 void GraphicsResetState();  // forget the cache (after foreign GL code, and at shut-down)
 void GraphicsClear(float r, float g, float b, float a, float depth, int stencil, bool withStencil);
+// The colour buffer alone, for pictures that never test or write depth: on a software
+// renderer the multisampled depth buffer's clear costs as much as the colour's.
+void GraphicsClearColour(float r, float g, float b, float a);
 void GLAPIENTRY GraphicsDebugCallback(GLenum source, GLenum type, GLuint id, GLenum severity,
                                       GLsizei length, const GLchar* message, const void* user);
 // OpenGL bind calls the cache has issued since start; it shows how many binds it saved.

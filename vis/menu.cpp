@@ -109,8 +109,9 @@ bool Vis::MenuHandleEvent(uint32_t code, uint32_t modifiers, bool down, const ch
 
 void Vis::MenuDraw(float dt) {
   if (!m_headless) {
-    glDepthMask(GL_TRUE);
-    GraphicsClear(0.02f, 0.02f, 0.1f, 1.0f, 1.0f, 0, false);
+    // The menu is text alone, drawn without depth: its depth buffer stays as it was, and the
+    // game's frame clears it before it is used again.
+    GraphicsClearColour(0.02f, 0.02f, 0.1f, 1.0f);
     const int32_t side = m_winHeight > 0 ? m_winHeight : 0;
     glViewport(int(float((m_winWidth - side) / 2) * m_pixelScale), 0,
                int(float(side) * m_pixelScale), int(float(side) * m_pixelScale));
