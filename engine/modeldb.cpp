@@ -157,12 +157,24 @@ bool ModelDB::IsSameAnimation(const char* a, const char* b) {
   return la == lb && memcmp(a, b, la) == 0;
 }
 
-uint8_t ModelSRGBToLinear(uint8_t c) {
+// The conversion of one byte, worked out in full.
+static uint8_t ModelSRGBByteToLinear(uint8_t c) {
   double x = c / 255.0;
   double lin = x < 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
   double v = lin * 255.0;
   // 255 must stay 255 although the rounding of 1.055 / 1.055 may leave a hair below 1.
   return c == 255 ? 255 : uint8_t(v);
+}
+
+// A surface has half a million vertices: each colour byte is looked up, not raised to a power.
+uint8_t ModelSRGBToLinear(uint8_t c) {
+  static const struct Table {
+    uint8_t linear[256];
+    Table() {
+      for (int i = 0; i < 256; i++) linear[i] = ModelSRGBByteToLinear(uint8_t(i));
+    }
+  } table;
+  return table.linear[c];
 }
 
 // The whole file, or false when it cannot be read whole.
