@@ -238,6 +238,18 @@ shoot_until() { # max name what command...
   say "$what: seen after $n frames"
 }
 
+# Waits frame by frame until COMMAND succeeds; fails after MAX frames, naming WHAT.
+frames_until() { # max what command...
+  local max=$1 what=$2 n=0
+  shift 2
+  until "$@"; do
+    [ "$n" -lt "$max" ] || fail "waited $max frames for $what"
+    n=$((n + 1))
+    frames 1
+  done
+  say "$what: seen after $n frames"
+}
+
 last_shot() { echo "$out/shots/$(ls "$out/shots" | tail -n 1)"; }
 
 # How many pixels of the last screenshot's rectangle have exactly the colour R,G,B.

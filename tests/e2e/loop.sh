@@ -101,23 +101,13 @@ click_station() { # tile name nr
 }
 
 # ADD on the train panel, then the station on the globe: the stop's row (with its X button)
-# shows it. A click the GUI missed is tried once more.
+# shows it once the game has added the stop.
 add_stop() { # index tile name nr
   step="ADD stop $(($1 + 1)), $3 $run"
-  local try
-  for try in 1 2; do
-    click "$add_x" "$(panel_row_y $((5 + $1)))"
-    click_station "$2" "$3" "$4"
-    for _ in 1 2 3 4 5; do
-      button_at "$stop_x" "$(panel_row_y $((5 + $1)))" && return 0
-      frames 1
-    done
-    # The choice may still wait: ADD again cancels it before the next try. Without it, the
-    # click chose the station instead.
-    [ "$try" = 1 ] && click "$add_x" "$(panel_row_y $((6 + $1)))"
-    selected_station=$4
-  done
-  fail "the route shows no stop $(($1 + 1)) after ADD and a click on $3"
+  click "$add_x" "$(panel_row_y $((5 + $1)))"
+  click_station "$2" "$3" "$4"
+  frames_until 30 "the route's stop $(($1 + 1)) after ADD and a click on $3" \
+    button_at "$stop_x" "$(panel_row_y $((5 + $1)))"
 }
 
 # Buys a train at the selected depot, gives it the planned stations of the roles named (plan_
@@ -139,18 +129,14 @@ start_train() { # role...
   done
   shot "route"
   step="DEPART $run"
-  # Below the stops come the ADD row and the DEPART row.
-  local try depart_y
+  # Below the stops come the ADD row and the DEPART row; DEPART goes once the train is off.
+  local depart_y
   depart_y=$(panel_row_y $((6 + $#)))
-  for try in 1 2 3; do
-    click "$depart_x" "$depart_y"
-    # A button under the mouse is drawn darker: look with the mouse away from it.
-    xdotool mousemove 400 150
-    frames 2
-    no_button_at $((depart_x - 30)) "$depart_y" && return 0
-    say "DEPART did not take"
-  done
-  fail "the train panel still offers DEPART after $try clicks"
+  click "$depart_x" "$depart_y"
+  # A button under the mouse is drawn darker: look with the mouse away from it.
+  xdotool mousemove 400 150
+  frames_until 30 "the train panel to take DEPART away after its click" \
+    no_button_at $((depart_x - 30)) "$depart_y"
 }
 
 # Holds Tab until the train has delivered: the statistics that Escape stores count it.
