@@ -38,6 +38,7 @@ const CustomiseOption customiseOptions[c_customiseOptionCount] = {
 };
 
 static constexpr float c_twoPi = 6.2831853f;
+// The menu's colours are opaque, all of them: it draws without blending.
 static const float c_white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 static const float c_highlight[4] = {1.0f, 1.0f, 0.3f, 1.0f};
 static const float c_dimmed[4] = {0.05f, 0.05f, 0.14f, 1.0f};
@@ -118,7 +119,9 @@ void Vis::MenuDraw(float dt) {
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
+    // Every colour of the menu is opaque, so blending would only make the software renderer
+    // read back each sample to weigh it by zero.
+    glDisable(GL_BLEND);
     ProgramSelect(VIS_PR_TEXT);
     if (m_cbuffers[VIS_CB_TEXT]) CBufferBind(m_cbuffers[VIS_CB_TEXT], VIS_BIND_TEXT);
   }
