@@ -254,9 +254,11 @@ say "the moon's spaceport at $sx,$sy"
 shot "moon"
 
 # --- home again -------------------------------------------------------------------------------
-# The rocket's return takes about as long as its way out, and the train rolls down the tower
-# for 10 s of the game; the saved game tells where the rocket and the train are. A game that
-# is not yet back is resumed from its save and run on.
+# What is left of the 15 s on the moon, the way back, 10 s on the planet's pad and the train's
+# 10 s down the tower: 150 frames with Tab (45 s of the game) have ended with the rocket still
+# coming down and 270 with the train on the tower, so the first round runs 330 (100 s). The
+# saved game tells where the rocket and the train are; a game that is not yet back is resumed
+# from its save and run on.
 step="home $run"
 home() {
   "$e2eplan" describe "$userdir" 2>/dev/null |
@@ -264,7 +266,7 @@ home() {
          $1 == "train" && $6 != 6 && $6 != 7 { t = 1 } END { exit !(r && t) }'
 }
 for round in 1 2 3; do
-  tab_frames 150 "return" 50
+  tab_frames $((round == 1 ? 330 : 150)) "return" 110
   quit_by_close_button
   say "saved: $(saved)"
   home && break
