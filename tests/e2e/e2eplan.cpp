@@ -6,7 +6,8 @@
 //   e2eplan loop USERDIR      shell assignments (plan_*) of the shortest such loop: the depot,
 //                             the two stations, the Shift-drag of the first piece and the arrow
 //                             keys that lay the rest
-//   e2eplan rocket USERDIR    the same for a loop through a farm, a bakery and the spaceport
+//   e2eplan rocket USERDIR    the same for a loop through a farm, a bakery and the spaceport,
+//                             and where the moon and its spaceport are (plan_moon*)
 //   e2eplan missing USERDIR TILE...  the pieces along the tiles that the track lacks
 //   e2eplan tiles USERDIR     the planet's tile table (globe_tiles.h)
 //   e2eplan describe USERDIR  one line per train: name, route (station names) and stage, then
@@ -395,6 +396,9 @@ static int PlanRocket(const World& w) {
   // learned); the second round brings food to it. Both rounds at 2.2 tiles a second, with
   // some 5 s at each stop.
   fprintf(answer, "plan_drive_seconds=%d\n", int(ceilf(2.0f * float(t.size() + 3) / 2.2f)) + 6 * 5);
+  // The train climbs the tower on its second pass at the earliest, when it brings the
+  // bakery's food: once round the loop and on to the launch line, no stop counted.
+  fprintf(answer, "plan_launch_seconds=%d\n", int(float(t.size() + 3 + in) / 2.2f));
   fprintf(answer, "plan_drag='%d %d %d'\nplan_keys='%s'\n", t[0], t[1], t[2],
           KeysAlong(w.m_globe, t, 2, in + 1).c_str());
   // Laid pieces are one-way in the direction they were laid, so the track after the line is
@@ -402,6 +406,37 @@ static int PlanRocket(const World& w) {
   // from the next tile home to the depot's entry.
   fprintf(answer, "plan_drag2='%d %d %d'\nplan_keys2='%s'\n", t[out - 1], t[out], t[out + 1],
           KeysAlong(w.m_globe, t, out + 1, t.size() - 1).c_str());
+  return 0;
+}
+
+// --- the moon --------------------------------------------------------------------------------
+
+// Where the moon stands, in planet radii from the planet's centre (the frame of the planet's
+// tile table and of its '/' projection), its radius in the same unit, and the moon's
+// spaceport: the station that S, pressed plan_moonport + 1 times with the moon shown, turns
+// the camera to, and its tile's centre in moon radii (the frame of the moon's projection).
+static int MoonPrint(const SolarSystem& ss) {
+  const World* planet = ss.m_wlds[WORLD_PLANET];
+  const World* moon = ss.m_wlds[WORLD_MOON];
+  if (!moon) {
+    fprintf(stderr, "e2eplan: the game has no moon\n");
+    return 1;
+  }
+  const Stations& s = moon->m_stations;
+  int32_t port = -1;
+  for (int32_t i = 0; i < s.m_cnt && port < 0; i++)
+    if (StationKind(s, i) == SK_MOONBASE && !SA_TEST(s.m_attrib[i], SA_DELETED)) port = i;
+  if (port < 0) {
+    fprintf(stderr, "e2eplan: the moon has no spaceport (moon base)\n");
+    return 1;
+  }
+  const float r = planet->m_globe.m_radius;
+  const Vec3 c = moon->m_trf.GetTranslation() * (1.0f / r);
+  fprintf(answer, "plan_moon_centre='%f %f %f'\nplan_moon_radius=%f\n", double(c.x), double(c.y),
+          double(c.z), double(moon->m_globe.m_radius / r));
+  const Vec3 at = moon->m_globe.GetTilePos(s.m_loc[port]);
+  fprintf(answer, "plan_moonport=%d\nplan_moonport_at='%f %f %f'\n", port, double(at.x),
+          double(at.y), double(at.z));
   return 0;
 }
 
@@ -467,7 +502,7 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   int status = 2;
   if (command == "loop") status = PlanLoop(planet);
-  else if (command == "rocket") status = PlanRocket(planet);
+  else if (command == "rocket") status = PlanRocket(planet) || MoonPrint(*ss);
   else if (command == "describe") status = Describe(*ss);
   else if (command == "missing") status = Missing(planet, argc - 3, argv + 3);
   else if (command == "tiles") {

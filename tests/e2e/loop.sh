@@ -121,9 +121,10 @@ start_train() { # role...
   shot "new-train"
   local i=0 role tile name nr
   for role in "$@"; do
-    tile=plan_${role}_tile name=plan_${role}_name nr=plan_${role}
-    # A script may ready the view for a stop (before_stop ROLE).
+    # A script may ready the view for a stop (before_stop ROLE). Its looks set tile, which is
+    # named only after it.
     ! declare -F before_stop >/dev/null || before_stop "$role"
+    tile=plan_${role}_tile name=plan_${role}_name nr=plan_${role}
     add_stop "$i" "${!tile}" "${!name}" "${!nr}"
     i=$((i + 1))
   done

@@ -11,15 +11,19 @@
 # launch line, and a Shift-drag beyond the tunnel exit and the keys home to the depot's entry.
 # The save at the close button must hold every piece of the loop.
 #
-# The flight: that save resumed, a train bought at the depot gets the farm, the bakery and the
-# spaceport as its stops: its first round teaches the stations where their products go, its
-# second brings the bakery's food to the spaceport and climbs the launch tower into the
-# rocket. Tab, held, runs the game until the stored statistics count a flight, and on until
-# the rocket has brought the train home and it has rolled off the tower.
+# The flight: that save, with the surface files drawn from it, resumed; a train bought at the
+# depot gets the farm, the bakery and the spaceport as its stops, each clicked with the camera
+# turned to it by S: its first round teaches the stations where their products go, its second
+# brings the bakery's food to the spaceport and climbs the launch tower into the rocket. The
+# camera follows the train (T, F) while Tab, held, runs the game, and Escape stores the
+# statistics until they count the flight. While the rocket stands on the moon, the far view
+# (KP_Multiply) and a click on the moon show it, and S turns the camera to the rocket at the
+# moon's spaceport. Tab runs the game on until the saved game has the rocket home and the
+# train rolled off the tower.
 #
 # OUTDIR receives the screenshots (shots/; in the flight, the camera following the train up
-# the tower and the rocket away, and the far view with the moon once the rocket stands
-# there), the plan, the user folder and the console of each run.
+# the tower and the rocket lifting off, the rocket on the moon and its way back), the plan,
+# the tile table, the user folder and the console of each run.
 set -euo pipefail
 e2eplan=$(realpath "$3")
 trackdir=${5:+$(realpath "$5")}
@@ -35,12 +39,13 @@ missing_check() {
   [ -z "$missing" ] || fail "the saved game lacks these pieces of the loop (fr md to): $missing"
 }
 # Closer to the ground (a wheel step is 0.9 of the distance): the tiles are wider on the
-# screen and the edges of a drag easier to find, and when the camera turns to the spaceport it
-# cannot look at it through the moon, which stands 4.5 planet radii out. Nearer still, it
-# tilts up to the sky.
+# screen and the edges of a drag easier to find, and the moon, which stands 4.5 planet radii
+# out, cannot come between the camera and the spaceport. A turn to a place tilts the camera
+# for the distance it has when the turn starts, so the camera first comes to rest.
 zoom_in() {
   step="zoom in $run"
-  for _ in 1 2 3 4; do xdotool click 4; frames 1; done
+  xdotool click --repeat 4 --delay 20 4
+  survey 0
 }
 
 if [ -z "$trackdir" ]; then
@@ -91,59 +96,167 @@ start_from_menu "resumed-game" "$menu_y_resume"
 ! log_has "Refused the saved game" || fail "the game refused the track part's save"
 step="choose $plan_depot_name with D $run"
 for ((i = 0; i <= plan_depot; i++)); do press d; done
-# The stops are clicked where looks at the screen place them; the spaceport's closer to the
-# ground, below the moon.
+# Each stop is clicked with the camera turned to it by S (from a station on the far side the
+# projection can reach the screen too); the spaceport's closer to the ground.
 survey "$plan_turn_frames"
 before_stop() { # role
-  [ "$1" = spaceport ] || return 0
-  zoom_in
-  survey 0
+  local at=plan_${1}_tile called=plan_${1}_name nr=plan_${1}
+  [ "$1" != spaceport ] || zoom_in
+  focus_station "${!at}" "${!called}" "${!nr}"
 }
 start_train farm bakery spaceport
 
 # --- the flight -------------------------------------------------------------------------------
 # T chooses the train and F makes the camera follow it: up the tower, where it stays while the
-# rocket flies.
+# rocket lifts off.
 step="follow the train $run"
 press t
 press f
-# Tab runs six times the steps of a frame, at most 72 of 1/240 s: 0.3 s of the game. A shot
-# every 30 frames.
-tab_frames() { # frames, shot name
+# tab_frames N NAME EVERY: Tab held for N frames, a shot every EVERY frames. Tab runs six
+# times the steps of a frame, at most 72 of 1/240 s: 0.3 s of the game a frame.
+tab_frames() {
   local n
   xdotool keydown Tab
-  for ((n = 0; n < $1; n += 30)); do
-    "$xprobe" frames "$game_window" 30 150 >/dev/null ||
-      { xdotool keyup Tab; watch_game; fail "waited 150 s for 30 frames"; }
+  for ((n = 0; n < $1; n += $3)); do
+    "$xprobe" frames "$game_window" "$3" $((30 + 5 * $3)) >/dev/null ||
+      { xdotool keyup Tab; watch_game; fail "waited $((30 + 5 * $3)) s for $3 frames with Tab"; }
     shot "$2"
   done
   xdotool keyup Tab
   frames 2
 }
+# The train climbs the tower on its second pass at the earliest, when it brings the bakery's
+# food: the time until then runs unwatched. Then rounds of 9 s of the game, each ended by
+# Escape, which stores the statistics: the rocket stands on the moon for 15 s of the game from
+# the landing that counts the flight, so the last round leaves it there for 6 s at least.
 step="to the moon $run"
-# The statistics start with this part's user folder: no flight yet.
-before=0
-for round in $(seq 8); do
-  say "Tab held for 150 frames (round $round)"
-  tab_frames 150 "flight"
-  to_menu
-  [ "$(stat_value s_flights)" -gt "$before" ] && break
+first_frames=$(((plan_launch_seconds * 10 + 2) / 3))
+say "Tab held for $first_frames frames: until the train could climb the tower"
+tab_frames "$first_frames" "train" "$first_frames"
+to_menu
+# A round of the loop with its three stops, and a flight to the moon of some 200 s of the
+# game at most.
+flight_rounds=$(((plan_drive_seconds / 2 + 15 + 200) / 9))
+for ((round = 1; ; round++)); do
+  [ "$(stat_value s_flights)" -gt 0 ] && break
+  [ "$round" -le "$flight_rounds" ] ||
+    fail "no flight after $flight_rounds rounds of 30 frames with Tab: $(saved)"
   trouble=$(grep -m1 -E "Did not find a path|hit a dead end" "$log" || true)
   [ -z "$trouble" ] || fail "the train is stuck: $trouble"
-  [ "$round" = 8 ] && fail "no flight after 8 rounds of 150 frames with Tab"
   resume_in_memory
+  tab_frames 30 "flight" 15
+  to_menu
 done
-say "flights: $before before the train, $(stat_value s_flights) after"
+say "the statistics count $(stat_value s_flights) flight after $round rounds of 30 frames"
 resume_in_memory
-# The rocket stands on the moon for 15 s of the game, some 300 frames without Tab: the whole
-# sky seen from far out.
-xdotool key KP_Multiply
-frames 20
+
+# --- the moon ----------------------------------------------------------------------------------
+# At normal speed (0.05 s of the game a frame at most) the rocket stands there for 120 frames
+# more. The camera goes far out (KP_Multiply) and the moon shows beside the planet; a click on
+# it shows the moon, and S, pressed up to its spaceport, turns the camera to the rocket.
+step="the moon $run"
+# Whether the last look named a tile of the planet: its centre is the planet table's.
+look_on_planet() {
+  awk -v t="$tile" -v p="$(look_centre)" '$2 == t {
+      split(p, q, " ")
+      d = ($3 - q[1]) ^ 2 + ($4 - q[2]) ^ 2 + ($5 - q[3]) ^ 2
+      found = d < 1e-8 }
+    END { exit !found }' "$out/tiles.txt"
+}
+# A spot of the moon by the planet's projection (the last look's), looked at: from the moon's
+# centre towards the middle of the screen, short of its rim, where the panels and the planet
+# do not hide it. Sets moon_x, moon_y.
+moon_spot() {
+  local f planet_clip=$clip
+  for f in 0.85 0.7 0.5 0.3 0; do
+    read -r moon_x moon_y < <(awk -v clip="$planet_clip" -v c="$plan_moon_centre" \
+      -v r="$plan_moon_radius" -v f="$f" -v mx="$screen_cx" -v my="$screen_cy" '
+      function px(x, y, z) {
+        w = m[7] * x + m[11] * y + m[15] * z + m[19]
+        sx = ((m[4] * x + m[8] * y + m[12] * z + m[16]) / w + 1) * 0.5 * m[2]
+        sy = m[3] - 1 - ((m[5] * x + m[9] * y + m[13] * z + m[17]) / w + 1) * 0.5 * m[3]
+        return w > 0
+      }
+      BEGIN {
+        split(clip, m, " "); split(c, q, " ")
+        if (!px(q[1], q[2], q[3])) exit 1
+        cx = sx; cy = sy
+        # The moon`s radius on the screen: the longest of its three axes seen.
+        for (i = 1; i <= 3; i++) {
+          e[1] = e[2] = e[3] = 0; e[i] = r
+          px(q[1] + e[1], q[2] + e[2], q[3] + e[3])
+          d = sqrt((sx - cx) ^ 2 + (sy - cy) ^ 2)
+          if (d > rad) rad = d
+        }
+        dx = mx - cx; dy = my - cy; l = sqrt(dx * dx + dy * dy)
+        k = l > f * rad ? f * rad / l : 1
+        printf "%d %d\n", cx + k * dx, cy + k * dy
+      }') || return 1
+    [ "$moon_x" -ge 20 ] && [ "$moon_x" -lt $((screen_w - 20)) ] && [ "$moon_y" -ge 240 ] &&
+      [ "$moon_y" -lt $((screen_h - 20)) ] || continue
+    look "$moon_x" "$moon_y"
+    look_on_planet || return 0
+  done
+  return 1
+}
+# The far view looks at the planet from above the spaceport, with the moon low on the screen,
+# below it or in front of the planet. A drag of the globe from the moon's side to the middle
+# turns the camera that way, which brings the moon, nearer than the planet, to the middle.
+moon_found() {
+  local try mx my vx vy
+  for ((try = 1; try <= 5; try++)); do
+    camera_at_rest
+    if ! look_on_planet; then
+      moon_x=$screen_cx moon_y=$screen_cy
+      return 0
+    fi
+    read -r mx my < <(project "$clip" $plan_moon_centre) || return 1
+    if [ "$mx" -ge 200 ] && [ "$mx" -lt $((screen_w - 200)) ] && [ "$my" -ge 240 ] &&
+      [ "$my" -lt $((screen_h - 200)) ]; then
+      moon_spot && return 0
+    fi
+    # A drag turns the far view by some 1/7 of its length on the screen at the moon's
+    # distance: the moon's centre goes to the middle, in front of the planet.
+    read -r vx vy < <(awk -v x=$((mx - screen_cx)) -v y=$((my - screen_cy)) \
+      'BEGIN { l = sqrt(x * x + y * y); k = l > 1750 ? 250 / l : 1 / 7
+               printf "%d %d\n", x * k, y * k }')
+    say "the moon's centre at $mx,$my: the globe dragged from $vx,$vy to the middle"
+    xdotool mousemove $((screen_cx + vx)) $((screen_cy + vy)); frames 3
+    xdotool mousedown 1; frames 2
+    xdotool mousemove $((screen_cx + vx / 2)) $((screen_cy + vy / 2)); frames 2
+    xdotool mousemove "$screen_cx" "$screen_cy"; frames 2
+    xdotool mouseup 1; frames 4
+  done
+  moon_spot
+}
+press KP_Multiply
+moon_found || fail "the far view shows no spot of the moon"
+say "the moon at $moon_x,$moon_y"
+click "$moon_x" "$moon_y"
+say "$((plan_moonport + 1)) times S to the moon's spaceport"
+for ((i = 0; i <= plan_moonport; i++)); do xdotool key s; frames 2; done
+# Closer: twelve wheel steps of 0.9 bring the camera from 12 to 3.4 radii above the moon; half
+# the greatest tilt (KP_Subtract takes 0.05 radians off it) shows the rocket from aside, with
+# the spaceport still on the screen.
+xdotool click --repeat 12 --delay 20 4
+for ((i = 0; i < 8; i++)); do xdotool key KP_Subtract; frames 1; done
+frames 2
+camera_at_rest
+! look_on_planet || fail "the click at $moon_x,$moon_y did not show the moon"
+read -r sx sy < <(project "$clip" $plan_moonport_at) ||
+  fail "the moon's spaceport lies behind the camera"
+# Near the ground the camera tilts towards the horizon: the spaceport it faces lies below the
+# middle.
+[ "$sx" -ge 20 ] && [ "$sx" -lt $((screen_w - 20)) ] && [ "$sy" -ge 240 ] &&
+  [ "$sy" -lt $((screen_h - 20)) ] ||
+  fail "the camera turned elsewhere: the moon's spaceport lies at $sx,$sy"
+say "the moon's spaceport at $sx,$sy"
 shot "moon"
 
 # --- home again -------------------------------------------------------------------------------
-# The return takes about as long as the way out; the saved game tells where the rocket and the
-# train are. A game that is not yet back is resumed from its save and run on.
+# The rocket's return takes about as long as its way out, and the train rolls down the tower
+# for 10 s of the game; the saved game tells where the rocket and the train are. A game that
+# is not yet back is resumed from its save and run on.
 step="home $run"
 home() {
   "$e2eplan" describe "$userdir" 2>/dev/null |
@@ -151,13 +264,13 @@ home() {
          $1 == "train" && $6 != 6 && $6 != 7 { t = 1 } END { exit !(r && t) }'
 }
 for round in 1 2 3; do
-  tab_frames 150 "return"
+  tab_frames 150 "return" 50
   quit_by_close_button
+  say "saved: $(saved)"
   home && break
   [ "$round" = 3 ] && fail "the train is not home after the flight: $(saved)"
   launch
   start_from_menu "resumed-$round" "$menu_y_resume"
 done
-say "saved: $(saved)"
 [ "$(stat_value s_flights)" -ge 1 ] || fail "the statistics count no flight"
 passed
