@@ -1,8 +1,9 @@
 // The Overlay's per-frame costs: one console line through its lock, the stack windows built
-// and converted by a headless GUI, and a main-menu frame drawn with the real text path (no
-// swap). The menu needs an X display (Xvfb will do).
+// and converted by a headless GUI, and a main-menu frame drawn with the real text path, without
+// and with its swap. The menu needs an X display (Xvfb will do).
 #include "engine/files.h"
 #include "engine/input.h"
+#include "engine/window.h"
 #include "tests/engine/gl_context.h"
 #include "tests/support/temp_dir.h"
 #include "vis/overlay.h"
@@ -57,5 +58,25 @@ void MenuFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(MenuFrame)->Arg(VIS_MENU_MAIN)->Arg(VIS_MENU_CUSTOMISE)->Unit(benchmark::kMicrosecond);
+
+// The main menu as the player gets it: drawn and swapped. The swap resolves the multisampled
+// 1080p buffer and hands the picture to the X server, which on a software renderer costs
+// several times the drawing; the frame's wall time is the driver's, not the menu's CPU.
+void MenuFramePresented(benchmark::State& state) {
+  if (!GLContextShared(1920, 1080)) {
+    state.SkipWithError("no GL context (set DISPLAY)");
+    return;
+  }
+  FileSetFolders(TempDirShared().c_str(), QM_TEST_DATA_DIR "/..");
+  Vis vis(1920, 1080);
+  vis.UpdateWindowSize();
+  vis.m_menuMode = VIS_MENU_MAIN;
+  vis.m_menu.mouseY = 300;
+  for (auto _ : state) {
+    vis.MenuDraw(0.016f);
+    WindowSwap();
+  }
+}
+BENCHMARK(MenuFramePresented)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
