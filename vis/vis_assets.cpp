@@ -187,7 +187,8 @@ void Vis::ProgramsDelete() {
 }
 
 void Vis::TrailBufferCreate() {
-  m_trajVBuffer = VBufferCreate(VIS_TRAJ_BUFFER_BYTES, nullptr, false);
+  // Rewritten every frame a trail shows: a static buffer would make the driver warn each time.
+  m_trajVBuffer = VBufferCreate(VIS_TRAJ_BUFFER_BYTES, nullptr, true);
   static const VLayoutAttrib trajAttribs[2] = {VLAYOUT_FLOAT3, VLAYOUT_UBYTE4};
   m_trajVLayout = m_trajVBuffer ? VLayoutCreate(m_trajVBuffer, 16, 2, trajAttribs, 0, 0, 0) : 0;
   ASSERT(m_trajVBuffer > 0);

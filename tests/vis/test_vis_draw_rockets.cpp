@@ -218,6 +218,14 @@ TEST_F(VisRockets, AFullTrailRingMaps65504BytesAndDraws4094Vertices) {
   EXPECT_EQ(memcmp(held.data(), want.data(), 65504), 0);
   for (size_t i = 65504; i < held.size(); i++) ASSERT_EQ(held[i], 0xA5) << i;
 
+  // The ring is drawn anew every frame: the driver must not find the buffer's use a surprise
+  // (it logs one "Performance" line per frame for a buffer declared static and rewritten).
+  LogCapture log;
+  for (int frame = 0; frame < 3; frame++) vis->DrawRocketTrails(ss.get());
+  glFinish();
+  for (const std::string& line : log.lines)
+    EXPECT_EQ(line.find("Performance"), std::string::npos) << line;
+
   // An empty ring maps nothing and draws nothing.
   trail.Clear();
   vis->m_drawCalls = 0;
