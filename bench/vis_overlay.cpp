@@ -42,7 +42,11 @@ void OverlayStackWindowsFrame(benchmark::State& state) {
 }
 BENCHMARK(OverlayStackWindowsFrame)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-void MenuFrame(benchmark::State& state) {
+// A menu page's frames. The main menu as the player gets it is also swapped (`presented`): the
+// swap resolves the multisampled 1080p buffer and hands the picture to the X server, which on
+// a software renderer costs several times the drawing; that frame's wall time is the
+// driver's, not the menu's CPU.
+void MenuFrames(benchmark::State& state, VisMenuPage page, bool presented) {
   if (!GLContextShared(1920, 1080)) {
     state.SkipWithError("no GL context (set DISPLAY)");
     return;
@@ -50,33 +54,22 @@ void MenuFrame(benchmark::State& state) {
   FileSetFolders(TempDirShared().c_str(), QM_TEST_DATA_DIR "/..");
   Vis vis(1920, 1080);
   vis.UpdateWindowSize();
-  vis.m_menuMode = VisMenuPage(state.range(0));
+  vis.m_menuMode = page;
   vis.m_menu.mouseY = 300;
   for (auto _ : state) {
     vis.MenuDraw(0.016f);
-    glFlush();
+    if (presented) {
+      WindowSwap();
+    } else {
+      glFlush();
+    }
   }
 }
+
+void MenuFrame(benchmark::State& state) { MenuFrames(state, VisMenuPage(state.range(0)), false); }
 BENCHMARK(MenuFrame)->Arg(VIS_MENU_MAIN)->Arg(VIS_MENU_CUSTOMISE)->Unit(benchmark::kMicrosecond);
 
-// The main menu as the player gets it: drawn and swapped. The swap resolves the multisampled
-// 1080p buffer and hands the picture to the X server, which on a software renderer costs
-// several times the drawing; the frame's wall time is the driver's, not the menu's CPU.
-void MenuFramePresented(benchmark::State& state) {
-  if (!GLContextShared(1920, 1080)) {
-    state.SkipWithError("no GL context (set DISPLAY)");
-    return;
-  }
-  FileSetFolders(TempDirShared().c_str(), QM_TEST_DATA_DIR "/..");
-  Vis vis(1920, 1080);
-  vis.UpdateWindowSize();
-  vis.m_menuMode = VIS_MENU_MAIN;
-  vis.m_menu.mouseY = 300;
-  for (auto _ : state) {
-    vis.MenuDraw(0.016f);
-    WindowSwap();
-  }
-}
+void MenuFramePresented(benchmark::State& state) { MenuFrames(state, VIS_MENU_MAIN, true); }
 BENCHMARK(MenuFramePresented)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -138,6 +138,16 @@ camera_at_rest() {
 # The centre of the tile the last look named ("p x y z" after "tile N:").
 look_centre() { grep '^p ' "$log" | tail -n 1 | cut -d' ' -f2-; }
 
+# drag_to_middle VX VY: drags the globe from VX, VY pixels off the middle of the screen to the
+# middle, by a halfway point, a frame or two between the steps as a hand moves.
+drag_to_middle() {
+  xdotool mousemove $((screen_cx + $1)) $((screen_cy + $2)); frames 3
+  xdotool mousedown 1; frames 2
+  xdotool mousemove $((screen_cx + $1 / 2)) $((screen_cy + $2 / 2)); frames 2
+  xdotool mousemove "$screen_cx" "$screen_cy"; frames 2
+  xdotool mouseup 1; frames 4
+}
+
 # turn_towards TILE NEAR DONE: drags the globe towards TILE until the command DONE succeeds or
 # the tile lies on the near side within NEAR pixels of the middle. Each time one look gives
 # the projection, which puts the tile on the screen: a tile on the far side too lies the way
@@ -159,11 +169,7 @@ turn_towards() {
     read -r vx vy < <(awk -v x="$vx" -v y="$vy" 'BEGIN {
       l = sqrt(x * x + y * y); k = l > 300 ? 300 / l : 1; printf "%d %d\n", x * k, y * k }')
     say "tile $1 lies $vx,$vy from the middle (turn $i)"
-    xdotool mousemove $((screen_cx + vx)) $((screen_cy + vy)); frames 3
-    xdotool mousedown 1; frames 2
-    xdotool mousemove $((screen_cx + vx / 2)) $((screen_cy + vy / 2)); frames 2
-    xdotool mousemove "$screen_cx" "$screen_cy"; frames 2
-    xdotool mouseup 1; frames 4
+    drag_to_middle "$vx" "$vy"
   done
   $3 || fail "15 turns did not bring tile $1 near the middle"
 }

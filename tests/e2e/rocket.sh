@@ -221,11 +221,7 @@ moon_found() {
       'BEGIN { l = sqrt(x * x + y * y); k = l > 1750 ? 250 / l : 1 / 7
                printf "%d %d\n", x * k, y * k }')
     say "the moon's centre at $mx,$my: the globe dragged from $vx,$vy to the middle"
-    xdotool mousemove $((screen_cx + vx)) $((screen_cy + vy)); frames 3
-    xdotool mousedown 1; frames 2
-    xdotool mousemove $((screen_cx + vx / 2)) $((screen_cy + vy / 2)); frames 2
-    xdotool mousemove "$screen_cx" "$screen_cy"; frames 2
-    xdotool mouseup 1; frames 4
+    drag_to_middle "$vx" "$vy"
   done
   moon_spot
 }
