@@ -77,6 +77,7 @@ const char* Vis::MenuUpdate(float dt, VisMenuShell shell) {
   InputState state;
   InputGetState(0.2f, state);
   m_menu.mouseY = int32_t(state.m_mouseY);
+  WarmUpStep();
   MenuDraw(dt);
   if (!m_headless) WindowSwap();
   WorldAssetsLoad();  // once, after the first menu frame is on its way to the screen

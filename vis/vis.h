@@ -30,6 +30,8 @@
 //                        scores, help, tutorial text, credits
 //   vis_input.cpp        HandleInput, SendAddRails
 //   vis_pick.cpp         PickUnderCursor, DrawTileMarkers
+//   vis_draw_warmup.cpp  the game's passes drawn once each over idle menu frames, so that
+//                        the renderer has built their code before the first game frame
 //   vis_sound.cpp        the sound front: effects, music, engines, the rocket, the listener
 //   menu.h/.cpp          the main menu and the customise-planet screen (MenuUpdate, m_menu)
 //   overlay.h/.cpp       the Overlay: its window stack, input, frame order and style
@@ -262,6 +264,15 @@ struct VisDragPiece {
 VisDragPiece VisDragPieceOf(const World& world, int32_t from, int32_t fromEdge, int32_t to,
                             int32_t toEdge);
 
+// The state every pass of a world's drawing shares (faces culled, depth tested and written,
+// faces pushed back behind their outlines, what the globe hides clipped), and its end: no
+// blending, no push, no clipping (vis_draw.cpp).
+void VisWorldStateBegin();
+void VisWorldStateEnd();
+
+// The vertex layout of a surface's drawing over a buffer of GeoVertex (0 for none).
+uint64_t VisSurfaceLayoutCreate(uint64_t vbuffer);
+
 // A globe surface as drawn: the surface model's vertices without the primitives that cannot
 // show (see GlobeDrawBuild), in a buffer of the Vis's own; model -1 when there is none.
 struct VisGlobeDraw {
@@ -418,6 +429,9 @@ struct Vis {
   // vis_events.cpp
   Packet* m_sendPacket = nullptr;  // owned: outgoing messages to the simulation
 
+  // vis_draw_warmup.cpp: the next pass WarmUpStep draws (all done past the last).
+  int32_t m_warmPass = 0;
+
   // menu.cpp: the page (MenuSetPage for the others) and the menu's own state.
   VisMenuPage m_menuMode = VIS_MENU_MAIN;
   VisMenuState m_menu;
@@ -479,6 +493,7 @@ struct Vis {
   // vis_draw.cpp
   void Draw(const SolarSystem* ss, const Tutor* tutor);
   void DrawWorld(const World* world, int32_t globeModel);
+  void DrawSky();  // the stars over the cleared frame, with the blending they need
   void DrawLabels(const World* world);
   void GetCameraMatrix(Matrix44& out) const;
   void SetWorldTransform(const World* world);  // m_mvp and the frame block for the world
@@ -538,6 +553,12 @@ struct Vis {
   void DrawCredits();
   // The tutorial's step, -1 when there is no tutor.
   int32_t TutorStep(const Tutor* tutor) const;
+
+  // vis_draw_warmup.cpp
+  // The next of the game's passes drawn into a pixel of the frame, once the world's assets
+  // are loaded; nothing once every pass has been drawn. For an idle menu frame, before the
+  // menu clears: it leaves the state as the menu's drawing leaves it.
+  void WarmUpStep();
 
   // vis_input.cpp
   void HandleInput(const SolarSystem* ss);

@@ -69,6 +69,11 @@ static std::vector<uint8_t> VisRepeatedLines(const GeoVertex* lines, int32_t cou
   return repeated;
 }
 
+uint64_t VisSurfaceLayoutCreate(uint64_t vbuffer) {
+  static const VLayoutAttrib attribs[2] = {VLAYOUT_FLOAT3, VLAYOUT_UBYTE4};
+  return vbuffer ? VLayoutCreate(vbuffer, sizeof(GeoVertex), 2, attribs, 0, 0, 0) : 0;
+}
+
 // The surface model drawn as it is but for what cannot show: triangles of no area and lines
 // of no length (the walls between tiles of one height), and the second outline of a side two
 // tiles of one height share. About half the primitives reach the rasteriser; the picture is
@@ -146,8 +151,7 @@ void Vis::GlobeDrawBuild(int32_t globe, int32_t model) {
     }
   }
   d.vbuffer = VBufferCreate(distinct.size() * sizeof(GeoVertex), distinct.data(), false);
-  static const VLayoutAttrib attribs[2] = {VLAYOUT_FLOAT3, VLAYOUT_UBYTE4};
-  d.layout = d.vbuffer ? VLayoutCreate(d.vbuffer, sizeof(GeoVertex), 2, attribs, 0, 0, 0) : 0;
+  d.layout = VisSurfaceLayoutCreate(d.vbuffer);
   if (d.layout) {
     // The element binding is the layout's own: bind the layout first.
     VLayoutBind(d.layout);
