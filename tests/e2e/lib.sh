@@ -96,7 +96,8 @@ wait_for() {
 log_has() { [ -f "$log" ] && grep -q -- "$1" "$log"; }
 
 # Frames come slowly on a software renderer; key and mouse events are spaced by presented
-# frames, never by guessed sleeps.
+# frames, never by guessed sleeps. The menu presents frames only for a while after an input
+# (at least 8): wait there for frames after an input, and for anything else by its condition.
 frames() { # count
   watch_game
   "$xprobe" frames "$game_window" "$1" 30 >/dev/null || fail "waited 30 s for $1 frames"
@@ -143,8 +144,9 @@ launch() { # [command prefix...]
   "$xprobe" frames "$game_window" 1 60 >/dev/null || { watch_game; fail "waited 60 s for the first frame"; }
   t_first_frame=$(( ($(date +%s%N) - t_launch) / 1000000 ))
   say "window $game_window presented its first frame ${t_first_frame} ms after launch"
-  # Keys go to the window under the pointer.
-  xdotool mousemove "$screen_cx" "$screen_cy"
+  # Keys go to the window under the pointer. The menu draws while input arrives: the pointer
+  # comes to the centre by way of a point beside it, so it moves even when it was there.
+  xdotool mousemove $((screen_cx + 8)) "$screen_cy" mousemove "$screen_cx" "$screen_cy"
   frame_ms=$("$xprobe" frames "$game_window" 4 30) || fail "waited 30 s for 4 frames"
   frame_ms=$((frame_ms / 4))
   say "one frame takes about ${frame_ms} ms"

@@ -179,14 +179,10 @@ menu_shown() {
   [ "$r $g $b" = "39 39 89" ]
 }
 xdotool keydown Tab
-for round in $(seq 40); do
-  menu_shown && break
-  frames 5
-done
+wait_for 120 "the menu after prompt 15" menu_shown
 xdotool keyup Tab
 frames 2
 shot "tutorial-ended"
-menu_shown || fail "the menu did not come 200 frames after prompt 15"
 achieved() { grep -q "^achievement a_tutorial " "$userdir/storestats.txt" 2>/dev/null; }
 
 step="quit"
