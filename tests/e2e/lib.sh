@@ -103,6 +103,12 @@ frames() { # count
   "$xprobe" frames "$game_window" "$1" 30 >/dev/null || fail "waited 30 s for $1 frames"
 }
 
+# The pointer to a point on the menu, by way of one beside it: the menu draws only while
+# input arrives, and a pointer already at the point would not move.
+menu_point() { # x y
+  xdotool mousemove $(($1 + 8)) "$2" mousemove "$1" "$2"
+}
+
 press() { # key name as xdotool spells it
   say "key $1"
   xdotool key --clearmodifiers "$1"
@@ -144,9 +150,8 @@ launch() { # [command prefix...]
   "$xprobe" frames "$game_window" 1 60 >/dev/null || { watch_game; fail "waited 60 s for the first frame"; }
   t_first_frame=$(( ($(date +%s%N) - t_launch) / 1000000 ))
   say "window $game_window presented its first frame ${t_first_frame} ms after launch"
-  # Keys go to the window under the pointer. The menu draws while input arrives: the pointer
-  # comes to the centre by way of a point beside it, so it moves even when it was there.
-  xdotool mousemove $((screen_cx + 8)) "$screen_cy" mousemove "$screen_cx" "$screen_cy"
+  # Keys go to the window under the pointer.
+  menu_point "$screen_cx" "$screen_cy"
   frame_ms=$("$xprobe" frames "$game_window" 4 30) || fail "waited 30 s for 4 frames"
   frame_ms=$((frame_ms / 4))
   say "one frame takes about ${frame_ms} ms"
@@ -192,6 +197,14 @@ check_save() {
 
 started_line() { grep -m1 "Started game '" "$log"; }
 
+# Whether the menu is on the screen: its background at the bottom left, where the game shows
+# its sky or its globe.
+menu_shown() {
+  local r g b
+  read -r r g b < <("$xprobe" pixel "$game_window" 20 1000) || return 1
+  [ "$r $g $b" = "39 39 89" ]
+}
+
 # The menu's rows are tenths of the window's height: TUTORIAL is the second, RESUME the
 # third, NEW GAME the fifth.
 menu_y_tutorial=$((screen_h * 15 / 100))
@@ -201,7 +214,7 @@ menu_y_resume=$((screen_h * 25 / 100))
 start_from_menu() { # what the shot is called, the y of the menu row to choose
   step="menu $run"
   wait_for 30 "the log to say which game is in progress" log_has "in progress."
-  xdotool mousemove "$screen_cx" "$2"
+  menu_point "$screen_cx" "$2"
   frames 2
   shot "menu-$run"
   local t0=$(date +%s%N)

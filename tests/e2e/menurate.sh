@@ -63,7 +63,7 @@ say "the idle menu over $idle_seconds s: $idle_frames frames, ${percent}% of a c
 
 step="a click on the idle menu"
 # CREDITS is the eighth row; its page writes its first line where the main menu has nothing.
-xdotool mousemove "$screen_cx" $((screen_h * 75 / 100))
+menu_point "$screen_cx" $((screen_h * 75 / 100))
 "$xprobe" quiet "$game_window" "$quiet_seconds" 60 >/dev/null ||
   fail "the menu went on presenting frames for 60 s after the pointer came to CREDITS"
 seen=$out/credits-seen.txt

@@ -173,11 +173,6 @@ shot "departed"
 # The last prompt stands for 4 s and 5 more; then the tutorial ends in the menu with its
 # achievement, which the statistics keep when the game quits.
 step="the end of the tutorial"
-menu_shown() {
-  local r g b
-  read -r r g b < <("$xprobe" pixel "$game_window" 20 1000) || return 1
-  [ "$r $g $b" = "39 39 89" ]
-}
 xdotool keydown Tab
 wait_for 120 "the menu after prompt 15" menu_shown
 xdotool keyup Tab
