@@ -67,9 +67,9 @@ bool GamePort::TutorUpdate(float seconds) {
 
 void GamePort::StorePump() { SteamRunCallbacks(); }
 
-double GamePort::FramePeriodMs() {
-  return WindowSwapSynced() ? 0.0 : 1000.0 / double(WindowRefreshRate());
-}
+double GamePort::FramePeriodMs() { return WindowSwapSynced() ? 0.0 : DisplayPeriodMs(); }
+double GamePort::DisplayPeriodMs() { return 1000.0 / double(WindowRefreshRate()); }
+bool GamePort::MenuPresented() { return m_vis->MenuPresented(); }
 
 void GamePort::SleepMs(double ms) { TimerSleepMs(ms); }
 void GamePort::SolarSystemDestroy() { GameDestroy(m_game); }

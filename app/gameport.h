@@ -23,6 +23,8 @@ class GamePort : public FramePort {
   void StorePump() override;
   double FramePeriodMs() override;
   void SleepMs(double ms) override;
+  bool MenuPresented() override;
+  double DisplayPeriodMs() override;
   void SolarSystemDestroy() override;
   bool StartTutorial() override;
   bool StartGame() override;

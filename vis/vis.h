@@ -594,7 +594,15 @@ struct Vis {
   // menu.cpp
   void MenuSetPage(VisMenuPage page);
   // Null when the program is to quit, "" when nothing was chosen, else the chosen item.
+  // A frame whose picture is the one already on the screen is not drawn (menu.h says when
+  // the menu draws); MenuPresented tells whether the last one presented a frame.
   const char* MenuUpdate(float dt, VisMenuShell shell);
+  bool MenuPresented() const;
+  void MenuNoteEvents(float dt);                   // wakes the menu on any event
+  void MenuItemsEnable();                          // the main page's enabled bytes
+  MenuPicture MenuPictureNow();
+  bool MenuFrameWanted(MenuPicture& picture);      // whether this frame is drawn, and what
+  void MenuPresent(const MenuPicture& picture);    // after the frame is on its way
   // One input event of a menu frame; true when it chose a main-menu item (choice set), which
   // ends the frame before anything is drawn.
   bool MenuHandleEvent(uint32_t code, uint32_t modifiers, bool down, const char*& choice);

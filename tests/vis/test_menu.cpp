@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,6 +163,81 @@ TEST_F(Menu, AFrameThatChoosesReturnsWithoutDrawing) {
 
   EXPECT_STREQ(vis->MenuUpdate(0.016f, VisMenuShell{}), "");
   EXPECT_NE(rec.Find("NEW GAME"), nullptr);
+  InputExit();
+}
+
+// The menu draws while something happens and for a while after, then rests: its last frame
+// shows the hovered row at its own height, and later frames present nothing until an event,
+// a page, the shell's state or the window changes what it shows.
+TEST_F(Menu, AQuietMenuPresentsNothingUntilSomethingChanges) {
+  ASSERT_TRUE(InputInit());
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  VisMenuShell shell;
+  auto frame = [&](float dt = 0.016f) {
+    rec.drawn.clear();
+    EXPECT_STREQ(vis->MenuUpdate(dt, shell), "");
+    EXPECT_EQ(vis->MenuPresented(), !rec.drawn.empty());
+    return vis->MenuPresented();
+  };
+  // Frames until the menu is quiet, the last one drawn kept in `rest`; false when it does not
+  // come to rest within many frames.
+  std::vector<MenuText> rest;
+  auto settle = [&]() {
+    for (int i = 0; i < 200; i++) {
+      if (!frame(0.05f)) return true;
+      rest = rec.drawn;
+    }
+    return false;
+  };
+  ASSERT_TRUE(frame());  // the first frame is always drawn
+  ASSERT_TRUE(settle());
+  // After an event: at least c_menuLiveFrames frames however long they take, and at least
+  // c_menuLiveSeconds however short, then one at rest.
+  static_assert(c_menuLiveFrames * 0.5f >= c_menuLiveSeconds);
+  const struct {
+    float dt;
+    int drawn;
+  } spans[] = {{0.5f, c_menuLiveFrames + 1}, {c_menuLiveSeconds / 16.0f, 16 + 1}};
+  for (const auto& span : spans) {
+    SCOPED_TRACE(span.dt);
+    SDL_Event motion = {};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.y = 150;  // over TUTORIAL
+    ASSERT_EQ(SDL_PushEvent(&motion), 1);
+    int drawn = 0;
+    while (drawn < 100 && frame(span.dt)) drawn++;
+    EXPECT_EQ(drawn, span.drawn);
+    EXPECT_FALSE(frame(10.0f));
+  }
+
+  // What wakes it without an event of its own.
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"a game in progress", [&] { shell.gameInProgress = true; }},
+      {"a start chosen", [&] { shell.startPending = true; }},
+      {"the start made", [&] { shell.startPending = false; }},
+      {"another page", [&] { vis->m_menuMode = VIS_MENU_CREDITS; }},
+      {"the main page again", [&] { vis->m_menuMode = VIS_MENU_MAIN; }},
+      {"a taller window", [&] { vis->m_winHeight = 1200; }},
+      {"an option stepped", [&] { vis->m_menu.values[4] = 3; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    EXPECT_TRUE(frame());
+    EXPECT_TRUE(settle());
+  }
+  // The last frame drew the lit row at its own height; the live ones pulsed it.
+  vis->m_winHeight = 1000;
+  ASSERT_TRUE(frame(0.01f));
+  EXPECT_NE(rec.Find("TUTORIAL")->size[1], 0.1f);
+  ASSERT_TRUE(settle());
+  rec.drawn = rest;
+  ASSERT_NE(rec.Find("TUTORIAL"), nullptr);
+  EXPECT_FLOAT_EQ(rec.Find("TUTORIAL")->colour[2], 0.3f);
+  EXPECT_FLOAT_EQ(rec.Find("TUTORIAL")->size[1], 0.1f);
   InputExit();
 }
 
