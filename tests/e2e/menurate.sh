@@ -3,7 +3,8 @@
 # nobody does. Xvfb refuses the swap interval and names no refresh rate, so the game keeps its
 # frames to 60 a second by itself. The frames are counted by the X server's DAMAGE reports as
 # they are presented, the game's CPU time from /proc; a busy machine only makes the frames
-# fewer. Then a click on the idle menu must show its effect at once.
+# fewer. A window laid over the idle menu and taken away must leave the menu drawn again, and
+# a click on the idle menu must show its effect at once.
 #
 #   menurate.sh GAME XPROBE OUTDIR
 set -euo pipefail
@@ -60,6 +61,23 @@ say "the idle menu over $idle_seconds s: $idle_frames frames, ${percent}% of a c
   fail "the idle menu took ${percent}% of a core, more than ${most_idle_percent}%"
 [ "$idle_frames" -le "$most_idle_frames" ] ||
   fail "the idle menu presented $idle_frames frames in $idle_seconds s with nothing changing"
+
+step="a window over the idle menu"
+# Another window laid over the idle menu and taken away again: the X server keeps nothing of
+# what lay under it, so the menu must draw itself again when the window is exposed.
+menu_background_at() { [ "$("$xprobe" pixel "$game_window" "$1" "$2")" = "39 39 89" ]; }
+command -v xmessage >/dev/null || fail "xmessage (x11-utils) is needed to cover the window"
+xmessage -geometry 800x400+560+340 "over the menu" &
+cover_pid=$!
+cover_shown() { "$xprobe" windows | grep -q "	xmessage"; }
+for _ in $(seq 300); do cover_shown && break; sleep 0.1; done
+cover_shown || fail "waited 30 s for xmessage's window"
+for _ in $(seq 300); do menu_background_at 600 400 || break; sleep 0.1; done
+menu_background_at 600 400 && fail "the window laid over the menu does not cover it"
+kill "$cover_pid"
+wait "$cover_pid" 2>/dev/null || true
+wait_for 30 "the menu drawn again where the other window lay" menu_background_at 600 400
+say "the menu drew itself again once the window over it went away"
 
 step="a click on the idle menu"
 # CREDITS is the eighth row; its page writes its first line where the main menu has nothing.
