@@ -36,4 +36,5 @@ class GamePort : public FramePort {
 
   Vis* m_vis;
   Game m_game;
+  bool m_heapWarmed = false;  // the heap a game's start takes, once the menu has loaded
 };
