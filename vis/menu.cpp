@@ -49,12 +49,23 @@ int32_t MenuHoveredRow(int32_t mouseY, int32_t winHeight, int32_t rows) {
   return int32_t((int64_t(mouseY) * rows) / winHeight);
 }
 
-// The hovered row's height factor; 1 while the menu is quiet, so its last frame stands still.
-static float MenuPulse(float& phase, float dt, bool pulsing) {
-  if (!pulsing) return 1.0f;
+// The highlighted row's height factor.
+static float MenuPulse(float& phase, float dt) {
   phase += dt;
   if (phase > c_twoPi || phase < 0.0f) phase = fmodf(fabsf(phase), c_twoPi);
   return cosf(phase * 36.0f) * 0.05f + 1.0f;
+}
+
+// A main-menu row is highlighted when it is hovered and its item is enabled.
+static bool MenuMainRowLit(int32_t row, int32_t hovered, const uint8_t enabled[]) {
+  return row == hovered && row >= 1 && row <= c_menuItemCount && enabled[row - 1];
+}
+
+bool MenuRowLit(const MenuPicture& p) {
+  if (p.page == VIS_MENU_MAIN) {
+    return !p.shell.startPending && MenuMainRowLit(p.hovered, p.hovered, p.enabled);
+  }
+  return p.page == VIS_MENU_CUSTOMISE && p.hovered >= 1 && p.hovered < c_customiseRows;
 }
 
 static Matrix44 MenuIdentity() {
@@ -137,17 +148,15 @@ MenuPicture Vis::MenuPictureNow() {
   return p;
 }
 
-// A frame is drawn while the menu is live, and when its picture differs from the one on the
-// screen, which a change of the picture also wakes. A quiet menu draws one last frame with the
-// pulse at rest, then nothing.
+// A frame is drawn while a highlighted row pulses, while the menu is live, and when its
+// picture differs from the one on the screen, which a change of the picture also wakes.
+// Without a highlighted row nothing on the menu moves, so a quiet menu presents nothing.
 bool Vis::MenuFrameWanted(MenuPicture& picture) {
   VisMenuState& m = m_menu;
   picture = MenuPictureNow();
-  picture.pulsing = m.shown.pulsing;
   if (!m.shownValid || !(picture == m.shown)) MenuWake(m);
-  const bool live = m.quietSeconds < c_menuLiveSeconds || m.quietFrames < c_menuLiveFrames;
-  picture.pulsing = m.pulsing = live;
-  return live || !(picture == m.shown);
+  return MenuRowLit(picture) || m.quietSeconds < c_menuLiveSeconds ||
+         m.quietFrames < c_menuLiveFrames;
 }
 
 void Vis::MenuPresent(const MenuPicture& picture) {
@@ -214,7 +223,7 @@ void Vis::MenuDraw(float dt) {
 
 void Vis::DrawMainMenu(float dt) {
   VisMenuState& m = m_menu;
-  const float pulse = MenuPulse(m.phase[0], dt, m.pulsing);
+  const float pulse = MenuPulse(m.phase[0], dt);
   const Matrix44 id = MenuIdentity();
   char about[64];
   snprintf(about, sizeof about, "Quellmoor (v%d)", c_menuVersion);
@@ -229,7 +238,7 @@ void Vis::DrawMainMenu(float dt) {
   for (int32_t row = 1; row <= c_menuItemCount; row++) {
     const int32_t item = row - 1;
     const float y = 1.0f - (float(row) + 0.5f) * 0.2f;
-    const bool lit = row == m.hoveredMain && m.enabled[item];
+    const bool lit = MenuMainRowLit(row, m.hoveredMain, m.enabled);
     const float height = lit ? 0.1f * pulse : 0.1f;
     const float* colour = !m.enabled[item] ? c_dimmed : lit ? c_highlight : c_white;
     TextOut(id, colour, menuItemTexts[item], 0.0f, y, 0.065f, height, "center", "center", true,
@@ -273,7 +282,7 @@ const char* Vis::ActivateMainMenuItem() {
 
 void Vis::DrawCustomizeMenu(float dt) {
   VisMenuState& m = m_menu;
-  const float pulse = MenuPulse(m.phase[1], dt, m.pulsing);
+  const float pulse = MenuPulse(m.phase[1], dt);
   const Matrix44 id = MenuIdentity();
   m.hoveredCustomise = MenuHoveredRow(m_menu.mouseY, m_winHeight, c_customiseRows);
   for (int32_t row = 1; row < c_customiseRows; row++) {

@@ -594,8 +594,9 @@ struct Vis {
   // menu.cpp
   void MenuSetPage(VisMenuPage page);
   // Null when the program is to quit, "" when nothing was chosen, else the chosen item.
-  // A frame whose picture is the one already on the screen is not drawn (menu.h says when
-  // the menu draws); MenuPresented tells whether the last one presented a frame.
+  // A frame whose picture is the one already on the screen, with no row pulsing, is not drawn
+  // (menu.h says when the menu draws); MenuPresented tells whether the last one presented a
+  // frame.
   const char* MenuUpdate(float dt, VisMenuShell shell);
   bool MenuPresented() const;
   void MenuNoteEvents(float dt);                   // wakes the menu on any event

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The main menu keeps to the display while the player uses it and costs next to nothing while
-# nobody does. Xvfb refuses the swap interval and names no refresh rate, so the game keeps its
-# frames to 60 a second by itself. The frames are counted by the X server's DAMAGE reports as
-# they are presented, the game's CPU time from /proc; a busy machine only makes the frames
-# fewer. A window laid over the idle menu and taken away must leave the menu drawn again, and
-# a click on the idle menu must show its effect at once.
+# nobody does and the pointer lights no row; a lit row under a resting pointer pulses, so the
+# menu keeps drawing it. Xvfb refuses the swap interval and names no refresh rate, so the game
+# keeps its frames to 60 a second by itself. The frames are counted by the X server's DAMAGE
+# reports as they are presented, the game's CPU time from /proc; a busy machine only makes the
+# frames fewer. A window laid over the idle menu and taken away must leave the menu drawn
+# again, and a click must show its effect at once, on a lit row and on the idle menu.
 #
 #   menurate.sh GAME XPROBE OUTDIR
 set -euo pipefail
@@ -17,9 +18,22 @@ idle_seconds=5
 most_idle_percent=100     # of one core
 most_idle_frames=$((2 * idle_seconds))
 quiet_seconds=2           # no frame for this long: the menu has come to rest
+lit_seconds=2             # a lit row under the resting pointer keeps the menu drawing this long
+least_lit_frames=$((2 * lit_seconds))
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$game_pid/stat"; }  # user + system, all threads
 ticks_per_second=$(getconf CLK_TCK)
+# The frames the menu presents within SECONDS into `counted`, and the game's CPU over them
+# into `percent` (of one core: ticks x 100 / ticks per second / seconds).
+menu_cost() { # seconds
+  local ticks0 ticks1 ns0 ns1
+  ticks0=$(cpu_ticks)
+  ns0=$(date +%s%N)
+  counted=$("$xprobe" count "$game_window" "$1")
+  ticks1=$(cpu_ticks)
+  ns1=$(date +%s%N)
+  percent=$(((ticks1 - ticks0) * 100 * 1000000000 / ticks_per_second / (ns1 - ns0)))
+}
 
 launch
 log_has "Failed to set swap interval" || fail "the swap interval was accepted: nothing to test here"
@@ -47,15 +61,13 @@ say "$frames_counted frames of the menu in use in $ms ms: $rate a second; load $
   fail "the menu in use showed $rate frames a second, more than the display's 60"
 
 step="idle menu"
+# The top row holds no item: with the pointer resting there no row is lit, nothing pulses.
+menu_point "$screen_cx" $((screen_h * 5 / 100))
+say "the pointer rests on the top row, where no row is lit"
 "$xprobe" quiet "$game_window" "$quiet_seconds" 60 >/dev/null ||
   fail "the menu went on presenting frames for 60 s after the last input"
-ticks0=$(cpu_ticks)
-ns0=$(date +%s%N)
-idle_frames=$("$xprobe" count "$game_window" "$idle_seconds")
-ticks1=$(cpu_ticks)
-ns1=$(date +%s%N)
-# Percent of one core: ticks x 100 / ticks per second / seconds.
-percent=$(((ticks1 - ticks0) * 100 * 1000000000 / ticks_per_second / (ns1 - ns0)))
+menu_cost "$idle_seconds"
+idle_frames=$counted
 say "the idle menu over $idle_seconds s: $idle_frames frames, ${percent}% of a core; load $(cut -d' ' -f1-3 /proc/loadavg)"
 [ "$percent" -le "$most_idle_percent" ] ||
   fail "the idle menu took ${percent}% of a core, more than ${most_idle_percent}%"
@@ -79,19 +91,43 @@ wait "$cover_pid" 2>/dev/null || true
 wait_for 30 "the menu drawn again where the other window lay" menu_background_at 600 400
 say "the menu drew itself again once the window over it went away"
 
-step="a click on the idle menu"
-# CREDITS is the eighth row; its page writes its first line where the main menu has nothing.
+step="a lit row under the resting pointer"
+# CREDITS is the eighth row and enabled: under the pointer it is lit and pulses for as long as
+# the pointer rests there, past the second or eight frames any input keeps the menu drawing.
 menu_point "$screen_cx" $((screen_h * 75 / 100))
-"$xprobe" quiet "$game_window" "$quiet_seconds" 60 >/dev/null ||
-  fail "the menu went on presenting frames for 60 s after the pointer came to CREDITS"
-seen=$out/credits-seen.txt
-"$xprobe" shows "$game_window" 474 60 400 60 500 30 >"$seen" &
-probe=$!
-t0=$(date +%s%N)
-xdotool click 1
-wait "$probe" || fail "waited 30 s for the credits after a click on CREDITS"
-say "the credits came $((($(cat "$seen") - t0) / 1000000)) ms after the click on the idle menu"
+frames 8
+"$xprobe" count "$game_window" 1 >/dev/null  # what is left of the drawing any input brings
+menu_cost "$lit_seconds"
+lit_frames=$counted
+say "the menu with the pointer resting on CREDITS over $lit_seconds s: $lit_frames frames, ${percent}% of a core; load $(cut -d' ' -f1-3 /proc/loadavg)"
+[ "$lit_frames" -ge "$least_lit_frames" ] ||
+  fail "the menu showed $lit_frames frames in $lit_seconds s with the pointer resting on a lit row: its pulse stopped"
+shot "lit-row"
+
+# A click where the pointer rests, and how long it took until the rectangle X,Y,W,H showed
+# something drawn (COUNT pixels of it) that it did not show before.
+click_shows() { # what-it-shows where-clicked x y w h count
+  local seen=$out/seen.txt probe t0
+  "$xprobe" shows "$game_window" "$3" "$4" "$5" "$6" "$7" 30 >"$seen" &
+  probe=$!
+  t0=$(date +%s%N)
+  xdotool click 1
+  wait "$probe" || fail "waited 30 s for $1 after a click on $2"
+  say "$1 came $((($(cat "$seen") - t0) / 1000000)) ms after the click on $2"
+}
+
+step="a click on the menu"
+# The credits page writes its first line where the main menu has nothing.
+click_shows "the credits" "CREDITS" 474 60 400 60 500
 shot "credits"
+
+step="a click on the idle menu"
+# The credits page lights no row, so it comes to rest under the pointer; a click takes it
+# back to the main menu, whose CUSTOMIZE PLANET ends where the credits have a blank line.
+"$xprobe" quiet "$game_window" "$quiet_seconds" 60 >/dev/null ||
+  fail "the credits page went on presenting frames for 60 s after the click"
+click_shows "the main menu" "the idle credits page" 1000 360 220 40 200
+shot "main-menu-again"
 
 quit_by_close_button
 say "PASS"

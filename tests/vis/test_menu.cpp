@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -166,9 +167,9 @@ TEST_F(Menu, AFrameThatChoosesReturnsWithoutDrawing) {
   InputExit();
 }
 
-// The menu draws while something happens and for a while after, then rests: its last frame
-// shows the hovered row at its own height, and later frames present nothing until an event,
-// a page, the shell's state or the window changes what it shows.
+// The menu draws while something happens and for a while after, then rests: later frames
+// present nothing until an event, a page, the shell's state or the window changes what it
+// shows. A highlighted row pulses, so while one is shown the menu never rests.
 TEST_F(Menu, AQuietMenuPresentsNothingUntilSomethingChanges) {
   ASSERT_TRUE(InputInit());
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -179,31 +180,31 @@ TEST_F(Menu, AQuietMenuPresentsNothingUntilSomethingChanges) {
     EXPECT_EQ(vis->MenuPresented(), !rec.drawn.empty());
     return vis->MenuPresented();
   };
-  // Frames until the menu is quiet, the last one drawn kept in `rest`; false when it does not
-  // come to rest within many frames.
-  std::vector<MenuText> rest;
+  // Frames until the menu is quiet; false when it does not come to rest within many frames.
   auto settle = [&]() {
     for (int i = 0; i < 200; i++) {
       if (!frame(0.05f)) return true;
-      rest = rec.drawn;
     }
     return false;
+  };
+  auto pointTo = [&](int32_t y) {
+    SDL_Event motion = {};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.y = y;
+    ASSERT_EQ(SDL_PushEvent(&motion), 1);
   };
   ASSERT_TRUE(frame());  // the first frame is always drawn
   ASSERT_TRUE(settle());
   // After an event: at least c_menuLiveFrames frames however long they take, and at least
-  // c_menuLiveSeconds however short, then one at rest.
+  // c_menuLiveSeconds however short, then none.
   static_assert(c_menuLiveFrames * 0.5f >= c_menuLiveSeconds);
   const struct {
     float dt;
     int drawn;
-  } spans[] = {{0.5f, c_menuLiveFrames + 1}, {c_menuLiveSeconds / 16.0f, 16 + 1}};
+  } spans[] = {{0.5f, c_menuLiveFrames}, {c_menuLiveSeconds / 16.0f, 16}};
   for (const auto& span : spans) {
     SCOPED_TRACE(span.dt);
-    SDL_Event motion = {};
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.y = 150;  // over TUTORIAL
-    ASSERT_EQ(SDL_PushEvent(&motion), 1);
+    pointTo(50);  // the top row, which holds no item
     int drawn = 0;
     while (drawn < 100 && frame(span.dt)) drawn++;
     EXPECT_EQ(drawn, span.drawn);
@@ -229,15 +230,48 @@ TEST_F(Menu, AQuietMenuPresentsNothingUntilSomethingChanges) {
     EXPECT_TRUE(frame());
     EXPECT_TRUE(settle());
   }
-  // The last frame drew the lit row at its own height; the live ones pulsed it.
+
+  // Which hovered rows are lit, and so keep the menu drawing long after the last event.
   vis->m_winHeight = 1000;
-  ASSERT_TRUE(frame(0.01f));
-  EXPECT_NE(rec.Find("TUTORIAL")->size[1], 0.1f);
-  ASSERT_TRUE(settle());
-  rec.drawn = rest;
-  ASSERT_NE(rec.Find("TUTORIAL"), nullptr);
-  EXPECT_FLOAT_EQ(rec.Find("TUTORIAL")->colour[2], 0.3f);
-  EXPECT_FLOAT_EQ(rec.Find("TUTORIAL")->size[1], 0.1f);
+  shell = {};
+  struct Hover {
+    const char* what;
+    VisMenuPage page;
+    bool startPending;
+    int32_t y;
+    const char* lit;  // the text of the row that pulses, null when none is lit
+  } hovers[] = {
+      {"TUTORIAL", VIS_MENU_MAIN, false, 150, "TUTORIAL"},
+      {"RESUME without a game", VIS_MENU_MAIN, false, 250, nullptr},
+      {"the empty top row", VIS_MENU_MAIN, false, 50, nullptr},
+      {"TUTORIAL while a start is pending", VIS_MENU_MAIN, true, 150, nullptr},
+      {"a fixed option", VIS_MENU_CUSTOMISE, false, 250, "Land"},
+      {"[OK]", VIS_MENU_CUSTOMISE, false, 950, "[OK]"},
+      {"the customise page's empty top row", VIS_MENU_CUSTOMISE, false, 50, nullptr},
+      {"the credits", VIS_MENU_CREDITS, false, 150, nullptr},
+  };
+  for (const Hover& h : hovers) {
+    SCOPED_TRACE(h.what);
+    vis->m_menuMode = h.page;
+    shell.startPending = h.startPending;
+    pointTo(h.y);
+    if (!h.lit) {
+      EXPECT_TRUE(settle());
+      continue;
+    }
+    // Twenty seconds of frames, well past the live span: every one drawn, the row's height
+    // still changing at the end.
+    float lowest = 1.0f, highest = 0.0f;
+    for (int i = 0; i < 40; i++) {
+      ASSERT_TRUE(frame(0.5f)) << "frame " << i;
+      const MenuText* row = rec.Find(h.lit);
+      ASSERT_NE(row, nullptr);
+      if (i < 2 * c_menuLiveFrames) continue;
+      lowest = std::min(lowest, row->size[1]);
+      highest = std::max(highest, row->size[1]);
+    }
+    EXPECT_LT(lowest, highest);
+  }
   InputExit();
 }
 
