@@ -259,9 +259,17 @@ read -r sx sy < <(project "$clip" $plan_moonport_at) ||
   fail "the camera turned elsewhere: the moon's spaceport lies at $sx,$sy"
 say "the moon's spaceport at $sx,$sy"
 shot "moon"
-# The rocket stood on the pad while the picture was taken: it has not lifted off again.
+# The rocket on the pad, seen from above: its red nose covers some 1000 pixels of the square
+# of 160 about the pad's point, where the spaceport's name tag has a red mark of some 100.
+red=$(convert "$(last_shot)" -crop "160x160+$((sx - 80))+$((sy - 80))" +repage txt:- |
+  sed -nE 's/^[0-9]+,[0-9]+: \(([0-9]+),([0-9]+),([0-9]+).*/\1 \2 \3/p' |
+  awk '$1 > 140 && $2 < 70 && $3 < 70 { n++ } END { print n + 0 }') || red=0
+[ "$red" -ge 400 ] ||
+  fail "no rocket on the moon's spaceport: $red red pixels around $sx,$sy (see $(last_shot))"
+# It stood there while the picture was taken: it has not lifted off again.
 ! grep -qxE -- "$(flight_line liftoff 1)" "$log" ||
   fail "the rocket left the moon before the camera showed it there"
+say "the rocket on the moon's spaceport: $red red pixels"
 
 # --- home again -------------------------------------------------------------------------------
 # What is left of the 15 s on the moon, the way back, 10 s on the planet's pad and the train's
