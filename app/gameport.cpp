@@ -4,6 +4,7 @@
 
 #include "app/msgbox.h"
 #include "engine/log.h"
+#include "engine/memory.h"
 #include "engine/steamhelper.h"
 #include "engine/timer.h"
 #include "engine/window.h"
@@ -43,9 +44,23 @@ VisMenuPage GamePort::MenuMode() { return m_vis->m_menuMode; }
 void GamePort::SetMenuMode(VisMenuPage mode) { m_vis->MenuSetPage(mode); }
 bool GamePort::Accelerated() { return m_vis->m_accelerated; }
 bool GamePort::SlowMotion() { return m_vis->m_slowmotion; }
+
+// A size-4 game's start takes some 50 MB of heap the menu never had (the surfaces as built,
+// drawn and written, the worlds' tables, the first frames' driver buffers), and a fresh page
+// costs tens of microseconds to fault in on a virtual machine. Faulted in on a thread while
+// the menu shows, they come back to the heap warm, and the player's wait after NEW GAME does
+// not pay for them. A game of that size takes most of them anyway: the menu holds them
+// early, and the game's peak grows by about a fifth of them.
+constexpr size_t c_gameStartHeapBytes = size_t(48) << 20;
+
 const char* GamePort::MenuUpdate(float dt) {
   const VisMenuShell shell = {m_game.inProgress, m_game.startPending};
   const char* choice = m_vis->MenuUpdate(dt, shell);
+  if (!m_heapWarmed && m_vis->m_worldAssetsLoaded) {
+    m_heapWarmed = true;
+    MemoryWarmEnd();  // the window's warming, long done
+    MemoryWarmStart(c_gameStartHeapBytes);
+  }
   if (choice) GameMenuChosen(m_game, choice);
   return choice;
 }
@@ -67,9 +82,9 @@ bool GamePort::TutorUpdate(float seconds) {
 
 void GamePort::StorePump() { SteamRunCallbacks(); }
 
-double GamePort::FramePeriodMs() {
-  return WindowSwapSynced() ? 0.0 : 1000.0 / double(WindowRefreshRate());
-}
+double GamePort::FramePeriodMs() { return WindowSwapSynced() ? 0.0 : DisplayPeriodMs(); }
+double GamePort::DisplayPeriodMs() { return 1000.0 / double(WindowRefreshRate()); }
+bool GamePort::MenuPresented() { return m_vis->MenuPresented(); }
 
 void GamePort::SleepMs(double ms) { TimerSleepMs(ms); }
 void GamePort::SolarSystemDestroy() { GameDestroy(m_game); }

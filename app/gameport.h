@@ -23,6 +23,8 @@ class GamePort : public FramePort {
   void StorePump() override;
   double FramePeriodMs() override;
   void SleepMs(double ms) override;
+  bool MenuPresented() override;
+  double DisplayPeriodMs() override;
   void SolarSystemDestroy() override;
   bool StartTutorial() override;
   bool StartGame() override;
@@ -34,4 +36,5 @@ class GamePort : public FramePort {
 
   Vis* m_vis;
   Game m_game;
+  bool m_heapWarmed = false;  // the heap a game's start takes, once the menu has loaded
 };

@@ -101,7 +101,8 @@ bool MainLoopFrame(MainLoop* loop, FramePort& port) {
   int steps = MainStepCount(dt, port.Accelerated(), port.SlowMotion());
 
   port.UpdateWindowSize();
-  if (port.MenuMode() != VIS_MENU_GAME) {
+  const bool menuFrame = port.MenuMode() != VIS_MENU_GAME;
+  if (menuFrame) {
     const char* choice = port.MenuUpdate(float(dt));  // outside the crash guard
     if (!choice) {
       loop->running = false;
@@ -117,7 +118,8 @@ bool MainLoopFrame(MainLoop* loop, FramePort& port) {
   if (const char* due = MainMenuChoiceDue(loop)) MainMenuChoiceAct(port, due);
   // Never more frames than the display shows; the simulation's steps follow the clock, so
   // the wait shows up in the next frame's dt and the game runs at its own speed.
-  const double period = port.FramePeriodMs();
+  const double period = menuFrame && !port.MenuPresented() ? port.DisplayPeriodMs()
+                                                           : port.FramePeriodMs();
   if (loop->running && period > 0.0) {
     const double wait = MainPaceWaitMs(loop, port.TimeMs(), period);
     if (wait > 0.0) port.SleepMs(wait);

@@ -44,6 +44,11 @@ class FramePort {
   // 0 leaves the loop unpaced, as the swap then waits. SleepMs waits that long.
   virtual double FramePeriodMs() { return 0.0; }
   virtual void SleepMs(double ms) { (void)ms; }
+  // Whether the last menu frame presented a picture: one whose picture was already on the
+  // screen presents none, so no swap waits for the display and the loop keeps the display's
+  // frame period (DisplayPeriodMs) itself, whatever FramePeriodMs says.
+  virtual bool MenuPresented() { return true; }
+  virtual double DisplayPeriodMs() { return FramePeriodMs(); }
 
   // Acting on menu choices: destroy and free the current solar system (nothing when there is
   // none); start the tutorial world; start a game (resuming the one in memory or the saved

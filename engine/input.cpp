@@ -71,12 +71,14 @@ static int inputGrabX, inputGrabY;
 static uint32_t inputRingWrite, inputRingRead;
 static SDL_Event inputRing[c_inputRingSize];
 static InputState inputLive;
+static uint32_t inputEventCount;
 
 static void InputClear() {
   memset(inputControllers, 0, sizeof inputControllers);
   inputFocusLost = inputMouseGrabbed = inputMouseMoved = false;
   inputGrabX = inputGrabY = 0;
   inputRingWrite = inputRingRead = 0;
+  inputEventCount = 0;
   memset(inputRing, 0, sizeof inputRing);
   memset(&inputLive, 0, sizeof inputLive);
 }
@@ -160,6 +162,7 @@ bool InputPump() {
   SDL_Event ev;
   // Polling stops while the ring is full: the rest waits in SDL's queue for the next frame.
   while (InputPending() < c_inputRingSize && SDL_PollEvent(&ev)) {
+    inputEventCount++;
     switch (ev.type) {
       case SDL_QUIT: goOn = false; break;
       case SDL_WINDOWEVENT: InputWindowEvent(ev.window); break;
@@ -192,6 +195,8 @@ bool InputPump() {
   }
   return goOn;
 }
+
+uint32_t InputEventCount() { return inputEventCount; }
 
 static uint32_t InputMouseButtonCode(uint8_t button) {
   return (button >= 1 && button <= 5) ? c_inputMouseButtonBase + button - 1 : 0;

@@ -79,6 +79,9 @@ bool InputInit();                  // false when SDL's controller subsystem does
 void InputExit();
 void InputOpenController(int joystickIndex);  // into the first free slot; once per device
 bool InputPump();                  // false once a quit event has been seen this frame
+// How many events of any kind (input, window, device) InputPump has taken from SDL since
+// InputInit, wrapping at 2^32: when it changes, the player or the window did something.
+uint32_t InputEventCount();
 // The next queued event; false when none is left. `text` is non-null only for typed text
 // (code 0) and stays valid until 16 more events have been queued. `modifiers` is SDL's
 // modifier state now, not when the event happened.

@@ -197,9 +197,15 @@ float WindowGetPixelScale() {
 
 SDL_Window* WindowGetHandle() { return window; }
 
+static uint64_t windowSwapCount;
+
 void WindowSwap() {
-  if (window) SDL_GL_SwapWindow(window);
+  if (!window) return;
+  SDL_GL_SwapWindow(window);
+  windowSwapCount++;
 }
+
+uint64_t WindowSwapCount() { return windowSwapCount; }
 
 void WindowExit() {
   WindowDestroy();

@@ -30,5 +30,8 @@ void WindowSetIcon(int width, int height, const uint32_t* pixels);
 void WindowGetSize(int& width, int& height);  // screen points
 float WindowGetPixelScale();  // drawable pixels per point (2 on doubled density); 0 without window
 void WindowSwap();
+// Frames presented by WindowSwap since start-up: a drawer that remembers the count after its
+// own swap knows, when it differs later, that another picture has been shown since.
+uint64_t WindowSwapCount();
 struct SDL_Window* WindowGetHandle();  // the window, for SDL calls that take one; null before
 void WindowExit();

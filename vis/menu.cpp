@@ -49,10 +49,23 @@ int32_t MenuHoveredRow(int32_t mouseY, int32_t winHeight, int32_t rows) {
   return int32_t((int64_t(mouseY) * rows) / winHeight);
 }
 
+// The highlighted row's height factor.
 static float MenuPulse(float& phase, float dt) {
   phase += dt;
   if (phase > c_twoPi || phase < 0.0f) phase = fmodf(fabsf(phase), c_twoPi);
   return cosf(phase * 36.0f) * 0.05f + 1.0f;
+}
+
+// A main-menu row is highlighted when it is hovered and its item is enabled.
+static bool MenuMainRowLit(int32_t row, int32_t hovered, const uint8_t enabled[]) {
+  return row == hovered && row >= 1 && row <= c_menuItemCount && enabled[row - 1];
+}
+
+bool MenuRowLit(const MenuPicture& p) {
+  if (p.page == VIS_MENU_MAIN) {
+    return !p.shell.startPending && MenuMainRowLit(p.hovered, p.hovered, p.enabled);
+  }
+  return p.page == VIS_MENU_CUSTOMISE && p.hovered >= 1 && p.hovered < c_customiseRows;
 }
 
 static Matrix44 MenuIdentity() {
@@ -65,8 +78,10 @@ void Vis::MenuSetPage(VisMenuPage page) { m_menuMode = page; }
 
 const char* Vis::MenuUpdate(float dt, VisMenuShell shell) {
   m_menu.shell = shell;
+  m_menu.presented = false;
   if (m_quit) return nullptr;
   if (!InputPump()) Quit();
+  MenuNoteEvents(dt);
   uint32_t code, modifiers;
   const char* text;
   bool down;
@@ -77,10 +92,80 @@ const char* Vis::MenuUpdate(float dt, VisMenuShell shell) {
   InputState state;
   InputGetState(0.2f, state);
   m_menu.mouseY = int32_t(state.m_mouseY);
+  MenuPicture picture;
+  if (!MenuFrameWanted(picture)) return "";
+  WarmUpStep();
   MenuDraw(dt);
   if (!m_headless) WindowSwap();
+  MenuPresent(picture);
   WorldAssetsLoad();  // once, after the first menu frame is on its way to the screen
   return "";
+}
+
+bool Vis::MenuPresented() const { return m_menu.presented; }
+
+static void MenuWake(VisMenuState& m) {
+  m.quietSeconds = 0.0f;
+  m.quietFrames = 0;
+}
+
+// Any event wakes the menu: the mouse, keys and buttons change what it shows, and a window
+// event (exposed, resized, focus) may have spoilt what is on the screen.
+void Vis::MenuNoteEvents(float dt) {
+  VisMenuState& m = m_menu;
+  if (dt > 0.0f) m.quietSeconds += dt;
+  const uint32_t events = InputEventCount();
+  if (events == m.inputEvents) return;
+  m.inputEvents = events;
+  MenuWake(m);
+}
+
+// The main page's enabled bytes: RESUME follows the shell; GUIDE and LEADERBOARD come on
+// together once the store overlay is available, and stay on.
+void Vis::MenuItemsEnable() {
+  VisMenuState& m = m_menu;
+  m.enabled[MENU_RESUME] = m.shell.gameInProgress ? 1 : 0;
+  if (!m.enabled[MENU_GUIDE] || !m.enabled[MENU_LEADERBOARD]) {
+    const uint8_t on = SteamIsOverlayEnabled() ? 1 : 0;
+    m.enabled[MENU_GUIDE] = m.enabled[MENU_LEADERBOARD] = on;
+  }
+}
+
+MenuPicture Vis::MenuPictureNow() {
+  VisMenuState& m = m_menu;
+  MenuPicture p;
+  p.page = m_menuMode;
+  const int32_t rows = m_menuMode == VIS_MENU_CUSTOMISE ? c_customiseRows : c_menuRows;
+  p.hovered = m_menuMode == VIS_MENU_CREDITS ? -1 : MenuHoveredRow(m.mouseY, m_winHeight, rows);
+  p.shell = m.shell;
+  if (m_menuMode == VIS_MENU_MAIN) MenuItemsEnable();
+  memcpy(p.enabled, m.enabled, sizeof p.enabled);
+  memcpy(p.values, m.values, sizeof p.values);
+  p.winWidth = m_winWidth;
+  p.winHeight = m_winHeight;
+  p.pixelScale = m_pixelScale;
+  p.swaps = m_headless ? 0 : WindowSwapCount();
+  return p;
+}
+
+// A frame is drawn while a highlighted row pulses, while the menu is live, and when its
+// picture differs from the one on the screen, which a change of the picture also wakes.
+// Without a highlighted row nothing on the menu moves, so a quiet menu presents nothing.
+bool Vis::MenuFrameWanted(MenuPicture& picture) {
+  VisMenuState& m = m_menu;
+  picture = MenuPictureNow();
+  if (!m.shownValid || !(picture == m.shown)) MenuWake(m);
+  return MenuRowLit(picture) || m.quietSeconds < c_menuLiveSeconds ||
+         m.quietFrames < c_menuLiveFrames;
+}
+
+void Vis::MenuPresent(const MenuPicture& picture) {
+  VisMenuState& m = m_menu;
+  m.shown = picture;
+  m.shown.swaps = m_headless ? 0 : WindowSwapCount();
+  m.shownValid = true;
+  m.quietFrames++;
+  m.presented = true;
 }
 
 bool Vis::MenuHandleEvent(uint32_t code, uint32_t modifiers, bool down, const char*& choice) {
@@ -143,7 +228,7 @@ void Vis::DrawMainMenu(float dt) {
   char about[64];
   snprintf(about, sizeof about, "Quellmoor (v%d)", c_menuVersion);
   TextOut(id, c_white, about, 0.0f, -0.99f, 0.015f, 0.03f, "center", "bottom", true, true);
-  m.enabled[MENU_RESUME] = m.shell.gameInProgress ? 1 : 0;
+  MenuItemsEnable();
   if (m.shell.startPending) {
     TextOut(id, c_white, "Terraforming...", 0.0f, 0.0f, 0.065f, 0.1f, "center", "center", true,
             true);
@@ -153,11 +238,7 @@ void Vis::DrawMainMenu(float dt) {
   for (int32_t row = 1; row <= c_menuItemCount; row++) {
     const int32_t item = row - 1;
     const float y = 1.0f - (float(row) + 0.5f) * 0.2f;
-    if ((item == MENU_GUIDE || item == MENU_LEADERBOARD) && !m.enabled[item]) {
-      const uint8_t on = SteamIsOverlayEnabled() ? 1 : 0;
-      m.enabled[MENU_GUIDE] = m.enabled[MENU_LEADERBOARD] = on;
-    }
-    const bool lit = row == m.hoveredMain && m.enabled[item];
+    const bool lit = MenuMainRowLit(row, m.hoveredMain, m.enabled);
     const float height = lit ? 0.1f * pulse : 0.1f;
     const float* colour = !m.enabled[item] ? c_dimmed : lit ? c_highlight : c_white;
     TextOut(id, colour, menuItemTexts[item], 0.0f, y, 0.065f, height, "center", "center", true,

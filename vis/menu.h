@@ -39,7 +39,36 @@ extern const CustomiseOption customiseOptions[c_customiseOptionCount];
 struct VisMenuShell {
   bool gameInProgress = false;
   bool startPending = false;
+  bool operator==(const VisMenuShell&) const = default;
 };
+
+// The menu draws only while its picture may change. A highlighted row pulses, so while one is
+// shown the menu draws at the display's rate. Otherwise, after any input or window event and
+// after any change of what it shows, it draws for at least this long and this many frames (so
+// a press is answered at once and a test that presses and then counts a few frames sees them,
+// however slow the frames), then presents nothing until something changes.
+constexpr float c_menuLiveSeconds = 1.0f;
+constexpr int32_t c_menuLiveFrames = 8;
+
+// Everything a menu frame's picture depends on but the pulse: a frame whose picture equals
+// the one last presented, and which shows no highlighted row, is not drawn again.
+struct MenuPicture {
+  int32_t page = -1;
+  int32_t hovered = -1;  // the row under the mouse on that page
+  VisMenuShell shell;
+  uint8_t enabled[c_menuItemCount] = {};
+  int32_t values[c_customiseOptionCount] = {};
+  int32_t winWidth = 0, winHeight = 0;
+  float pixelScale = 0.0f;
+  uint64_t swaps = 0;    // the window's presented frames after this one: others' frames since
+                         // then mean the screen shows something else
+  bool operator==(const MenuPicture&) const = default;
+};
+
+// Whether the picture shows a highlighted row, which pulses: on the main page the hovered row
+// whose item is enabled (none while a start is pending), on the customise page any hovered row
+// that holds text (an option or "[OK]").
+bool MenuRowLit(const MenuPicture& picture);
 
 struct VisMenuState {
   VisMenuShell shell;  // as the last MenuUpdate was handed it
@@ -49,6 +78,14 @@ struct VisMenuState {
   int32_t hoveredMain = -1;       // row under the mouse, -1 none
   int32_t hoveredCustomise = -1;
   int32_t mouseY = 0;  // points from the top (the game counts its own from the bottom)
+
+  // Drawing only what changes (MenuUpdate).
+  MenuPicture shown;          // the picture last presented
+  bool shownValid = false;    // false until the first frame is presented
+  uint32_t inputEvents = 0;   // the input's event count at the last frame
+  float quietSeconds = 0.0f;  // since the last event or change
+  int32_t quietFrames = 0;    // frames presented since then
+  bool presented = false;     // whether the last MenuUpdate presented a frame
 };
 
 // The row under a mouse y (points from the top) in a window that high split into rows

@@ -30,6 +30,8 @@
 //                        scores, help, tutorial text, credits
 //   vis_input.cpp        HandleInput, SendAddRails
 //   vis_pick.cpp         PickUnderCursor, DrawTileMarkers
+//   vis_draw_warmup.cpp  the game's passes drawn once each over idle menu frames, so that
+//                        the renderer has built their code before the first game frame
 //   vis_sound.cpp        the sound front: effects, music, engines, the rocket, the listener
 //   menu.h/.cpp          the main menu and the customise-planet screen (MenuUpdate, m_menu)
 //   overlay.h/.cpp       the Overlay: its window stack, input, frame order and style
@@ -262,6 +264,15 @@ struct VisDragPiece {
 VisDragPiece VisDragPieceOf(const World& world, int32_t from, int32_t fromEdge, int32_t to,
                             int32_t toEdge);
 
+// The state every pass of a world's drawing shares (faces culled, depth tested and written,
+// faces pushed back behind their outlines, what the globe hides clipped), and its end: no
+// blending, no push, no clipping (vis_draw.cpp).
+void VisWorldStateBegin();
+void VisWorldStateEnd();
+
+// The vertex layout of a surface's drawing over a buffer of GeoVertex (0 for none).
+uint64_t VisSurfaceLayoutCreate(uint64_t vbuffer);
+
 // A globe surface as drawn: the surface model's vertices without the primitives that cannot
 // show (see GlobeDrawBuild), in a buffer of the Vis's own; model -1 when there is none.
 struct VisGlobeDraw {
@@ -418,6 +429,9 @@ struct Vis {
   // vis_events.cpp
   Packet* m_sendPacket = nullptr;  // owned: outgoing messages to the simulation
 
+  // vis_draw_warmup.cpp: the next pass WarmUpStep draws (all done past the last).
+  int32_t m_warmPass = 0;
+
   // menu.cpp: the page (MenuSetPage for the others) and the menu's own state.
   VisMenuPage m_menuMode = VIS_MENU_MAIN;
   VisMenuState m_menu;
@@ -479,6 +493,7 @@ struct Vis {
   // vis_draw.cpp
   void Draw(const SolarSystem* ss, const Tutor* tutor);
   void DrawWorld(const World* world, int32_t globeModel);
+  void DrawSky();  // the stars over the cleared frame, with the blending they need
   void DrawLabels(const World* world);
   void GetCameraMatrix(Matrix44& out) const;
   void SetWorldTransform(const World* world);  // m_mvp and the frame block for the world
@@ -539,6 +554,12 @@ struct Vis {
   // The tutorial's step, -1 when there is no tutor.
   int32_t TutorStep(const Tutor* tutor) const;
 
+  // vis_draw_warmup.cpp
+  // The next of the game's passes drawn into a pixel of the frame, once the world's assets
+  // are loaded; nothing once every pass has been drawn. For an idle menu frame, before the
+  // menu clears: it leaves the state as the menu's drawing leaves it.
+  void WarmUpStep();
+
   // vis_input.cpp
   void HandleInput(const SolarSystem* ss);
   // One key, button or text event: the keys that act before the GUI, the GUI, then the rest.
@@ -573,7 +594,16 @@ struct Vis {
   // menu.cpp
   void MenuSetPage(VisMenuPage page);
   // Null when the program is to quit, "" when nothing was chosen, else the chosen item.
+  // A frame whose picture is the one already on the screen, with no row pulsing, is not drawn
+  // (menu.h says when the menu draws); MenuPresented tells whether the last one presented a
+  // frame.
   const char* MenuUpdate(float dt, VisMenuShell shell);
+  bool MenuPresented() const;
+  void MenuNoteEvents(float dt);                   // wakes the menu on any event
+  void MenuItemsEnable();                          // the main page's enabled bytes
+  MenuPicture MenuPictureNow();
+  bool MenuFrameWanted(MenuPicture& picture);      // whether this frame is drawn, and what
+  void MenuPresent(const MenuPicture& picture);    // after the frame is on its way
   // One input event of a menu frame; true when it chose a main-menu item (choice set), which
   // ends the frame before anything is drawn.
   bool MenuHandleEvent(uint32_t code, uint32_t modifiers, bool down, const char*& choice);

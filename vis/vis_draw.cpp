@@ -115,6 +115,21 @@ static void VisDrawTrack(Vis& vis, const World* world, uint32_t trackMask, int32
   vis.DrawTrains(world, vis.m_trainModels[0], pass);
 }
 
+void VisWorldStateBegin() {
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.005f, 0.0f);
+  glEnable(GL_CLIP_DISTANCE0);  // what the globe hides behind itself is never rasterised
+}
+
+void VisWorldStateEnd() {
+  glDisable(GL_BLEND);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisable(GL_CLIP_DISTANCE0);
+}
+
 void Vis::DrawWorld(const World* world, int32_t globeModel) {
   SetWorldTransform(world);
   m_instanceView.on = true;
@@ -132,13 +147,7 @@ void Vis::DrawWorld(const World* world, int32_t globeModel) {
   CBufferBind(m_cbuffers[VIS_CB_FRAME_PS], VIS_BIND_FRAME_PS);
   CBufferBind(m_cbuffers[VIS_CB_FRAME_VS], VIS_BIND_FRAME_VS);
 
-  glEnable(GL_CULL_FACE);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(1.005f, 0.0f);
-  glEnable(GL_CLIP_DISTANCE0);  // what the globe hides behind itself is never rasterised
-
+  VisWorldStateBegin();
   ProgramSelect(VIS_PR_STATIC_MODEL);
   DrawGlobeModel(world, globeModel, 0);
   VisWorldPassDone(*this, world, "surface");
@@ -174,9 +183,7 @@ void Vis::DrawWorld(const World* world, int32_t globeModel) {
 
   ProgramSelect(VIS_PR_WARPED_LINE);
   VisDrawTrack(*this, world, trackMask, 1);
-  glDisable(GL_BLEND);
-  glDisable(GL_POLYGON_OFFSET_FILL);
-  glDisable(GL_CLIP_DISTANCE0);
+  VisWorldStateEnd();
   m_instanceView.on = false;
   VisWorldPassDone(*this, world, "track lines");
 }
@@ -242,6 +249,19 @@ static void VisDrawTutorMarks(Vis& vis, const World* planet, const Tutor* tutor)
   if (step == 1) vis.DrawWorldText(planet, vis.m_mvp, c, "C", colour, 0.15f, 0.3f);
 }
 
+// The stars add their light to the cleared sky, behind everything; the passes after them
+// blend by alpha.
+void Vis::DrawSky() {
+  ProgramSelect(VIS_PR_STARS);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  DrawStars();
+  glDisable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_DEPTH_TEST);
+}
+
 void Vis::Draw(const SolarSystem* ss, const Tutor* tutor) {
   m_drawCalls = 0;
   if (m_winWidth <= 0 || m_winHeight <= 0) return;  // a minimised window has nothing to show
@@ -253,14 +273,7 @@ void Vis::Draw(const SolarSystem* ss, const Tutor* tutor) {
   VisClear(*this);
   VisPassDone(*this, "clear");
 
-  ProgramSelect(VIS_PR_STARS);
-  glDisable(GL_DEPTH_TEST);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE, GL_ONE);
-  DrawStars();
-  glDisable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glEnable(GL_DEPTH_TEST);
+  DrawSky();
   VisPassDone(*this, "stars");
 
   if (moon && VisWorldInView(*this, moon)) DrawWorld(moon, m_globeModels[WORLD_MOON]);

@@ -1,6 +1,5 @@
 // The globe surfaces (one static model per world) and the star field behind everything, with
 // the Vis's own random generator that lays the stars out the same way at every start.
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -38,35 +37,48 @@ static bool VisSameVertex(const GeoVertex& a, const GeoVertex& b) {
 }
 
 // A line's two ends in a fixed order, so that a line and its reverse compare equal.
-static bool VisVertexLess(const GeoVertex& a, const GeoVertex& b) {
-  return memcmp(&a, &b, sizeof a) < 0;
+static void VisLineEnds(const GeoVertex* line, GeoVertex ends[2]) {
+  const bool swap = memcmp(&line[1], &line[0], sizeof(GeoVertex)) < 0;
+  ends[0] = line[swap ? 1 : 0];
+  ends[1] = line[swap ? 0 : 1];
 }
 
 // Which lines repeat an earlier opaque line exactly (drawn again over it, the copy changes no
-// pixel).
+// pixel). The lines are found by their ends' bytes in an open-addressed table of the first
+// line with each pair of ends: one look-up a line, where sorting them took most of the build.
 static std::vector<uint8_t> VisRepeatedLines(const GeoVertex* lines, int32_t count) {
-  const size_t n = static_cast<size_t>(count);
-  std::vector<GeoVertex> ends(2 * n);  // each line's ends in the fixed order
-  for (size_t l = 0; l < n; l++) {
-    bool swap = VisVertexLess(lines[2 * l + 1], lines[2 * l]);
-    ends[2 * l] = lines[2 * l + (swap ? 1 : 0)];
-    ends[2 * l + 1] = lines[2 * l + (swap ? 0 : 1)];
-  }
-  std::vector<int32_t> order(n);
-  for (size_t l = 0; l < n; l++) order[l] = int32_t(l);
-  std::sort(order.begin(), order.end(), [&ends](int32_t a, int32_t b) {
-    int c = memcmp(&ends[2 * size_t(a)], &ends[2 * size_t(b)], 2 * sizeof(GeoVertex));
-    return c != 0 ? c < 0 : a < b;
-  });
+  const size_t n = count > 0 ? size_t(count) : 0;
+  size_t slots = 16;
+  while (slots < 2 * n) slots *= 2;
+  std::vector<uint32_t> table(slots, UINT32_MAX);
   std::vector<uint8_t> repeated(n, 0);
-  for (size_t i = 1; i < n; i++) {
-    const GeoVertex* a = &ends[2 * size_t(order[i - 1])];
-    const GeoVertex* b = &ends[2 * size_t(order[i])];
-    bool opaque = b[0].a == 255 && b[1].a == 255;
-    if (opaque && VisSameVertex(a[0], b[0]) && VisSameVertex(a[1], b[1]))
-      repeated[size_t(order[i])] = 1;
+  for (size_t l = 0; l < n; l++) {
+    GeoVertex b[2];
+    VisLineEnds(lines + 2 * l, b);
+    uint64_t words[4];
+    static_assert(sizeof words == sizeof b);
+    memcpy(words, b, sizeof words);
+    const uint64_t h = (words[0] * 0x9E3779B97F4A7C15ull) ^ (words[1] * 0xC2B2AE3D27D4EB4Full) ^
+                       (words[2] * 0x165667B19E3779F9ull) ^ (words[3] * 0xD6E8FEB86659FD93ull);
+    size_t s = size_t(h ^ (h >> 29)) & (slots - 1);
+    GeoVertex a[2];
+    for (; table[s] != UINT32_MAX; s = (s + 1) & (slots - 1)) {
+      VisLineEnds(lines + 2 * size_t(table[s]), a);
+      if (memcmp(a, b, sizeof a) == 0) break;
+    }
+    if (table[s] == UINT32_MAX) {
+      table[s] = uint32_t(l);
+      continue;
+    }
+    const bool opaque = b[0].a == 255 && b[1].a == 255;
+    if (opaque && VisSameVertex(a[0], b[0]) && VisSameVertex(a[1], b[1])) repeated[l] = 1;
   }
   return repeated;
+}
+
+uint64_t VisSurfaceLayoutCreate(uint64_t vbuffer) {
+  static const VLayoutAttrib attribs[2] = {VLAYOUT_FLOAT3, VLAYOUT_UBYTE4};
+  return vbuffer ? VLayoutCreate(vbuffer, sizeof(GeoVertex), 2, attribs, 0, 0, 0) : 0;
 }
 
 // The surface model drawn as it is but for what cannot show: triangles of no area and lines
@@ -146,8 +158,7 @@ void Vis::GlobeDrawBuild(int32_t globe, int32_t model) {
     }
   }
   d.vbuffer = VBufferCreate(distinct.size() * sizeof(GeoVertex), distinct.data(), false);
-  static const VLayoutAttrib attribs[2] = {VLAYOUT_FLOAT3, VLAYOUT_UBYTE4};
-  d.layout = d.vbuffer ? VLayoutCreate(d.vbuffer, sizeof(GeoVertex), 2, attribs, 0, 0, 0) : 0;
+  d.layout = VisSurfaceLayoutCreate(d.vbuffer);
   if (d.layout) {
     // The element binding is the layout's own: bind the layout first.
     VLayoutBind(d.layout);

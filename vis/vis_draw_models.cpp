@@ -62,6 +62,16 @@ void VisInstancedDraw(Vis& vis, int32_t model, int32_t pass) {
   vis.DrawCallCount(1);
 }
 
+void VisInstancedDrawOne(Vis& vis, int32_t model, const void* record, int32_t recordBytes,
+                         int32_t pass) {
+  void* out = VisInstancesMap(vis, model, 1, recordBytes);
+  if (!out) return;
+  memcpy(out, record, size_t(recordBytes));
+  VisInstancesUnmap(vis, model, 1);
+  VisInstancedDraw(vis, model, pass);
+  vis.m_instanceCounts[model] = vis.m_outlineCounts[model] = 0;
+}
+
 bool VisInstanceViewOn(const Vis& vis) { return vis.m_instanceView.on; }
 
 void* VisInstanceScratch(size_t bytes) {

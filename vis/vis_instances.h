@@ -69,6 +69,9 @@ bool VisInstanceViewOn(const Vis& vis);
 void* VisInstancesMap(Vis& vis, int32_t model, int32_t count, int32_t recordBytes);
 void VisInstancesUnmap(Vis& vis, int32_t model, int32_t written, int32_t outlined = -1);
 void VisInstancedDraw(Vis& vis, int32_t model, int32_t pass);
+// One instance of the model from `record` drawn in the pass, its counts left at 0 after.
+void VisInstancedDrawOne(Vis& vis, int32_t model, const void* record, int32_t recordBytes,
+                         int32_t pass);
 
 // Whether an instance can show in the world being drawn (Vis::m_instanceView): its model's
 // box, placed by the record, reaches into the view and is not wholly behind the surface. A

@@ -348,6 +348,26 @@ TEST(MainLoopPacing, FramesKeepToTheDisplayRateAndTheGameToTheClock) {
   }
 }
 
+// A menu frame that shows the picture already on the screen presents nothing, so no swap
+// waits for the display: the loop keeps the display's rate itself, where the swap would
+// otherwise keep it; game frames stay with the swap.
+TEST(MainLoopPacing, AMenuFrameThatPresentsNothingKeepsToTheDisplayRate) {
+  struct QuietMenuPort : ClockPort {
+    bool MenuPresented() override { return false; }
+    double DisplayPeriodMs() override { return 1000.0 / 60.0; }
+  } port;
+  port.frameMs = 0.05;
+  port.periodMs = 0;  // the swap waits for the display
+  int frames = RunOneSecond(port);
+  EXPECT_GE(frames, 59);
+  EXPECT_LE(frames, 61);
+  port.menuMode = VIS_MENU_GAME;
+  port.frames = port.sleeps = 0;
+  frames = RunOneSecond(port);
+  EXPECT_GT(frames, 1000);
+  EXPECT_EQ(port.sleeps, 0);
+}
+
 TEST_F(MainLoopFrames, RunEndsWhenTheGameFrameSaysQuit) {
   // Menu, a NEW GAME choice, the frame between, then game frames until the Vis quits.
   struct QuitAfter : ScriptedPort {

@@ -96,10 +96,17 @@ wait_for() {
 log_has() { [ -f "$log" ] && grep -q -- "$1" "$log"; }
 
 # Frames come slowly on a software renderer; key and mouse events are spaced by presented
-# frames, never by guessed sleeps.
+# frames, never by guessed sleeps. The menu presents frames only for a while after an input
+# (at least 8): wait there for frames after an input, and for anything else by its condition.
 frames() { # count
   watch_game
   "$xprobe" frames "$game_window" "$1" 30 >/dev/null || fail "waited 30 s for $1 frames"
+}
+
+# The pointer to a point on the menu, by way of one beside it: the menu draws only while
+# input arrives, and a pointer already at the point would not move.
+menu_point() { # x y
+  xdotool mousemove $(($1 + 8)) "$2" mousemove "$1" "$2"
 }
 
 press() { # key name as xdotool spells it
@@ -144,7 +151,7 @@ launch() { # [command prefix...]
   t_first_frame=$(( ($(date +%s%N) - t_launch) / 1000000 ))
   say "window $game_window presented its first frame ${t_first_frame} ms after launch"
   # Keys go to the window under the pointer.
-  xdotool mousemove "$screen_cx" "$screen_cy"
+  menu_point "$screen_cx" "$screen_cy"
   frame_ms=$("$xprobe" frames "$game_window" 4 30) || fail "waited 30 s for 4 frames"
   frame_ms=$((frame_ms / 4))
   say "one frame takes about ${frame_ms} ms"
@@ -190,6 +197,14 @@ check_save() {
 
 started_line() { grep -m1 "Started game '" "$log"; }
 
+# Whether the menu is on the screen: its background at the bottom left, where the game shows
+# its sky or its globe.
+menu_shown() {
+  local r g b
+  read -r r g b < <("$xprobe" pixel "$game_window" 20 1000) || return 1
+  [ "$r $g $b" = "39 39 89" ]
+}
+
 # The menu's rows are tenths of the window's height: TUTORIAL is the second, RESUME the
 # third, NEW GAME the fifth.
 menu_y_tutorial=$((screen_h * 15 / 100))
@@ -199,7 +214,7 @@ menu_y_resume=$((screen_h * 25 / 100))
 start_from_menu() { # what the shot is called, the y of the menu row to choose
   step="menu $run"
   wait_for 30 "the log to say which game is in progress" log_has "in progress."
-  xdotool mousemove "$screen_cx" "$2"
+  menu_point "$screen_cx" "$2"
   frames 2
   shot "menu-$run"
   local t0=$(date +%s%N)

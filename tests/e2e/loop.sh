@@ -44,7 +44,7 @@ to_menu() {
 resume_in_memory() {
   local resumed
   resumed=$(log_count "Continue using that one")
-  xdotool mousemove "$screen_cx" "$menu_y_resume"
+  menu_point "$screen_cx" "$menu_y_resume"
   frames 2
   press Return
   resumed_again() { [ "$(log_count "Continue using that one")" -gt "$resumed" ]; }

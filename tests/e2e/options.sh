@@ -88,6 +88,7 @@ wait_for 10 "settings.dat to hold the changed options" settings_hold_changes
 
 step="quit $run"
 press Escape
+wait_for 30 "the menu after Escape in the game" menu_shown
 xdotool key Escape
 await_exit "Escape in the game and on the menu"
 settings_hold_changes || explain_settings

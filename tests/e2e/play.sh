@@ -118,6 +118,7 @@ for row in 0 1 2 3; do
 done
 # Escape leaves the game for the menu, and Escape there quits; the game is saved on the way.
 press Escape
+wait_for 30 "the menu after Escape in the game" menu_shown
 shot "menu-after-game"
 step="quit $run"
 xdotool key Escape

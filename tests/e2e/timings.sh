@@ -39,7 +39,7 @@ launch_until_menu() {
 start_until_planet() { # what the shot is called, the y of the menu row
   step="menu $run"
   wait_for 30 "the log to say which game is in progress" log_has "in progress."
-  xdotool mousemove "$screen_cx" "$2"
+  menu_point "$screen_cx" "$2"
   frames 2
   local seen=$out/planet-seen.txt first=$out/first-seen.txt
   "$xprobe" shows "$game_window" "${first_frame_box[@]}" "$planet_drawn_pixels" 90 >"$first" &

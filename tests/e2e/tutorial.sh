@@ -173,20 +173,11 @@ shot "departed"
 # The last prompt stands for 4 s and 5 more; then the tutorial ends in the menu with its
 # achievement, which the statistics keep when the game quits.
 step="the end of the tutorial"
-menu_shown() {
-  local r g b
-  read -r r g b < <("$xprobe" pixel "$game_window" 20 1000) || return 1
-  [ "$r $g $b" = "39 39 89" ]
-}
 xdotool keydown Tab
-for round in $(seq 40); do
-  menu_shown && break
-  frames 5
-done
+wait_for 120 "the menu after prompt 15" menu_shown
 xdotool keyup Tab
 frames 2
 shot "tutorial-ended"
-menu_shown || fail "the menu did not come 200 frames after prompt 15"
 achieved() { grep -q "^achievement a_tutorial " "$userdir/storestats.txt" 2>/dev/null; }
 
 step="quit"

@@ -5,6 +5,11 @@
 //   xprobe windows               one line per mapped top-level window: id, then its title
 //   xprobe frames ID N SECONDS   waits until window ID has presented N frames; prints the
 //                                milliseconds they took; exit status 1 when the time runs out
+//   xprobe count ID SECONDS      how many frames window ID presents within SECONDS
+//   xprobe quiet ID QUIET SECONDS
+//                                waits until window ID has presented no frame for QUIET
+//                                seconds (an idle window); prints the milliseconds that took;
+//                                exit status 1 when SECONDS run out first
 //   xprobe close ID              asks window ID to close (WM_DELETE_WINDOW)
 //   xprobe pixel ID X Y          the colour of window ID at X,Y: "r g b", each 0..255
 //   xprobe shows WINDOW X Y W H COUNT SECONDS
@@ -56,35 +61,108 @@ static int ListWindows(Display* display) {
 
 // Every presented frame damages the window; the damage is cleared after each report, so each
 // report is at least one new frame.
-static int CountFrames(Display* display, Window window, int frames, double seconds) {
-  int eventBase = 0, errorBase = 0;
-  if (!XDamageQueryExtension(display, &eventBase, &errorBase)) {
+struct FrameWatch {
+  Display* display;
+  int eventBase;
+  Damage damage;
+};
+
+// A new damage object reports the window's whole contents once, drawn or not: `frames` takes
+// that report for the frame already shown, `count` and `quiet` drop it (FrameWatchSettle).
+static bool FrameWatchStart(FrameWatch& watch, Display* display, Window window) {
+  int errorBase = 0;
+  watch.display = display;
+  if (!XDamageQueryExtension(display, &watch.eventBase, &errorBase)) {
     fprintf(stderr, "xprobe: the X server has no DAMAGE extension\n");
-    return 2;
+    return false;
   }
-  Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
+  watch.damage = XDamageCreate(display, window, XDamageReportNonEmpty);
   XSync(display, False);
-  const auto start = std::chrono::steady_clock::now();
-  const auto deadline = start + std::chrono::duration<double>(seconds);
+  return true;
+}
+
+// The frames presented since the last look.
+static int FrameWatchTake(FrameWatch& watch) {
+  int seen = 0;
+  while (XPending(watch.display)) {
+    XEvent event;
+    XNextEvent(watch.display, &event);
+    if (event.type == watch.eventBase + XDamageNotify) {
+      seen++;
+      XDamageSubtract(watch.display, watch.damage, None, None);
+    }
+  }
+  return seen;
+}
+
+static void FrameWatchSettle(FrameWatch& watch) {
+  XSync(watch.display, False);
+  FrameWatchTake(watch);
+}
+
+static void FrameWatchEnd(FrameWatch& watch) { XDamageDestroy(watch.display, watch.damage); }
+
+using Clock = std::chrono::steady_clock;
+static Clock::time_point After(Clock::time_point start, double seconds) {
+  return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+static double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+static int CountFrames(Display* display, Window window, int frames, double seconds) {
+  FrameWatch watch;
+  if (!FrameWatchStart(watch, display, window)) return 2;
+  const auto start = Clock::now();
+  const auto deadline = After(start, seconds);
   int seen = 0;
   while (seen < frames) {
-    if (std::chrono::steady_clock::now() > deadline) {
+    if (Clock::now() > deadline) {
       fprintf(stderr, "xprobe: %d of %d frames within %.1f s\n", seen, frames, seconds);
       return 1;
     }
-    while (XPending(display)) {
-      XEvent event;
-      XNextEvent(display, &event);
-      if (event.type == eventBase + XDamageNotify) {
-        seen++;
-        XDamageSubtract(display, damage, None, None);
-      }
-    }
+    seen += FrameWatchTake(watch);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-  printf("%.0f\n", took.count());
-  XDamageDestroy(display, damage);
+  printf("%.0f\n", MsSince(start));
+  FrameWatchEnd(watch);
+  return 0;
+}
+
+static int FramesWithin(Display* display, Window window, double seconds) {
+  FrameWatch watch;
+  if (!FrameWatchStart(watch, display, window)) return 2;
+  FrameWatchSettle(watch);
+  const auto end = After(Clock::now(), seconds);
+  int seen = 0;
+  while (Clock::now() < end) {
+    seen += FrameWatchTake(watch);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  seen += FrameWatchTake(watch);
+  printf("%d\n", seen);
+  FrameWatchEnd(watch);
+  return 0;
+}
+
+static int AwaitQuiet(Display* display, Window window, double quiet, double seconds) {
+  FrameWatch watch;
+  if (!FrameWatchStart(watch, display, window)) return 2;
+  FrameWatchSettle(watch);
+  const auto start = Clock::now();
+  const auto deadline = After(start, seconds);
+  auto lastFrame = start;
+  while (Clock::now() < After(lastFrame, quiet)) {
+    if (Clock::now() > deadline) {
+      fprintf(stderr, "xprobe: the window presented frames within every %.1f s for %.1f s\n",
+              quiet, seconds);
+      return 1;
+    }
+    if (FrameWatchTake(watch) > 0) lastFrame = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  printf("%.0f\n", MsSince(start));
+  FrameWatchEnd(watch);
   return 0;
 }
 
@@ -208,6 +286,10 @@ int main(int argc, char** argv) {
     status = ListWindows(display);
   } else if (command == "frames" && argc == 5) {
     status = CountFrames(display, Window(strtoul(argv[2], nullptr, 0)), atoi(argv[3]), atof(argv[4]));
+  } else if (command == "count" && argc == 4) {
+    status = FramesWithin(display, Window(strtoul(argv[2], nullptr, 0)), atof(argv[3]));
+  } else if (command == "quiet" && argc == 5) {
+    status = AwaitQuiet(display, Window(strtoul(argv[2], nullptr, 0)), atof(argv[3]), atof(argv[4]));
   } else if (command == "pixel" && argc == 5) {
     status = Pixel(display, Window(strtoul(argv[2], nullptr, 0)), atoi(argv[3]), atoi(argv[4]));
   } else if (command == "shows" && argc == 9) {
@@ -217,7 +299,8 @@ int main(int argc, char** argv) {
     status = Close(display, Window(strtoul(argv[2], nullptr, 0)));
   } else {
     fprintf(stderr,
-            "usage: xprobe windows | frames ID N SECONDS | close ID | pixel ID X Y |\n"
+            "usage: xprobe windows | frames ID N SECONDS | count ID SECONDS |\n"
+            "       quiet ID QUIET SECONDS | close ID | pixel ID X Y |\n"
             "       shows WINDOW X Y W H COUNT SECONDS\n");
   }
   XCloseDisplay(display);

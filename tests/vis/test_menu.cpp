@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,6 +164,114 @@ TEST_F(Menu, AFrameThatChoosesReturnsWithoutDrawing) {
 
   EXPECT_STREQ(vis->MenuUpdate(0.016f, VisMenuShell{}), "");
   EXPECT_NE(rec.Find("NEW GAME"), nullptr);
+  InputExit();
+}
+
+// The menu draws while something happens and for a while after, then rests: later frames
+// present nothing until an event, a page, the shell's state or the window changes what it
+// shows. A highlighted row pulses, so while one is shown the menu never rests.
+TEST_F(Menu, AQuietMenuPresentsNothingUntilSomethingChanges) {
+  ASSERT_TRUE(InputInit());
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  VisMenuShell shell;
+  auto frame = [&](float dt = 0.016f) {
+    rec.drawn.clear();
+    EXPECT_STREQ(vis->MenuUpdate(dt, shell), "");
+    EXPECT_EQ(vis->MenuPresented(), !rec.drawn.empty());
+    return vis->MenuPresented();
+  };
+  // Frames until the menu is quiet; false when it does not come to rest within many frames.
+  auto settle = [&]() {
+    for (int i = 0; i < 200; i++) {
+      if (!frame(0.05f)) return true;
+    }
+    return false;
+  };
+  auto pointTo = [&](int32_t y) {
+    SDL_Event motion = {};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.y = y;
+    ASSERT_EQ(SDL_PushEvent(&motion), 1);
+  };
+  ASSERT_TRUE(frame());  // the first frame is always drawn
+  ASSERT_TRUE(settle());
+  // After an event: at least c_menuLiveFrames frames however long they take, and at least
+  // c_menuLiveSeconds however short, then none.
+  static_assert(c_menuLiveFrames * 0.5f >= c_menuLiveSeconds);
+  const struct {
+    float dt;
+    int drawn;
+  } spans[] = {{0.5f, c_menuLiveFrames}, {c_menuLiveSeconds / 16.0f, 16}};
+  for (const auto& span : spans) {
+    SCOPED_TRACE(span.dt);
+    pointTo(50);  // the top row, which holds no item
+    int drawn = 0;
+    while (drawn < 100 && frame(span.dt)) drawn++;
+    EXPECT_EQ(drawn, span.drawn);
+    EXPECT_FALSE(frame(10.0f));
+  }
+
+  // What wakes it without an event of its own.
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"a game in progress", [&] { shell.gameInProgress = true; }},
+      {"a start chosen", [&] { shell.startPending = true; }},
+      {"the start made", [&] { shell.startPending = false; }},
+      {"another page", [&] { vis->m_menuMode = VIS_MENU_CREDITS; }},
+      {"the main page again", [&] { vis->m_menuMode = VIS_MENU_MAIN; }},
+      {"a taller window", [&] { vis->m_winHeight = 1200; }},
+      {"an option stepped", [&] { vis->m_menu.values[4] = 3; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    EXPECT_TRUE(frame());
+    EXPECT_TRUE(settle());
+  }
+
+  // Which hovered rows are lit, and so keep the menu drawing long after the last event.
+  vis->m_winHeight = 1000;
+  shell = {};
+  struct Hover {
+    const char* what;
+    VisMenuPage page;
+    bool startPending;
+    int32_t y;
+    const char* lit;  // the text of the row that pulses, null when none is lit
+  } hovers[] = {
+      {"TUTORIAL", VIS_MENU_MAIN, false, 150, "TUTORIAL"},
+      {"RESUME without a game", VIS_MENU_MAIN, false, 250, nullptr},
+      {"the empty top row", VIS_MENU_MAIN, false, 50, nullptr},
+      {"TUTORIAL while a start is pending", VIS_MENU_MAIN, true, 150, nullptr},
+      {"a fixed option", VIS_MENU_CUSTOMISE, false, 250, "Land"},
+      {"[OK]", VIS_MENU_CUSTOMISE, false, 950, "[OK]"},
+      {"the customise page's empty top row", VIS_MENU_CUSTOMISE, false, 50, nullptr},
+      {"the credits", VIS_MENU_CREDITS, false, 150, nullptr},
+  };
+  for (const Hover& h : hovers) {
+    SCOPED_TRACE(h.what);
+    vis->m_menuMode = h.page;
+    shell.startPending = h.startPending;
+    pointTo(h.y);
+    if (!h.lit) {
+      EXPECT_TRUE(settle());
+      continue;
+    }
+    // Twenty seconds of frames, well past the live span: every one drawn, the row's height
+    // still changing at the end.
+    float lowest = 1.0f, highest = 0.0f;
+    for (int i = 0; i < 40; i++) {
+      ASSERT_TRUE(frame(0.5f)) << "frame " << i;
+      const MenuText* row = rec.Find(h.lit);
+      ASSERT_NE(row, nullptr);
+      if (i < 2 * c_menuLiveFrames) continue;
+      lowest = std::min(lowest, row->size[1]);
+      highest = std::max(highest, row->size[1]);
+    }
+    EXPECT_LT(lowest, highest);
+  }
   InputExit();
 }
 
