@@ -45,13 +45,13 @@ void GamePort::SetMenuMode(VisMenuPage mode) { m_vis->MenuSetPage(mode); }
 bool GamePort::Accelerated() { return m_vis->m_accelerated; }
 bool GamePort::SlowMotion() { return m_vis->m_slowmotion; }
 
-// A size-4 game's start takes some 50 MB of heap the menu never had (the surfaces as built,
-// drawn and written, the worlds' tables, the first frames' driver buffers), and a fresh page
-// costs tens of microseconds to fault in on a virtual machine. Faulted in on a thread while
-// the menu shows, they come back to the heap warm, and the player's wait after NEW GAME does
-// not pay for them. A game of that size takes most of them anyway: the menu holds them
-// early, and the game's peak grows by about a fifth of them.
-constexpr size_t c_gameStartHeapBytes = size_t(48) << 20;
+// A size-4 game's start and its first frames take some 60 MB of heap the menu never had (the
+// surfaces as built, drawn and written, the worlds' tables, the renderer's first large
+// scenes), and a fresh page costs tens of microseconds to fault in on a virtual machine.
+// Faulted in on a thread while the menu shows, they come back to the heap warm, and the
+// player's wait after NEW GAME does not pay for them. The menu holds them early; a game of
+// that size holds as much after its first second either way.
+constexpr size_t c_gameStartHeapBytes = size_t(64) << 20;
 
 const char* GamePort::MenuUpdate(float dt) {
   const VisMenuShell shell = {m_game.inProgress, m_game.startPending};

@@ -100,6 +100,7 @@ void Rocketships::SetStage(int32_t s, int32_t stage) {
   switch (stage) {
     case RS_WAIT: m_payload[s] = -1; break;
     case RS_LIFTOFF:
+      LOGI("Rocketship %d lifted off from world %d.", s, m_wld_fr[s]);
       m_burn[s] = 1.0f;
       m_ospeed[s] = m_vspeed[s] = 0.0f;
       m_ticks[s] = 0;
@@ -120,7 +121,10 @@ void Rocketships::SetStage(int32_t s, int32_t stage) {
     case RS_ARRIVEORBIT:
     case RS_APPROACH:
     case RS_DESCENT: break;
-    case RS_LANDED: DeliverPayload(s); break;
+    case RS_LANDED:
+      LOGI("Rocketship %d landed on world %d.", s, m_wld_to[s]);
+      DeliverPayload(s);
+      break;
     case RS_TURNAROUND: EmbarkCrystals(s); break;
     default: LOGE("Invalid rocketship stage %d for rocketship %d", stage, s); break;
   }

@@ -84,7 +84,9 @@ struct Rocketships {
   // A ship standing in RS_WAIT on the launch tower loc_fr of world wld_fr (its entry action is
   // not run); -1 when MAXROCKETS exist. Call it once both worlds and both spaceports stand.
   int32_t AddRocket(int32_t wld_fr, int32_t loc_fr, int32_t wld_to, int32_t loc_to);
-  void SetStage(int32_t ship, int32_t stage);  // stores it, zeroes the stage time, runs the entry
+  // Stores the stage, zeroes the stage time and runs the entry action; a lift-off and a
+  // landing each log one line naming the ship and the world.
+  void SetStage(int32_t ship, int32_t stage);
   void Update(float dt);  // one tick of every ship, then the trail
   int32_t UpdateLanded(int32_t ship);  // the next stage or -1
   void DeliverPayload(int32_t ship);   // entry of RS_LANDED

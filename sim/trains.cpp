@@ -177,6 +177,7 @@ static void TrainRollOff(Trains& t, int32_t nr, float dt) {
     return;
   }
   ASSERT(numc == 2, "numc==2");
+  LOGI("Train %d rolled off the launch tower.", nr);
   t.m_dst[nr] = through;
   t.SetStage(nr, TS_ARRIVE);
 }

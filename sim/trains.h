@@ -42,7 +42,7 @@ enum TrainStage : int32_t {
   TS_LOAD = 4,      // 1.2 s
   TS_IDLE = 5,      // as a rule parked
   TS_ONROCKET = 6,  // carried by a rocket
-  TS_ROLLOFF = 7,   // rolls back down the launch tower after a flight
+  TS_ROLLOFF = 7,   // rolls back down the launch tower after a flight; logged at the foot
   TS_COUNT = 8
 };
 

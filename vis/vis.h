@@ -556,7 +556,7 @@ struct Vis {
 
   // vis_draw_warmup.cpp
   // The next of the game's passes drawn into a pixel of the frame, once the world's assets
-  // are loaded; nothing once every pass has been drawn. For an idle menu frame, before the
+  // are loaded and while the window has a size; nothing once every pass has been drawn. For an idle menu frame, before the
   // menu clears: it leaves the state as the menu's drawing leaves it.
   void WarmUpStep();
 

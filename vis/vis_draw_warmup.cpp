@@ -114,6 +114,7 @@ static void VisWarmWorldPass(Vis& vis, VisProgram program, bool blend) {
 // written, no blending, no polygon offset, no clip distance.
 void Vis::WarmUpStep() {
   if (m_headless || !m_worldAssetsLoaded || m_warmPass >= VIS_WARM_DONE) return;
+  if (m_winWidth <= 0 || m_winHeight <= 0) return;  // a minimised window: the sky has no view
   glViewport(0, 0, 1, 1);
   VisWarmBlocks(*this);
   switch (m_warmPass++) {

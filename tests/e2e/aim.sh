@@ -30,9 +30,11 @@ tile_at() { # x y; sets tile and edge_to (the neighbour across the edge a press 
 # look X Y: the '/' key with the mouse at X Y; sets tile (the tile under it), edge_to (the
 # neighbour across the edge a press there takes) and clip (the projection line).
 clip=""
+clip_run=""  # the run of the game whose look gave clip
 look() {
   tile_at "$1" "$2"
   clip=$(grep "^clip " "$log" | tail -n 1)
+  clip_run=$run
 }
 
 # project CLIP X Y Z: the screen point "x y" of a point of the globe (in radii) by a look's
@@ -121,15 +123,22 @@ neighbours_of() { # T
 }
 
 # The camera has come to rest when two looks in a row put the tile under the middle of the
-# screen on the same pixel: it glides to a stop ever more slowly, never quite still. The last
-# look's projection is then the camera's.
+# screen on the same pixel: it glides to a stop ever more slowly, never quite still. The look
+# before, in this run of the game, is the first of the two: a camera that came to rest then
+# and has not moved since takes one look. The last look's projection is then the camera's.
 camera_at_rest() {
-  local last="" now looks=0
+  local last="" now centre looks=0 before=""
+  [ "$clip_run" != "$run" ] || before=$clip
   while true; do
     looks=$((looks + 1))
     [ "$looks" -le 30 ] || fail "the camera still moved after 30 looks"
     look "$screen_cx" "$screen_cy"
-    now=$(project "$clip" $(look_centre)) || now="behind"
+    centre=$(look_centre)
+    now=$(project "$clip" $centre) || now="behind"
+    if [ -n "$before" ]; then
+      last=$(project "$before" $centre) || last="behind"
+      before=""
+    fi
     [ "$now" = "$last" ] && break
     last=$now
   done

@@ -15,15 +15,16 @@
 # depot gets the farm, the bakery and the spaceport as its stops, each clicked with the camera
 # turned to it by S: its first round teaches the stations where their products go, its second
 # brings the bakery's food to the spaceport and climbs the launch tower into the rocket. The
-# camera follows the train (T, F) while Tab, held, runs the game, and Escape stores the
-# statistics until they count the flight. While the rocket stands on the moon, the far view
-# (KP_Multiply) and a click on the moon show it, and S turns the camera to the rocket at the
-# moon's spaceport. Tab runs the game on until the saved game has the rocket home and the
-# train rolled off the tower.
+# camera follows the train (T, F) while Tab, held, runs the game until the log says the rocket
+# landed on the moon; Escape then stores the statistics, which must count the flight. While
+# the rocket stands on the moon, the far view (KP_Multiply) and a click on the moon show it,
+# and S turns the camera to the rocket at the moon's spaceport. Tab runs the game on until the
+# log has the rocket home and the train rolled off the tower; the save at the close button
+# must say so too.
 #
-# OUTDIR receives the screenshots (shots/; in the flight, the camera following the train up
-# the tower and the rocket lifting off, the rocket on the moon and its way back), the plan,
-# the tile table, the user folder and the console of each run.
+# OUTDIR receives the screenshots (shots/; in the flight, the rocket lifting off with the
+# train and the rocket on the moon), the plan, the tile table, the user folder and the
+# console of each run.
 set -euo pipefail
 e2eplan=$(realpath "$3")
 trackdir=${5:+$(realpath "$5")}
@@ -112,48 +113,58 @@ start_train farm bakery spaceport
 step="follow the train $run"
 press t
 press f
-# tab_frames N NAME EVERY: Tab held for N frames, a shot every EVERY frames. Tab runs six
-# times the steps of a frame, at most 72 of 1/240 s: 0.3 s of the game a frame.
-tab_frames() {
-  local n
+# The game logs each lift-off and landing of a rocket ("Rocketship N lifted off from world W."
+# and "Rocketship N landed on world W.", world 0 the planet and 1 the moon) and the train's
+# return to the track at the foot of the tower ("Train N rolled off the launch tower.").
+flight_line() { # what world: the line as a whole-line pattern
+  case $1 in
+    liftoff) echo "Rocketship [0-9]+ lifted off from world $2\." ;;
+    landing) echo "Rocketship [0-9]+ landed on world $2\." ;;
+    rolloff) echo "Train [0-9]+ rolled off the launch tower\." ;;
+  esac
+}
+# tab_until SECONDS WHAT PATTERN: Tab held until the log has one more line PATTERN than when
+# the wait began, looked for every 4 frames; fails after the frames of SECONDS of the game at
+# 0.15 s a frame, or at once when the train is stuck. Tab runs six times the steps of a frame,
+# at most 72 of 1/240 s: 0.3 s of the game a frame, so the wait ends within 1.2 s of the game
+# after the line.
+tab_until() {
+  local max=$(($1 * 20 / 3)) what=$2 n=0 before trouble
+  before=$(grep -cxE -- "$3" "$log" || true)
+  step="$what $run"
+  say "Tab held until $what"
   xdotool keydown Tab
-  for ((n = 0; n < $1; n += $3)); do
-    "$xprobe" frames "$game_window" "$3" $((30 + 5 * $3)) >/dev/null ||
-      { xdotool keyup Tab; watch_game; fail "waited $((30 + 5 * $3)) s for $3 frames with Tab"; }
-    shot "$2"
+  while [ "$(grep -cxE -- "$3" "$log" || true)" -le "$before" ]; do
+    trouble=$(grep -m1 -E "Did not find a path|hit a dead end" "$log" || true)
+    [ -z "$trouble" ] || { xdotool keyup Tab; fail "the train is stuck: $trouble"; }
+    [ "$n" -lt "$max" ] || { xdotool keyup Tab; fail "waited $max frames with Tab for $what"; }
+    "$xprobe" frames "$game_window" 4 60 >/dev/null ||
+      { xdotool keyup Tab; watch_game; fail "waited 60 s for 4 frames with Tab"; }
+    n=$((n + 4))
   done
   xdotool keyup Tab
   frames 2
+  say "$what: seen after $n frames with Tab"
 }
 # The train climbs the tower on its second pass at the earliest, when it brings the bakery's
-# food: the time until then runs unwatched. Then rounds of 9 s of the game, each ended by
-# Escape, which stores the statistics: the rocket stands on the moon for 15 s of the game from
-# the landing that counts the flight, so the last round leaves it there for 6 s at least.
-step="to the moon $run"
-first_frames=$(((plan_launch_seconds * 10 + 2) / 3))
-say "Tab held for $first_frames frames: until the train could climb the tower"
-tab_frames "$first_frames" "train" "$first_frames"
+# food: a round of the loop with its three stops after the time the plan gives for it. The
+# flight to the moon takes some 200 s of the game at most; the landing counts the flight,
+# which Escape stores.
+tab_until $((plan_launch_seconds + plan_drive_seconds / 2 + 15)) \
+  "the rocket to lift off with the train" "$(flight_line liftoff 0)"
+shot "liftoff"
+tab_until 200 "the rocket to land on the moon" "$(flight_line landing 1)"
 to_menu
-# A round of the loop with its three stops, and a flight to the moon of some 200 s of the
-# game at most.
-flight_rounds=$(((plan_drive_seconds / 2 + 15 + 200) / 9))
-for ((round = 1; ; round++)); do
-  [ "$(stat_value s_flights)" -gt 0 ] && break
-  [ "$round" -le "$flight_rounds" ] ||
-    fail "no flight after $flight_rounds rounds of 30 frames with Tab: $(saved)"
-  trouble=$(grep -m1 -E "Did not find a path|hit a dead end" "$log" || true)
-  [ -z "$trouble" ] || fail "the train is stuck: $trouble"
-  resume_in_memory
-  tab_frames 30 "flight" 15
-  to_menu
-done
-say "the statistics count $(stat_value s_flights) flight after $round rounds of 30 frames"
+flights=$(stat_value s_flights)
+[ "$flights" = 1 ] ||
+  fail "the rocket landed on the moon, but the statistics count ${flights:-no} flights"
 resume_in_memory
 
 # --- the moon ----------------------------------------------------------------------------------
-# At normal speed (0.05 s of the game a frame at most) the rocket stands there for 120 frames
-# more. The camera goes far out (KP_Multiply) and the moon shows beside the planet; a click on
-# it shows the moon, and S, pressed up to its spaceport, turns the camera to the rocket.
+# The rocket stands on the moon for 15 s of the game from its landing, less the 1.2 s the
+# wait may overrun: 270 frames at normal speed (0.05 s of the game a frame at most). The
+# camera goes far out (KP_Multiply) and the moon shows beside the planet; a click on it shows
+# the moon, and S, pressed up to its spaceport, turns the camera to the rocket.
 step="the moon $run"
 # Whether the last look named a tile of the planet: its centre is the planet table's.
 look_on_planet() {
@@ -248,27 +259,32 @@ read -r sx sy < <(project "$clip" $plan_moonport_at) ||
   fail "the camera turned elsewhere: the moon's spaceport lies at $sx,$sy"
 say "the moon's spaceport at $sx,$sy"
 shot "moon"
+# The rocket on the pad, seen from above: its red nose covers some 1000 pixels of the square
+# of 160 about the pad's point, where the spaceport's name tag has a red mark of some 100.
+red=$(convert "$(last_shot)" -crop "160x160+$((sx - 80))+$((sy - 80))" +repage txt:- |
+  sed -nE 's/^[0-9]+,[0-9]+: \(([0-9]+),([0-9]+),([0-9]+).*/\1 \2 \3/p' |
+  awk '$1 > 140 && $2 < 70 && $3 < 70 { n++ } END { print n + 0 }') || red=0
+[ "$red" -ge 400 ] ||
+  fail "no rocket on the moon's spaceport: $red red pixels around $sx,$sy (see $(last_shot))"
+# It stood there while the picture was taken: it has not lifted off again.
+! grep -qxE -- "$(flight_line liftoff 1)" "$log" ||
+  fail "the rocket left the moon before the camera showed it there"
+say "the rocket on the moon's spaceport: $red red pixels"
 
 # --- home again -------------------------------------------------------------------------------
 # What is left of the 15 s on the moon, the way back, 10 s on the planet's pad and the train's
-# 10 s down the tower: 150 frames with Tab (45 s of the game) have ended with the rocket still
-# coming down and 270 with the train on the tower, so the first round runs 330 (100 s). The
-# saved game tells where the rocket and the train are; a game that is not yet back is resumed
-# from its save and run on.
+# 10 s down the tower. The saved game then has the rocket on the planet's pad without a train
+# and the train off the tower.
+tab_until 15 "the rocket to lift off from the moon" "$(flight_line liftoff 1)"
+tab_until 200 "the rocket to land on the planet" "$(flight_line landing 0)"
+tab_until 20 "the train to roll off the tower" "$(flight_line rolloff)"
+quit_by_close_button
 step="home $run"
-home() {
-  "$e2eplan" describe "$userdir" 2>/dev/null |
-    awk '$1 == "rocket" && $4 == 0 && $6 == -1 && $8 == 0 { r = 1 }
-         $1 == "train" && $6 != 6 && $6 != 7 { t = 1 } END { exit !(r && t) }'
-}
-for round in 1 2 3; do
-  tab_frames $((round == 1 ? 330 : 150)) "return" 110
-  quit_by_close_button
-  say "saved: $(saved)"
-  home && break
-  [ "$round" = 3 ] && fail "the train is not home after the flight: $(saved)"
-  launch
-  start_from_menu "resumed-$round" "$menu_y_resume"
-done
-[ "$(stat_value s_flights)" -ge 1 ] || fail "the statistics count no flight"
+say "saved: $(saved)"
+"$e2eplan" describe "$userdir" 2>/dev/null |
+  awk '$1 == "rocket" && $4 == 0 && $6 == -1 && $8 == 0 { r = 1 }
+       $1 == "train" && $6 != 6 && $6 != 7 { t = 1 } END { exit !(r && t) }' ||
+  fail "the train is not home after the flight: $(saved)"
+flights=$(stat_value s_flights)
+[ "$flights" = 1 ] || fail "the statistics count ${flights:-no} flights after the trip"
 passed

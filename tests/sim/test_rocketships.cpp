@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/engine/log_capture.h"
 
@@ -39,6 +41,7 @@ struct RocketTrip : RocketsFixture {
 };
 
 TEST_F(RocketTrip, CarriesTheTrainToTheMoonAndBack) {
+  LogCapture log;
   Board();
   Stations& ps = planet->m_stations;
   Stations& ms = moon->m_stations;
@@ -84,6 +87,19 @@ TEST_F(RocketTrip, CarriesTheTrainToTheMoonAndBack) {
   ASSERT_TRUE(TickUntil([&] { return trains().m_stage[train] == TS_ROLLOFF; }, 2));
   ASSERT_TRUE(TickUntil([&] { return trains().m_stage[train] == TS_UNLOAD; }, 240 * 20));
   EXPECT_EQ(trains().m_dst[train], home.through);
+
+  // Each lift-off and landing says so once, and so does the train at the foot of the tower.
+  std::vector<std::string> said;
+  for (const std::string& l : log.lines) {
+    if (l.find("Rocketship") != std::string::npos || l.find("launch tower") != std::string::npos)
+      said.push_back(l);
+  }
+  const std::vector<std::string> flight = {
+      "Rocketship 0 lifted off from world 0.", "Rocketship 0 landed on world 1.",
+      "Rocketship 0 lifted off from world 1.", "Rocketship 0 landed on world 0.",
+      "Train 0 rolled off the launch tower."};
+  EXPECT_EQ(said, flight);
+  EXPECT_TRUE(log.asserts.empty());
 }
 
 // What the player may do while the train is away; whatever it is, the ship comes home and

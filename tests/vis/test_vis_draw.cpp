@@ -459,7 +459,9 @@ TEST_F(VisDraw, TheSurfaceDrawnByCellsLooksAsTheWholeSurface) {
   };
   // The same surface loaded as an ordinary model, drawn whole through a buffer of its own.
   const std::string folder = FileGetUserFolder();
-  std::filesystem::copy_file(folder + "/plntx.geo", folder + "/custom.geo");
+  // The folder is the test program's own: another test may have left a custom.geo there.
+  std::filesystem::copy_file(folder + "/plntx.geo", folder + "/custom.geo",
+                             std::filesystem::copy_options::overwrite_existing);
   const int32_t whole = vis->m_modelDB.Load("custom.geo", false, 1, 16);
   ASSERT_GE(whole, 0);
   const int32_t surface = vis->m_globeModels[0];
