@@ -371,7 +371,8 @@ static void ExtrudeGeometry(const ExtrudeWork& w, ExtrudeResult* r) {
   for (int32_t l = 0; l < w.numlines; ++l) {
     for (int32_t i = 0; i < 2; ++i) {
       int32_t v = w.lines[2 * size_t(l) + i];
-      r->geo.push_back(GeoVertex{w.vx[v], w.vy[v], w.vz[v], 40, 40, 40, 255});
+      r->geo.push_back(GeoVertex{w.vx[v], w.vy[v], w.vz[v], c_extrudeOutlineGrey,
+                                         c_extrudeOutlineGrey, c_extrudeOutlineGrey, 255});
     }
   }
 }

@@ -15,6 +15,7 @@
 #include "planet/planetdump.h"
 
 constexpr int32_t c_extrudeSettingsLineBytes = 128;
+constexpr uint8_t c_extrudeOutlineGrey = 40;  // red, green and blue of every surface line
 constexpr int32_t c_extrudePaletteEntries = 39;  // entry h + 19 colours height h, -19 .. 19
 
 struct ExtrudeSettings {

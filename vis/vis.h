@@ -313,6 +313,16 @@ struct VisInstanceView {
   float pixelsPerUnit = 0;
 };
 
+// Whether a surface cell's tile outlines, `spacing` apart in the world's space, come out at
+// least c_outlineMinPixels apart anywhere in the cell (the sphere centre, radius), seen from
+// the view's eye at its nearest and most face-on. Closer than that (a far globe's tiles of a
+// pixel, or its rim seen edge on) the dark lines all but cover tiles too small to tell
+// apart, and the faces take the lines' colour wherever their tiles come out that close
+// (CBMeshPerFramePS::hazeFacing). A view whose pixelsPerUnit is 0 shows every cell's
+// outlines.
+constexpr float c_outlineMinPixels = 2.0f;
+bool VisCellOutlinesShow(const VisInstanceView& view, Vec3 centre, float radius, float spacing);
+
 // A selection request's "nothing asked": -1 asks to clear the selection, a number from 0 on
 // to select that one.
 constexpr int32_t VIS_SHOW_NONE = -2;
@@ -387,6 +397,9 @@ struct Vis {
   Matrix44 m_proj = Matrix44::MakeScale(Vec3{1, 1, 1});
   Matrix44 m_mvp = Matrix44::MakeScale(Vec3{1, 1, 1});  // of the world set last
   VisInstanceView m_instanceView;  // set for the world being drawn
+  // Draws every outline however small (the instance view's pixelsPerUnit 0): the picture the
+  // far view's level of detail is compared with.
+  bool m_detailFull = false;
   uint32_t m_drawCalls = 0;  // of the last frame, counted by the draw files (DrawCallCount)
   float m_mouseDepth = 1.0f;  // depth under the mouse, one frame old; 1.0 the sky
 

@@ -7,6 +7,7 @@
 #include "engine/frametimes.h"
 #include "engine/graphics.h"
 #include "engine/log.h"
+#include "planet/extrude.h"
 #include "sim/solarsys.h"
 #include "sim/tutor.h"
 #include "vis/newsticker.h"
@@ -130,14 +131,29 @@ void VisWorldStateEnd() {
   glDisable(GL_CLIP_DISTANCE0);
 }
 
+// The faces of a surface whose far tiles lose their outlines take the lines' colour where
+// the tiles come out that small (on), and only their own colours after (off).
+static void VisSurfaceHazeSet(Vis& vis, const World* world, CBMeshPerFramePS& ps, bool on) {
+  // The spacing's pixels at a distance of one unit of the world's own space.
+  float spacing = world->m_globe.m_hexw * vis.m_instanceView.pixelsPerUnit /
+                  world->m_trf.GetXAxis().Length();
+  float facing = on && spacing > 0.0f ? c_outlineMinPixels / spacing : 0.0f;
+  if (ps.hazeFacing == facing) return;
+  ps.hazeFacing = facing;
+  uint8_t grey = vis.m_modelDB.m_sRGB ? ModelSRGBToLinear(c_extrudeOutlineGrey) : c_extrudeOutlineGrey;
+  ps.hazeGrey = float(grey) / 255.0f;
+  CBufferUpdate(vis.m_cbuffers[VIS_CB_FRAME_PS], sizeof ps, &ps);
+}
+
 void Vis::DrawWorld(const World* world, int32_t globeModel) {
   SetWorldTransform(world);
   m_instanceView.on = true;
   m_instanceView.mvp = m_mvp;
   // The projection's vertical scale over half the drawable height, for lengths in this
   // world's space (the moon's transform shrinks them).
-  m_instanceView.pixelsPerUnit = m_proj.m[5] * 0.5f * float(m_winHeight) * m_pixelScale *
-                                 world->m_trf.GetXAxis().Length();
+  m_instanceView.pixelsPerUnit = m_detailFull ? 0.0f
+                                               : m_proj.m[5] * 0.5f * float(m_winHeight) *
+                                                     m_pixelScale * world->m_trf.GetXAxis().Length();
   VisWorldEye(*this, *world, &m_instanceView.eye, &m_instanceView.occluder);
   CBMeshPerFramePS ps = {};
   ps.lightDir = m_lightDir;
@@ -149,7 +165,9 @@ void Vis::DrawWorld(const World* world, int32_t globeModel) {
 
   VisWorldStateBegin();
   ProgramSelect(VIS_PR_STATIC_MODEL);
+  VisSurfaceHazeSet(*this, world, ps, m_instanceView.pixelsPerUnit > 0.0f);
   DrawGlobeModel(world, globeModel, 0);
+  VisSurfaceHazeSet(*this, world, ps, false);
   VisWorldPassDone(*this, world, "surface");
   ProgramSelect(VIS_PR_STATIC_LINE);
   glEnable(GL_BLEND);

@@ -199,9 +199,27 @@ bool VisSphereOccluded(Vec3 eye, float occluder, Vec3 centre, float radius) {
   return off + asinf(radius / distance) < cone;
 }
 
+bool VisCellOutlinesShow(const VisInstanceView& view, Vec3 centre, float radius,
+                         float spacing) {
+  if (!(view.pixelsPerUnit > 0.0f)) return true;
+  const float* m = view.mvp.m;  // columns; clip w is row 3, its gradient the world's scale
+  float w = m[3] * centre.x + m[7] * centre.y + m[11] * centre.z + m[15];
+  float nearest = w - radius * sqrtf(m[3] * m[3] + m[7] * m[7] + m[11] * m[11]);
+  float out = centre.Length(), toEye = (view.eye - centre).Length();
+  if (!(nearest > 0.0f) || !(out > 0.0f) || !(toEye > 0.0f)) return true;
+  // The angle between the surface's upright and the line of sight, at the cell's middle,
+  // less the widest turn of the upright within the cell: the most face-on the cell can be.
+  float cosMiddle = Dot(centre, view.eye - centre) / (out * toEye);
+  float angle = acosf(fmaxf(-1.0f, fminf(1.0f, cosMiddle)));
+  float turn = asinf(fminf(1.0f, radius / out));
+  float facing = angle <= turn ? 1.0f : cosf(angle - turn);
+  return spacing * facing * view.pixelsPerUnit >= c_outlineMinPixels * nearest;
+}
+
 // The runs of a surface's primitives (firsts and counts in corners, the index buffer's
-// entries) in the cells that can show: in the view and not behind the globe. Adjacent cells
-// make one run.
+// entries) in the cells that can show: in the view and not behind the globe, and for the
+// outlines (pass 1), where they come out far enough apart (VisCellOutlinesShow). Adjacent
+// cells make one run.
 static int32_t VisSurfaceRuns(const Vis& vis, const VisGlobeDraw& d, const World& world,
                               int32_t pass, GLint* firsts, GLsizei* counts) {
   Vec3 eye = world.m_trf.Inverse().TransformPoint(vis.m_camera.m_transform.GetTranslation());
@@ -209,12 +227,15 @@ static int32_t VisSurfaceRuns(const Vis& vis, const VisGlobeDraw& d, const World
   float occluder = vis.m_globeInnerRadius[g] * 0.98f;
   const int32_t* first = pass == 0 ? d.triFirst : d.lineFirst;
   int32_t base = pass == 0 ? 0 : 3 * d.triangles, each = pass == 0 ? 3 : 2;
+  VisInstanceView view = vis.m_instanceView;
+  if (!view.on || pass == 0) view.pixelsPerUnit = 0.0f;  // everything that shows is drawn
   int32_t runs = 0;
   for (int32_t c = 0; c < VIS_CUBE_CELLS; c++) {
     int32_t from = base + each * first[c], count = each * (first[c + 1] - first[c]);
     if (count <= 0) continue;
     if (!VisSphereInView(vis.m_mvp, d.cellCentre[c], d.cellRadius[c]) ||
-        VisSphereOccluded(eye, occluder, d.cellCentre[c], d.cellRadius[c]))
+        VisSphereOccluded(eye, occluder, d.cellCentre[c], d.cellRadius[c]) ||
+        !VisCellOutlinesShow(view, d.cellCentre[c], d.cellRadius[c], world.m_globe.m_hexw))
       continue;
     if (runs > 0 && firsts[runs - 1] + counts[runs - 1] == from) {
       counts[runs - 1] += count;

@@ -21,10 +21,19 @@ struct CBMeshPerFramePS {
   Vec3 lightDir;  // towards the light, unit length
   float radius;   // the world's globe radius
   float clock;    // game seconds
-  float pad0, pad1, pad2;
+  // While a surface is drawn whose far tiles lose their outlines: c_outlineMinPixels over
+  // the tile spacing's pixels at distance 1 (in the world's space). A face whose cosine towards the camera (by the
+  // globe's upright) is below this times its distance has tiles closer than that on the
+  // screen and takes the outlines' colour, as the lines would cover it; 0 leaves every face
+  // its own.
+  float hazeFacing;
+  float hazeGrey;  // the outlines' colour as their vertices carry it, 0..1
+  float pad2;
 };
 static_assert(sizeof(CBMeshPerFramePS) == 32);
 static_assert(offsetof(CBMeshPerFramePS, radius) == 12 && offsetof(CBMeshPerFramePS, clock) == 16);
+static_assert(offsetof(CBMeshPerFramePS, hazeFacing) == 20 &&
+              offsetof(CBMeshPerFramePS, hazeGrey) == 24);
 
 // "CBMeshPerFrameVS": projection x view x world transform, the camera in the world's own
 // space, and the radius of the sphere about the world's centre that its surface encloses

@@ -4,8 +4,8 @@ layout(std140) uniform CBMeshPerFramePS {
   vec3 lightDir;
   float radius;
   float clock;
-  float framePad0;
-  float framePad1;
+  float hazeFacing;  // over 0 while a surface is drawn whose far tiles lose their outlines
+  float hazeGrey;    // the outlines' colour then
   float framePad2;
 };
 

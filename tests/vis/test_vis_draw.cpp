@@ -25,6 +25,7 @@
 #include "tests/engine/log_capture.h"
 #include "tests/sim/world_build.h"
 #include "tests/support/temp_dir.h"
+#include "tests/vis/instance_view.h"
 #include "vis/overlay.h"
 #include "vis/vis.h"
 #include "vis/vis_uniforms.h"
@@ -449,6 +450,33 @@ TEST(VisSphereOccluded, HidesOnlyWhatLiesWhollyBehindTheOccluder) {
 
 // The surface drawn by cells, without what cannot show, is the surface as loaded: seen from
 // near, far, and along the horizon.
+// A surface cell keeps its tile outlines while they come out c_outlineMinPixels apart or more
+// somewhere in it: by its nearest point and the most face-on turn of the globe's upright
+// within it. The view is 5 units from a globe of radius 1, about 4260 pixels a unit at w 1.
+TEST(VisCellOutlines, ShowWhereTheTilesComeOutTwoPixelsApartOrMore) {
+  VisInstanceView v;
+  const float pixelsPerUnit = InstanceViewFromAfar(v);
+  const Vec3 face = {0.0f, 0.0f, 1.0f}, rim = {0.96f, 0.0f, 0.28f};  // 5 degrees inside the limb
+  const struct {
+    Vec3 centre;
+    float radius, spacing, pixelsPerUnit;
+    bool shows;
+    const char* what;
+  } cases[] = {
+      {face, 0.01f, 0.002f, pixelsPerUnit, true, "face on, 2.1 pixels apart"},
+      {face, 0.01f, 0.0018f, pixelsPerUnit, false, "face on, 1.9 pixels apart"},
+      {rim, 0.01f, 0.02f, pixelsPerUnit, false, "tiles of 21 pixels seen edge on at the rim"},
+      {rim, 0.01f, 0.0347f, pixelsPerUnit, true, "larger tiles at the rim, 2.9 pixels apart"},
+      {rim, 0.3f, 0.02f, pixelsPerUnit, true, "a wide cell reaching round towards the camera"},
+      {Vec3{0.0f, 0.0f, 5.05f}, 0.1f, 0.0001f, pixelsPerUnit, true, "a cell around the camera"},
+      {face, 0.01f, 0.0001f, 0.0f, true, "specks with no pixel scale set"},
+  };
+  for (const auto& c : cases) {
+    v.pixelsPerUnit = c.pixelsPerUnit;
+    EXPECT_EQ(VisCellOutlinesShow(v, c.centre, c.radius, c.spacing), c.shows) << c.what;
+  }
+}
+
 TEST_F(VisDraw, TheSurfaceDrawnByCellsLooksAsTheWholeSurface) {
   Start(nullptr);
   auto read = [] {
@@ -465,6 +493,7 @@ TEST_F(VisDraw, TheSurfaceDrawnByCellsLooksAsTheWholeSurface) {
   const int32_t whole = vis->m_modelDB.Load("custom.geo", false, 1, 16);
   ASSERT_GE(whole, 0);
   const int32_t surface = vis->m_globeModels[0];
+  vis->m_detailFull = true;  // every cell's outlines, as the whole model draws them
   const struct {
     float distance, turn;
   } views[] = {{1.0f, 0.0f}, {4.0f, 1.0f}, {12.0f, 2.5f}};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -70,27 +71,52 @@ void Shoot(Vis& vis, SolarSystem& ss, Picture* pic, const fs::path& file) {
   EXPECT_TRUE(PngWriteBottomUp(file.string(), c_pictureWidth, c_pictureHeight, pic->rgba));
 }
 
-TEST(VisWorldPicture, TrackTrainsDepotsAndTheMoonOfANewGame) {
-  GLContext gl;
-  ASSERT_TRUE(GLContextCreate(&gl, c_pictureWidth, c_pictureHeight));
-  const fs::path build = fs::path(QM_TEST_DATA_DIR).parent_path();
-  const fs::path outDir = build / "test-output";
-  fs::create_directories(outDir);
-  FileSetFolders(TempDirShared().path().c_str(), build.c_str());
-  std::unique_ptr<SolarSystem> ss = WorldBuildNewGame(5, 3);
-  ASSERT_TRUE(ss);
-  World& w = *ss->m_wlds[WORLD_PLANET];
-  ASSERT_TRUE(ss->m_wlds[WORLD_MOON]);
-  ASSERT_GT(w.m_depots.m_cnt, 0);
-  {
-    Vis vis(1920, 1080);
-    for (int g = 0; g < 2; g++)
-      ASSERT_EQ(vis.LoadGlobeModel(g, g ? "moonx.geo" : "plntx.geo", ss->m_wlds[g]), 1);
-    vis.Reset();
-    vis.m_menuMode = VIS_MENU_GAME;
-    vis.UpdateWindowSize();
+// The near view: by the first depot, looking down at a slant.
+void WorldPictureCameraNear(Vis& vis, const World& w) {
+  Camera& cam = vis.m_camera;
+  Vec3 at = Normalize(w.m_depots.GetPosition(0));
+  cam.m_orientation = Matrix44::MakeFrameZY(Vec3{0.0f, 0.0f, 1.0f}, at);
+  cam.m_distance = cam.m_targetDistance = 0.45f;
+  cam.m_tiltMax = 0.2f;
+  cam.m_spin = cam.m_spinTarget = Vec3{0, 0, 0};
+  cam.Update(1, 1.0f / 240.0f, w.m_globe.m_radius);
+}
 
-    // Track on from every depot's main line, a train bought at each, signals along one line.
+// The far view: the planet in the middle and the moon beside it, in a starry sky. From 30
+// degrees off the line to the moon, the moon stands about 8 degrees beside the planet's centre.
+void WorldPictureCameraFar(Vis& vis, const World& w) {
+  Camera& cam = vis.m_camera;
+  cam.m_orientation = Matrix44::MakeFrameZY(Vec3{0.0f, 0.0f, 1.0f},
+                                            Normalize(Vec3{-0.866f, -0.5f, 0.08f}));
+  cam.m_distance = cam.m_targetDistance = 11.0f;
+  cam.Update(1, 1.0f / 240.0f, w.m_globe.m_radius);
+}
+
+// A new game of planet7 with its moon, as a player has started it: track on from every
+// depot's main line, a train bought at each, signals along one line, a second of play. The
+// Vis draws both worlds in the game.
+struct WorldPictureGame {
+  fs::path outDir;
+  std::unique_ptr<SolarSystem> ss;
+  std::unique_ptr<Vis> vis;
+
+  void Build() {
+    const fs::path build = fs::path(QM_TEST_DATA_DIR).parent_path();
+    outDir = build / "test-output";
+    fs::create_directories(outDir);
+    FileSetFolders(TempDirShared().path().c_str(), build.c_str());
+    ss = WorldBuildNewGame(5, 3);
+    ASSERT_TRUE(ss);
+    World& w = *ss->m_wlds[WORLD_PLANET];
+    ASSERT_TRUE(ss->m_wlds[WORLD_MOON]);
+    ASSERT_GT(w.m_depots.m_cnt, 0);
+    vis = std::make_unique<Vis>(1920, 1080);
+    for (int g = 0; g < 2; g++)
+      ASSERT_EQ(vis->LoadGlobeModel(g, g ? "moonx.geo" : "plntx.geo", ss->m_wlds[g]), 1);
+    vis->Reset();
+    vis->m_menuMode = VIS_MENU_GAME;
+    vis->UpdateWindowSize();
+
     Packet out;
     SimSetEventQueue(&out, ss.get());
     for (int32_t d = 0; d < w.m_depots.m_cnt; d++) {
@@ -109,30 +135,30 @@ TEST(VisWorldPicture, TrackTrainsDepotsAndTheMoonOfANewGame) {
       signals++;
     }
     for (int i = 0; i < 60; i++) ss->Update(1, 1.0f / 60.0f);
+  }
+  const World& Planet() const { return *ss->m_wlds[WORLD_PLANET]; }
+};
 
-    // Near the first depot, looking down at a slant.
-    Camera& cam = vis.m_camera;
-    Vec3 at = Normalize(w.m_depots.GetPosition(0));
-    cam.m_orientation = Matrix44::MakeFrameZY(Vec3{0.0f, 0.0f, 1.0f}, at);
-    cam.m_distance = cam.m_targetDistance = 0.45f;
-    cam.m_tiltMax = 0.2f;
-    cam.m_spin = cam.m_spinTarget = Vec3{0, 0, 0};
-    cam.Update(1, 1.0f / 240.0f, w.m_globe.m_radius);
+TEST(VisWorldPicture, TrackTrainsDepotsAndTheMoonOfANewGame) {
+  GLContext gl;
+  ASSERT_TRUE(GLContextCreate(&gl, c_pictureWidth, c_pictureHeight));
+  {
+    WorldPictureGame game;
+    game.Build();
+    if (HasFatalFailure()) return;
+    Vis& vis = *game.vis;
+    SolarSystem* ss = game.ss.get();
+
+    WorldPictureCameraNear(vis, game.Planet());
     Picture near;
-    Shoot(vis, *ss, &near, outDir / "vis-world-near.png");
+    Shoot(vis, *ss, &near, game.outDir / "vis-world-near.png");
     EXPECT_GT(vis.m_drawCalls, 20u);
     // The ground fills the lower half; track, buildings and trees give it many colours.
     EXPECT_LT(near.Count(0, c_pictureHeight / 2, c_pictureWidth, c_pictureHeight, Sky), c_pictureWidth * c_pictureHeight / 20);
 
-    // From afar: the planet in the middle and the moon beside it, in a starry sky.
-    // From 30 degrees off the line to the moon, the moon stands about 8 degrees beside the
-    // planet's centre.
-    cam.m_orientation = Matrix44::MakeFrameZY(Vec3{0.0f, 0.0f, 1.0f},
-                                              Normalize(Vec3{-0.866f, -0.5f, 0.08f}));
-    cam.m_distance = cam.m_targetDistance = 11.0f;
-    cam.Update(1, 1.0f / 240.0f, w.m_globe.m_radius);
+    WorldPictureCameraFar(vis, game.Planet());
     Picture far;
-    Shoot(vis, *ss, &far, outDir / "vis-world-far.png");
+    Shoot(vis, *ss, &far, game.outDir / "vis-world-far.png");
     EXPECT_FALSE(Sky(far.At(c_pictureWidth / 2, c_pictureHeight / 2)));
     Matrix44 vp = vis.m_proj * vis.m_view;
     Vec3 moon = vp.TransformPoint(ss->m_wlds[WORLD_MOON]->m_trf.GetTranslation());
@@ -142,6 +168,71 @@ TEST(VisWorldPicture, TrackTrainsDepotsAndTheMoonOfANewGame) {
     EXPECT_GT(far.Count(0, 0, c_pictureWidth, c_pictureHeight / 8,
                         [](const uint8_t* p) { return p[0] > 60 && p[1] > 60 && p[2] > 60; }),
               20);  // stars
+  }
+  GLContextDestroy(&gl);
+}
+
+// Pixels whose colour differs between two pictures by more than `tolerance` in a channel.
+int WorldPictureDiffering(const Picture& a, const Picture& b, int tolerance) {
+  int n = 0;
+  for (size_t i = 0; i + 3 < a.rgba.size(); i += 4) {
+    bool differs = false;
+    for (size_t k = 0; k < 3; k++) differs |= abs(int(a.rgba[i + k]) - int(b.rgba[i + k])) > tolerance;
+    n += differs;
+  }
+  return n;
+}
+
+// The mean red, green and blue of `b` over the pixels where `a` shows no sky.
+void WorldPictureDiscMean(const Picture& a, const Picture& b, double mean[3]) {
+  double sum[3] = {0, 0, 0};
+  int n = 0;
+  for (size_t i = 0; i + 3 < a.rgba.size(); i += 4) {
+    if (Sky(&a.rgba[i])) continue;
+    for (size_t k = 0; k < 3; k++) sum[k] += b.rgba[i + k];
+    n++;
+  }
+  for (int k = 0; k < 3; k++) mean[k] = n ? sum[k] / n : 0.0;
+}
+
+// The far view's level of detail beside the full picture: near, where every tile and model
+// spans pixels, nothing changes; far, the moon's tiles of a pixel lose their outlines and the
+// frame draws less, yet the picture keeps its globes and their colours. Both pairs are kept
+// in test-output/ ("-full" the picture with every line) for a person to compare.
+TEST(VisWorldPicture, TheFarViewLeavesOutOnlyWhatFallsBelowAPixel) {
+  GLContext gl;
+  ASSERT_TRUE(GLContextCreate(&gl, c_pictureWidth, c_pictureHeight));
+  {
+    WorldPictureGame game;
+    game.Build();
+    if (HasFatalFailure()) return;
+    Vis& vis = *game.vis;
+    SolarSystem& ss = *game.ss;
+    Picture full, lod;
+
+    WorldPictureCameraNear(vis, game.Planet());
+    vis.m_detailFull = true;
+    Shoot(vis, ss, &full, game.outDir / "vis-lod-near-full.png");
+    vis.m_detailFull = false;
+    Shoot(vis, ss, &lod, game.outDir / "vis-lod-near.png");
+    EXPECT_EQ(WorldPictureDiffering(full, lod, 0), 0);
+
+    WorldPictureCameraFar(vis, game.Planet());
+    vis.m_detailFull = true;
+    Shoot(vis, ss, &full, game.outDir / "vis-lod-far-full.png");
+    uint32_t fullCalls = vis.m_drawCalls;
+    vis.m_detailFull = false;
+    Shoot(vis, ss, &lod, game.outDir / "vis-lod-far.png");
+    EXPECT_LT(vis.m_drawCalls, fullCalls);  // the moon's outlines at least
+    // The globes' discs stay where they were, in the same colours to within a shade, with a
+    // few pixels here and there changed: lines of the rim and of far forests.
+    const int discs = c_pictureWidth * c_pictureHeight -
+                      full.Count(0, 0, c_pictureWidth, c_pictureHeight, Sky);
+    EXPECT_LT(WorldPictureDiffering(full, lod, 24), discs / 20);
+    double fullMean[3], lodMean[3];
+    WorldPictureDiscMean(full, full, fullMean);
+    WorldPictureDiscMean(full, lod, lodMean);
+    for (int k = 0; k < 3; k++) EXPECT_NEAR(lodMean[k], fullMean[k], 4.0) << "channel " << k;
   }
   GLContextDestroy(&gl);
 }
