@@ -7,7 +7,10 @@
 //   F  the full frame;
 // with the draw calls of each. VisFramePasses breaks the full frame into its passes (a
 // glFinish after each, milliseconds per frame as counters) on planet4 and planet7 at 1280 x 720
-// and 1920 x 1080. Needs an X display (Xvfb will do).
+// and 1920 x 1080. VisFrameStartCamera is the frame a new player sees first: a size-4 new game
+// without track, the camera at rest where a new game's zoom ends, its passes, the GUI and the
+// swap (the resolve of the multisampled buffer and its hand-over to the X server). Needs an X
+// display (Xvfb will do).
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -17,6 +20,7 @@
 
 #include "engine/files.h"
 #include "engine/graphics.h"
+#include "engine/window.h"
 #include "sim/solarsys.h"
 #include "tests/engine/gl_context.h"
 #include "tests/sim/world_build.h"
@@ -45,12 +49,13 @@ void WindowSizeSet(Vis& vis, int width, int height) {
 
 struct Scene {
   int planet = 0;
+  bool track = true;
   std::unique_ptr<Vis> vis;
-  std::unique_ptr<SolarSystem> full;  // the new game with track and trains
+  std::unique_ptr<SolarSystem> full;  // the new game, with track and trains when `track`
   std::unique_ptr<SolarSystem> bare;  // the same globes with nothing on them
   bool ready = false;
 
-  explicit Scene(int planetNumber) : planet(planetNumber) {
+  Scene(int planetNumber, bool withTrack) : planet(planetNumber), track(withTrack) {
     // The worlds' files stay in the temporary folder, where the Vis reads their surfaces.
     FileSetFolders(TempDirShared().c_str(),
                    TestProgramFolder().c_str());
@@ -58,8 +63,10 @@ struct Scene {
     if (!full) return;
     vis = std::make_unique<Vis>(1920, 1080);
     World* w0 = full->m_wlds[WORLD_PLANET];
-    WorldBuildFullRails(*w0);
-    TrainsAdd(*w0);
+    if (track) {
+      WorldBuildFullRails(*w0);
+      TrainsAdd(*w0);
+    }
     for (int g = 0; g < 2; g++) {
       World* w = full->m_wlds[g];
       if (!w || vis->LoadGlobeModel(g, g ? "moonx.geo" : "plntx.geo", w) != 1) return;
@@ -96,15 +103,23 @@ struct Scene {
     cam.m_orientation = Matrix44::MakeRotation(Vec3{0, 1, 0}, -2.0f);
     cam.Update(0, 1.0f / 240.0f, full->m_wlds[WORLD_PLANET]->m_globe.m_radius);
   }
+
+  // Where a new game's camera comes to rest: its zoom run out for two simulated minutes.
+  void CameraAtStart() {
+    vis->m_camera.Reset();
+    for (int i = 0; i < 120 * 240; i++)
+      vis->m_camera.Update(1, 1.0f / 240.0f, full->m_wlds[WORLD_PLANET]->m_globe.m_radius);
+  }
 };
 
-// The scene of one planet; asking for another planet replaces it (both write the same files).
-Scene* SceneGet(int planet) {
+// The scene of one planet; asking for another planet, or for it without track, replaces it
+// (all write the same files).
+Scene* SceneGet(int planet, bool track = true) {
   static std::unique_ptr<Scene> scene;
   if (!WindowReady()) return nullptr;
-  if (!scene || scene->planet != planet) {
+  if (!scene || scene->planet != planet || scene->track != track) {
     scene.reset();
-    scene = std::make_unique<Scene>(planet);
+    scene = std::make_unique<Scene>(planet, track);
   }
   return scene->ready ? scene.get() : nullptr;
 }
@@ -205,6 +220,35 @@ BENCHMARK(VisFramePasses)
     ->ArgsProduct({{4, 7}, {720, 1080}, {10, 120}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+void VisFrameStartCamera(benchmark::State& state) {
+  Scene* s = SceneGet(4, false);
+  if (!s) {
+    state.SkipWithError("no GL context or no scene (set DISPLAY)");
+    return;
+  }
+  WindowSizeSet(*s->vis, 1920, 1080);
+  s->CameraAtStart();
+  s->vis->HelpShow(true);  // a new game opens with the help shown
+  PassClock clock;
+  VisLinks saved = s->vis->m_links;
+  s->vis->m_links.owner = &clock;
+  s->vis->m_links.passDone = PassClock::Done;
+  for (auto _ : state) {
+    glFinish();
+    clock.Start();
+    s->vis->Draw(s->full.get(), nullptr);
+    s->vis->GuiDraw();
+    PassClock::Done(&clock, "gui");
+    WindowSwap();
+    PassClock::Done(&clock, "swap");
+  }
+  s->vis->m_links = saved;
+  s->vis->HelpShow(false);
+  for (const auto& [pass, ms] : clock.ms)
+    state.counters[pass] = ms / double(state.iterations());
+}
+BENCHMARK(VisFrameStartCamera)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The Vis's own work on the CPU for the full frame: building and submitting, without waiting
 // for the GPU (llvmpipe still rasterises on its own threads meanwhile).
