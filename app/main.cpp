@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "app/storelinks.h"
 #include "engine/audio.h"
+#include "engine/concurrent.h"
 #include "engine/files.h"
 #include "engine/fixedstring.h"
 #include "engine/graphics.h"
@@ -35,12 +36,20 @@ static constexpr size_t c_windowBufferBytes =
 
 static uint32_t mainIcon[c_windowIconSize * c_windowIconSize];
 
+// The icon is drawn with 16 samples a pixel, some 20 ms of work: done on a thread of its own
+// while the main thread opens the window, it keeps the player's first frame waiting for nothing.
+static int MainIconBuild(void*) {
+  WindowIconBuild(mainIcon);
+  return 0;
+}
+
 int main() {
   MainCpuLog();  // before the log file opens: these reach standard output only
   MemoryKeepLargeBlocks();
   MemoryWarmStart(c_windowBufferBytes);  // while the libraries load and the display opens
   CrashGuardInstall();
   MainReportsInstall();
+  Thread* iconBuild = new Thread(MainIconBuild, "iconbuild", nullptr);
   LOGI("Quellmoor (V%d). %s build, %s %s", c_version, "release", __DATE__, __TIME__);
   MainInitSteam();  // user data folder, log file, store; exits with 101 without a folder
   SDL_Init(0);
@@ -64,7 +73,8 @@ int main() {
   GamePort* port = nullptr;  // holds the game: the Tutor and the solar system go last
   if (haveGraphics) {
     if (SDL_IsTextInputActive()) SDL_StopTextInput();
-    WindowIconBuild(mainIcon);
+    delete iconBuild;  // waits until the icon is drawn
+    iconBuild = nullptr;
     WindowSetIcon(c_windowIconSize, c_windowIconSize, mainIcon);
     LOGI("Desktop %dx%d.", desktopWidth, desktopHeight);
     vis = new Vis(desktopWidth, desktopHeight, VIS_START_MENU);
@@ -83,6 +93,7 @@ int main() {
     LOGE("No OpenGL %d.%d core context: the game cannot draw and stops.", 3, 3);
   }
 
+  delete iconBuild;  // without graphics nobody waited for it
   NoiseExit();
   SteamSyncStats();
   GraphicsResetState();

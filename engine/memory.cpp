@@ -1,7 +1,9 @@
 #include "engine/memory.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "engine/concurrent.h"
@@ -23,6 +25,7 @@ void MemoryKeepLargeBlocks() {
 constexpr size_t c_memoryWarmPiece = 16 << 20;
 constexpr int c_memoryWarmPiecesMost = 16;
 constexpr size_t c_memoryPageBytes = 4096;
+constexpr uintptr_t c_memoryHugePageBytes = uintptr_t(2) << 20;
 
 struct MemoryWarm {
   char* pieces[c_memoryWarmPiecesMost];
@@ -45,6 +48,23 @@ static int MemoryWarmRun(void* data) {
   return 0;
 }
 
+// Asks the system for huge pages over the whole pages of the pieces' span: one fault then
+// maps 2 MB instead of 4 KB, and a virtual machine, where each fault costs tens of
+// microseconds, maps the window's buffers in a few milliseconds rather than hundreds. The span
+// may take in blocks of the heap between the pieces; that costs them nothing. Where the system
+// offers no huge pages the advice is refused, and the pages stay small.
+static void MemoryWarmAdviseHuge(const MemoryWarm& warm) {
+  uintptr_t from = UINTPTR_MAX, to = 0;
+  for (int i = 0; i < warm.count; i++) {
+    const uintptr_t at = uintptr_t(warm.pieces[i]);
+    if (at < from) from = at;
+    if (at + c_memoryWarmPiece > to) to = at + c_memoryWarmPiece;
+  }
+  from = (from + c_memoryHugePageBytes - 1) & ~(c_memoryHugePageBytes - 1);
+  to &= ~(c_memoryHugePageBytes - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 void MemoryWarmStart(size_t bytes) {
   if (memoryWarmThread) return;
   MemoryWarm& warm = memoryWarm;
@@ -57,6 +77,7 @@ void MemoryWarmStart(size_t bytes) {
     warm.pieces[warm.count++] = piece;
   }
   if (warm.count == 0) return;
+  MemoryWarmAdviseHuge(warm);
   memoryWarmThread = new Thread(MemoryWarmRun, "memorywarm", &warm);
   if (memoryWarmThread->m_thread) return;
   delete memoryWarmThread;  // no thread: the pieces go back cold

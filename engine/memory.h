@@ -15,7 +15,9 @@ void MemoryKeepLargeBlocks();
 // fresh page is expensive where the page tables are shadowed (a virtual machine: tens of
 // microseconds a page), and a software renderer writes every byte of the window's
 // multisampled buffers as it creates them; warmed while the main thread loads libraries and
-// opens the display, they cost the window nothing. Call after MemoryKeepLargeBlocks and before
+// opens the display, they cost the window nothing. Where the system offers huge pages on
+// request, the warmed span asks for them, so it is mapped in a few hundred faults rather than
+// tens of thousands. Call after MemoryKeepLargeBlocks and before
 // those allocations; nothing is warmed when the blocks cannot be had.
 void MemoryWarmStart(size_t bytes);
 // Waits for the warming thread, if one runs. Call before the process ends, and before

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 // How many of the whole pages inside [block, block + bytes) are mapped, without touching them.
@@ -38,5 +41,49 @@ TEST(MemoryWarm, NextLargeBlockLandsOnMappedPages) {
   size_t pages = 0;
   const size_t resident = MemoryResidentPages(block, bytes, &pages);
   EXPECT_EQ(resident, pages) << "of the block's " << pages << " pages";
+  free(block);
+}
+
+// Whether the system hands out huge pages to a mapping that asks for them.
+static bool MemoryHugePagesOnRequest() {
+  std::ifstream in("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string line;
+  return std::getline(in, line) && line.find("[never]") == std::string::npos;
+}
+
+// The kilobytes of huge pages in the mapping of /proc/self/smaps that holds `at`; -1 when no
+// mapping holds it.
+static long MemoryHugeKilobytesAt(const void* at) {
+  std::ifstream in("/proc/self/smaps");
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    uintptr_t from = 0, to = 0;
+    char dash = 0;
+    std::istringstream head(line);
+    if (head >> std::hex >> from >> dash >> to && dash == '-') {
+      inside = uintptr_t(at) >= from && uintptr_t(at) < to;
+      continue;
+    }
+    long kb = 0;
+    if (inside && sscanf(line.c_str(), "AnonHugePages: %ld kB", &kb) == 1) return kb;
+  }
+  return -1;
+}
+
+// The warmed heap asks for huge pages, so the window's buffers are mapped in a few faults of
+// 2 MB each: the block taken next lies (at least in part) on huge pages.
+TEST(MemoryWarm, WarmedHeapLiesOnHugePagesWhereTheSystemOffersThem) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator stands in for the C library's";
+#endif
+  if (!MemoryHugePagesOnRequest()) GTEST_SKIP() << "this system gives out no huge pages";
+  MemoryKeepLargeBlocks();
+  MemoryWarmStart(size_t(48) << 20);
+  MemoryWarmEnd();
+  const size_t bytes = size_t(32) << 20;
+  char* block = static_cast<char*>(malloc(bytes));
+  ASSERT_NE(block, nullptr);
+  EXPECT_GE(MemoryHugeKilobytesAt(block + bytes / 2), 2048) << "no huge page in its mapping";
   free(block);
 }

@@ -48,12 +48,14 @@ inline bool WorldBuildCover(World& w, int32_t seed) {
 // until MAXRAILS pieces are laid (the benchmarks' network).
 inline void WorldBuildFullRails(World& w) {
   const Globe& g = w.m_globe;
-  for (int32_t md = 12; md < g.m_sz && w.m_rails.m_cnt < MAXRAILS; md++) {
+  // Each piece goes in with its reverse, as a player lays them: a pair, or neither.
+  for (int32_t md = 12; md < g.m_sz && w.m_rails.m_cnt + 2 <= MAXRAILS; md++) {
     const TileNode& n = g.m_nodes[md];
     for (int i = 0; i < 6; i++) {
-      for (int j = i + 1; j < 6 && w.m_rails.m_cnt < MAXRAILS; j++) {
-        w.m_rails.AddPiece(n.neighbours[i], md, n.neighbours[j]);
-        w.m_rails.AddPiece(n.neighbours[j], md, n.neighbours[i]);
+      for (int j = i + 1; j < 6 && w.m_rails.m_cnt + 2 <= MAXRAILS; j++) {
+        const int32_t there = w.m_rails.AddPiece(n.neighbours[i], md, n.neighbours[j]);
+        if (there < 0) continue;  // the world's own track holds that way already
+        if (w.m_rails.AddPiece(n.neighbours[j], md, n.neighbours[i]) < 0) w.m_rails.Remove(there);
       }
     }
   }
