@@ -389,6 +389,7 @@ struct Vis {
   // vis_draw_globe.cpp: the star field and the globe surfaces as drawn.
   uint64_t m_starsVBuffer = 0, m_starsVLayout = 0;
   int32_t m_starsMatV = -1, m_starsMatP = -1, m_starsPointSize = -1;  // the stars' uniforms
+  int32_t m_starsHidden = -1;
   int32_t m_starCellFirst[VIS_CUBE_CELLS + 1] = {};  // cell c's stars: [first[c], first[c + 1])
   VisGlobeDraw m_globeDraw[2];
 
@@ -506,7 +507,10 @@ struct Vis {
   // vis_draw.cpp
   void Draw(const SolarSystem* ss, const Tutor* tutor);
   void DrawWorld(const World* world, int32_t globeModel);
-  void DrawSky();  // the stars over the cleared frame, with the blending they need
+  // The stars over the cleared frame, with the blending they need. `drawn` (two worlds, null
+  // for none) names the worlds this frame draws: no star is rasterised where the surface of
+  // one of them will cover it.
+  void DrawSky(const World* const* drawn = nullptr);
   void DrawLabels(const World* world);
   void GetCameraMatrix(Matrix44& out) const;
   void SetWorldTransform(const World* world);  // m_mvp and the frame block for the world
@@ -520,7 +524,7 @@ struct Vis {
   void GlobeDrawDelete(int32_t globe);
   void CreateStars(float radius);
   void DeleteStars();
-  void DrawStars();
+  void DrawStars(const World* const* drawn = nullptr);
 
   // vis_draw_models.cpp. Every draw returns at once for a model below 0 or an empty slot.
   void DrawTrees(const World* world, int32_t type, int32_t model, int32_t pass);

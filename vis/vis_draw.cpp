@@ -269,12 +269,12 @@ static void VisDrawTutorMarks(Vis& vis, const World* planet, const Tutor* tutor)
 
 // The stars add their light to the cleared sky, behind everything; the passes after them
 // blend by alpha.
-void Vis::DrawSky() {
+void Vis::DrawSky(const World* const* drawn) {
   ProgramSelect(VIS_PR_STARS);
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
-  DrawStars();
+  DrawStars(drawn);
   glDisable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glEnable(GL_DEPTH_TEST);
@@ -291,11 +291,13 @@ void Vis::Draw(const SolarSystem* ss, const Tutor* tutor) {
   VisClear(*this);
   VisPassDone(*this, "clear");
 
-  DrawSky();
+  const World* drawn[2] = {moon && VisWorldInView(*this, moon) ? moon : nullptr,
+                           planet && VisWorldInView(*this, planet) ? planet : nullptr};
+  DrawSky(drawn);
   VisPassDone(*this, "stars");
 
-  if (moon && VisWorldInView(*this, moon)) DrawWorld(moon, m_globeModels[WORLD_MOON]);
-  if (planet && VisWorldInView(*this, planet)) DrawWorld(planet, m_globeModels[WORLD_PLANET]);
+  if (drawn[0]) DrawWorld(moon, m_globeModels[WORLD_MOON]);
+  if (drawn[1]) DrawWorld(planet, m_globeModels[WORLD_PLANET]);
 
   if (planet) SetWorldTransform(planet);  // rockets and trails live in solar-system space
   ProgramSelect(VIS_PR_INST_MODEL);

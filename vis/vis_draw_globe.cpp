@@ -387,6 +387,7 @@ void Vis::CreateStars(float radius) {
   m_starsMatV = program ? ProgramUniformLocation(program, "c_matV") : -1;
   m_starsMatP = program ? ProgramUniformLocation(program, "c_matP") : -1;
   m_starsPointSize = program ? ProgramUniformLocation(program, "c_pointSize") : -1;
+  m_starsHidden = program ? ProgramUniformLocation(program, "c_hidden") : -1;
   if (program) {
     ASSERT(m_starsMatV >= 0);
     ASSERT(m_starsMatP >= 0);
@@ -421,8 +422,40 @@ static int32_t VisStarRuns(const int32_t* cellFirst, Vec3 forward, float halfAng
   return runs;
 }
 
+// The cone of directions from the camera in which a world's surface covers every pixel: about
+// the direction to its centre, as wide as the sphere its surface encloses looks, less a
+// margin of c_starHiddenMarginPx pixels for a star's square and the clipping at the limb.
+// Written as (unit direction, cosine of the half angle); a cosine above 1 hides nothing.
+constexpr float c_starHiddenMarginPx = 8.0f;
+
+static void VisStarsHiddenCone(const Vis& vis, const World* world, float out[4]) {
+  out[0] = out[1] = out[2] = 0.0f;
+  out[3] = 2.0f;
+  int32_t g = world ? world->m_index : -1;
+  if (g != 0 && g != 1) return;
+  // Only a surface drawn through its own cell table is sure to be drawn whole.
+  const VisGlobeDraw& d = vis.m_globeDraw[g];
+  if (d.model != vis.m_globeModels[g] || !d.ibuffer) return;
+  Vec3 eyeLocal;
+  float occluder = 0.0f;
+  VisWorldEye(vis, *world, &eyeLocal, &occluder);
+  Vec3 eye = vis.m_camera.m_transform.GetTranslation();
+  Vec3 toCentre = world->m_trf.GetTranslation() - eye;
+  float distance = toCentre.Length();
+  float radius = occluder * world->m_trf.GetXAxis().Length();
+  if (radius <= 0.0f || distance <= radius) return;
+  // A pixel spans at most this angle, at the middle of the view.
+  float pixel =
+      2.0f * tanf(0.5f * c_starFovY) / fmaxf(1.0f, float(vis.m_winHeight) * vis.m_pixelScale);
+  float half = asinf(radius / distance) - c_starHiddenMarginPx * pixel;
+  if (half <= 0.0f) return;
+  Vec3 dir = toCentre * (1.0f / distance);
+  out[0] = dir.x, out[1] = dir.y, out[2] = dir.z;
+  out[3] = cosf(half);
+}
+
 // The stars turn with the camera but never move with it: the view keeps only the rotation.
-void Vis::DrawStars() {
+void Vis::DrawStars(const World* const* drawn) {
   if (!m_starsVLayout || m_starsMatV < 0 || m_starsMatP < 0) return;
   float aspect = float(m_winWidth) / float(m_winHeight);
   Matrix44 p = Matrix44::MakePerspective(c_starFovY, aspect, 10.0f, 110.0f);
@@ -437,6 +470,11 @@ void Vis::DrawStars() {
     float wpx = fmaxf(1.0f, float(m_winWidth) * m_pixelScale);
     float hpx = fmaxf(1.0f, float(m_winHeight) * m_pixelScale);
     glUniform2f(m_starsPointSize, 2.2f / wpx, 2.2f / hpx);
+  }
+  if (m_starsHidden >= 0) {
+    float cones[2][4];
+    for (int k = 0; k < 2; k++) VisStarsHiddenCone(*this, drawn ? drawn[k] : nullptr, cones[k]);
+    glUniform4fv(m_starsHidden, 2, cones[0]);
   }
   // The view's corners, with a margin for the stars' squares.
   float tanY = tanf(0.5f * c_starFovY), tanX = tanY * aspect;

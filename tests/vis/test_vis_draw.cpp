@@ -517,6 +517,46 @@ TEST_F(VisDraw, TheSurfaceDrawnByCellsLooksAsTheWholeSurface) {
   }
 }
 
+// Stars are left out where the globe's surface paints over them: the frame keeps every byte
+// of the one drawn with the whole star field, from near, from the start camera and from far.
+TEST_F(VisDraw, StarsBehindTheGlobeAreLeftOutWithoutChangingAPixel) {
+  Start(nullptr);
+  auto read = [] {
+    std::vector<unsigned char> rgb(size_t(c_drawWidth) * c_drawHeight * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, c_drawWidth, c_drawHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+  };
+  const GraphicsId stars = vis->m_programs[VIS_PR_STARS];
+  const int32_t hidden = vis->m_starsHidden;
+  ASSERT_GE(hidden, 0);
+  for (float distance : {1.0f, 4.0f, 12.0f}) {
+    SCOPED_TRACE(distance);
+    Camera& cam = vis->m_camera;
+    cam.m_distance = cam.m_targetDistance = distance;
+    cam.m_orientation = Matrix44::MakeRotation(Normalize(Vec3{0.3f, 1, 0.2f}), 0.5f * distance);
+    cam.Update(0, 1.0f / 240.0f, ss->m_wlds[WORLD_PLANET]->m_globe.m_radius);
+    vis->m_starsHidden = hidden;
+    Draw();
+    std::vector<unsigned char> left = read();
+    float planetCone[4] = {};  // the second cone: the moon comes first
+    glGetUniformfv(GLuint(stars), ProgramUniformLocation(stars, "c_hidden[1]"), planetCone);
+    EXPECT_GT(planetCone[3], 0.0f);  // the cone about the planet hides stars
+    EXPECT_LT(planetCone[3], 1.0f);
+    // The whole field: the cones emptied, and left alone by the frame.
+    ProgramUse(stars);
+    const float none[8] = {0, 0, 0, 2, 0, 0, 0, 2};
+    glUniform4fv(hidden, 2, none);
+    vis->m_starsHidden = -1;
+    Draw();
+    std::vector<unsigned char> whole = read();
+    vis->m_starsHidden = hidden;
+    size_t differ = 0;
+    for (size_t i = 0; i < whole.size(); i++) differ += whole[i] != left[i];
+    EXPECT_EQ(differ, 0u);
+  }
+}
+
 TEST_F(VisDraw, MouseDepthIsReadBackAFrameLaterOverTheGlobeAndIsFarOverTheSky) {
   Start(nullptr);
   EXPECT_EQ(vis->m_mouseDepth, 1.0f);
