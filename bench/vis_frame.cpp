@@ -9,8 +9,9 @@
 // glFinish after each, milliseconds per frame as counters) on planet4 and planet7 at 1280 x 720
 // and 1920 x 1080. VisFrameStartCamera is the frame a new player sees first: a size-4 new game
 // without track, the camera at rest where a new game's zoom ends, its passes, the GUI and the
-// swap (the resolve of the multisampled buffer and its hand-over to the X server). Needs an X
-// display (Xvfb will do).
+// swap (the resolve of the multisampled buffer and its hand-over to the X server);
+// VisFrameStartCameraPresented the same frames one after another as the game draws them.
+// Needs an X display (Xvfb will do).
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -221,23 +222,32 @@ BENCHMARK(VisFramePasses)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void VisFrameStartCamera(benchmark::State& state) {
+// The size-4 new game at its start camera, the help shown as a new game opens with it.
+Scene* SceneAtStart() {
   Scene* s = SceneGet(4, false);
+  if (!s) return nullptr;
+  WindowSizeSet(*s->vis, 1920, 1080);
+  s->CameraAtStart();
+  s->vis->HelpShow(true);
+  return s;
+}
+
+void VisFrameStartCamera(benchmark::State& state) {
+  Scene* s = SceneAtStart();
   if (!s) {
     state.SkipWithError("no GL context or no scene (set DISPLAY)");
     return;
   }
-  WindowSizeSet(*s->vis, 1920, 1080);
-  s->CameraAtStart();
-  s->vis->HelpShow(true);  // a new game opens with the help shown
   PassClock clock;
   VisLinks saved = s->vis->m_links;
   s->vis->m_links.owner = &clock;
   s->vis->m_links.passDone = PassClock::Done;
+  uint64_t calls = 0;
   for (auto _ : state) {
     glFinish();
     clock.Start();
     s->vis->Draw(s->full.get(), nullptr);
+    calls += s->vis->m_drawCalls;
     s->vis->GuiDraw();
     PassClock::Done(&clock, "gui");
     WindowSwap();
@@ -247,8 +257,27 @@ void VisFrameStartCamera(benchmark::State& state) {
   s->vis->HelpShow(false);
   for (const auto& [pass, ms] : clock.ms)
     state.counters[pass] = ms / double(state.iterations());
+  state.counters["draw_calls"] = double(calls) / double(state.iterations());
 }
 BENCHMARK(VisFrameStartCamera)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same frame as the game draws it, nothing waited for between its passes: what a pass
+// hands the renderer early is rasterised while the later ones are built.
+void VisFrameStartCameraPresented(benchmark::State& state) {
+  Scene* s = SceneAtStart();
+  if (!s) {
+    state.SkipWithError("no GL context or no scene (set DISPLAY)");
+    return;
+  }
+  for (auto _ : state) {
+    s->vis->Draw(s->full.get(), nullptr);
+    s->vis->GuiDraw();
+    WindowSwap();
+  }
+  glFinish();
+  s->vis->HelpShow(false);
+}
+BENCHMARK(VisFrameStartCameraPresented)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The Vis's own work on the CPU for the full frame: building and submitting, without waiting
 // for the GPU (llvmpipe still rasterises on its own threads meanwhile).
