@@ -51,6 +51,7 @@
 #include "engine/modeldb.h"
 #include "vis/menu.h"
 #include "vis/vis_cam.h"
+#include "vis/vis_uniforms.h"
 
 class Gui;
 class Overlay;
@@ -322,6 +323,12 @@ struct VisInstanceView {
 constexpr float c_outlineMinPixels = 2.0f;
 bool VisCellOutlinesShow(const VisInstanceView& view, Vec3 centre, float radius, float spacing);
 
+// Which faces drawn next take their outlines' colour (CBMeshPerFramePS::haze): none, a far
+// surface's (its lines' grey), or far models' (their own colour's outline shade).
+enum VisHaze : int32_t { VIS_HAZE_NONE, VIS_HAZE_SURFACE, VIS_HAZE_MODELS };
+struct Vis;
+void VisWorldHazeSet(Vis& vis, VisHaze haze);
+
 // Which of a surface's cells that show a draw takes: all, those that keep their outlines, or
 // those that lose them (VisCellOutlinesShow).
 enum VisCells : int32_t { VIS_CELLS_ALL, VIS_CELLS_OUTLINED, VIS_CELLS_BARE };
@@ -404,6 +411,7 @@ struct Vis {
   // Draws every outline however small (the instance view's pixelsPerUnit 0): the picture the
   // far view's level of detail is compared with.
   bool m_detailFull = false;
+  CBMeshPerFramePS m_worldPS = {};  // the fragment block of the world being drawn
   uint32_t m_drawCalls = 0;  // of the last frame, counted by the draw files (DrawCallCount)
   float m_mouseDepth = 1.0f;  // depth under the mouse, one frame old; 1.0 the sky
 

@@ -7,6 +7,7 @@
 #include "engine/frametimes.h"
 #include "engine/graphics.h"
 #include "engine/log.h"
+#include "engine/geo.h"
 #include "planet/extrude.h"
 #include "sim/solarsys.h"
 #include "sim/tutor.h"
@@ -131,11 +132,15 @@ void VisWorldStateEnd() {
   glDisable(GL_CLIP_DISTANCE0);
 }
 
-// The faces drawn next take the surface outlines' colour (on), or their own (off).
-static void VisSurfaceHazeSet(Vis& vis, CBMeshPerFramePS& ps, bool on) {
-  ps.haze = on ? 1.0f : 0.0f;
-  uint8_t grey = vis.m_modelDB.m_sRGB ? ModelSRGBToLinear(c_extrudeOutlineGrey) : c_extrudeOutlineGrey;
-  ps.hazeGrey = float(grey) / 255.0f;
+void VisWorldHazeSet(Vis& vis, VisHaze haze) {
+  CBMeshPerFramePS& ps = vis.m_worldPS;
+  const bool sRGB = vis.m_modelDB.m_sRGB != 0;
+  const uint8_t grey = sRGB ? ModelSRGBToLinear(c_extrudeOutlineGrey) : c_extrudeOutlineGrey;
+  ps.haze = haze == VIS_HAZE_NONE ? 0.0f : 1.0f;
+  ps.hazeGrey = haze == VIS_HAZE_SURFACE ? float(grey) / 255.0f : 0.0f;
+  // The shade of sRGB bytes, in linear terms near enough (a power of 2.2).
+  ps.hazeScale = haze == VIS_HAZE_MODELS ? (sRGB ? powf(c_geoOutlineShade, 2.2f) : c_geoOutlineShade)
+                                         : 0.0f;
   CBufferUpdate(vis.m_cbuffers[VIS_CB_FRAME_PS], sizeof ps, &ps);
 }
 
@@ -149,7 +154,8 @@ void Vis::DrawWorld(const World* world, int32_t globeModel) {
                                                : m_proj.m[5] * 0.5f * float(m_winHeight) *
                                                      m_pixelScale * world->m_trf.GetXAxis().Length();
   VisWorldEye(*this, *world, &m_instanceView.eye, &m_instanceView.occluder);
-  CBMeshPerFramePS ps = {};
+  CBMeshPerFramePS& ps = m_worldPS;
+  ps = {};
   ps.lightDir = m_lightDir;
   ps.radius = world->m_globe.m_radius;
   ps.clock = float(m_clock);
@@ -161,9 +167,9 @@ void Vis::DrawWorld(const World* world, int32_t globeModel) {
   ProgramSelect(VIS_PR_STATIC_MODEL);
   DrawGlobeModel(world, globeModel, 0, VIS_CELLS_OUTLINED);
   if (m_instanceView.pixelsPerUnit > 0.0f) {  // some cells may lose their outlines
-    VisSurfaceHazeSet(*this, ps, true);
+    VisWorldHazeSet(*this, VIS_HAZE_SURFACE);
     DrawGlobeModel(world, globeModel, 0, VIS_CELLS_BARE);
-    VisSurfaceHazeSet(*this, ps, false);
+    VisWorldHazeSet(*this, VIS_HAZE_NONE);
   }
   VisWorldPassDone(*this, world, "surface");
   ProgramSelect(VIS_PR_STATIC_LINE);

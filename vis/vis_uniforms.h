@@ -21,16 +21,19 @@ struct CBMeshPerFramePS {
   Vec3 lightDir;  // towards the light, unit length
   float radius;   // the world's globe radius
   float clock;    // game seconds
-  // 1 while the faces of surface cells that lose their outlines are drawn: they take the
-  // outlines' colour, as the lines would cover them; 0 leaves every face its own.
+  // 1 while faces too small for their outlines are drawn (far surface cells, far models):
+  // they take the outlines' colour and light, as the lines would all but cover them, that
+  // colour being the face's own times hazeScale plus hazeGrey (0..1, as the vertices carry
+  // them). 0 leaves every face its own.
   float haze;
-  float hazeGrey;  // the outlines' colour as their vertices carry it, 0..1
-  float pad2;
+  float hazeGrey;
+  float hazeScale;
 };
 static_assert(sizeof(CBMeshPerFramePS) == 32);
 static_assert(offsetof(CBMeshPerFramePS, radius) == 12 && offsetof(CBMeshPerFramePS, clock) == 16);
 static_assert(offsetof(CBMeshPerFramePS, haze) == 20 &&
-              offsetof(CBMeshPerFramePS, hazeGrey) == 24);
+              offsetof(CBMeshPerFramePS, hazeGrey) == 24 &&
+              offsetof(CBMeshPerFramePS, hazeScale) == 28);
 
 // "CBMeshPerFrameVS": projection x view x world transform, the camera in the world's own
 // space, and the radius of the sphere about the world's centre that its surface encloses

@@ -14,11 +14,11 @@ void main() {
   float glint = water * pow(max(d, 0.0), 8.0) * (0.05 + 0.02 * sin(clock * 1.3 + fPos.x * 40.0));
   outColour = vec4(lit + glint, fColour.a);
 #ifndef OUTLINE
-  // The faces of a far surface whose tiles are too close for their outlines: the dark lines
+  // Faces too small on the screen for their outlines (far tiles, far models): the dark lines
   // would all but cover them, so they take the lines' colour and light instead.
   if (haze > 0.0) {
     float lineLight = clamp(dot(normalize(fPos + vec3(0.0, 0.0, 1e-6)), normalize(lightDir)) * 0.8 + 0.2, 0.0, 1.0);
-    outColour = vec4(vec3(hazeGrey) * (0.3 + 0.6 * lineLight), fColour.a);
+    outColour = vec4((fColour.rgb * hazeScale + vec3(hazeGrey)) * (0.3 + 0.6 * lineLight), fColour.a);
   }
 #endif
 }
