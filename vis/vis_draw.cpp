@@ -131,15 +131,9 @@ void VisWorldStateEnd() {
   glDisable(GL_CLIP_DISTANCE0);
 }
 
-// The faces of a surface whose far tiles lose their outlines take the lines' colour where
-// the tiles come out that small (on), and only their own colours after (off).
-static void VisSurfaceHazeSet(Vis& vis, const World* world, CBMeshPerFramePS& ps, bool on) {
-  // The spacing's pixels at a distance of one unit of the world's own space.
-  float spacing = world->m_globe.m_hexw * vis.m_instanceView.pixelsPerUnit /
-                  world->m_trf.GetXAxis().Length();
-  float facing = on && spacing > 0.0f ? c_outlineMinPixels / spacing : 0.0f;
-  if (ps.hazeFacing == facing) return;
-  ps.hazeFacing = facing;
+// The faces drawn next take the surface outlines' colour (on), or their own (off).
+static void VisSurfaceHazeSet(Vis& vis, CBMeshPerFramePS& ps, bool on) {
+  ps.haze = on ? 1.0f : 0.0f;
   uint8_t grey = vis.m_modelDB.m_sRGB ? ModelSRGBToLinear(c_extrudeOutlineGrey) : c_extrudeOutlineGrey;
   ps.hazeGrey = float(grey) / 255.0f;
   CBufferUpdate(vis.m_cbuffers[VIS_CB_FRAME_PS], sizeof ps, &ps);
@@ -165,13 +159,16 @@ void Vis::DrawWorld(const World* world, int32_t globeModel) {
 
   VisWorldStateBegin();
   ProgramSelect(VIS_PR_STATIC_MODEL);
-  VisSurfaceHazeSet(*this, world, ps, m_instanceView.pixelsPerUnit > 0.0f);
-  DrawGlobeModel(world, globeModel, 0);
-  VisSurfaceHazeSet(*this, world, ps, false);
+  DrawGlobeModel(world, globeModel, 0, VIS_CELLS_OUTLINED);
+  if (m_instanceView.pixelsPerUnit > 0.0f) {  // some cells may lose their outlines
+    VisSurfaceHazeSet(*this, ps, true);
+    DrawGlobeModel(world, globeModel, 0, VIS_CELLS_BARE);
+    VisSurfaceHazeSet(*this, ps, false);
+  }
   VisWorldPassDone(*this, world, "surface");
   ProgramSelect(VIS_PR_STATIC_LINE);
   glEnable(GL_BLEND);
-  DrawGlobeModel(world, globeModel, 1);
+  DrawGlobeModel(world, globeModel, 1, VIS_CELLS_OUTLINED);
   glDisable(GL_BLEND);
   VisWorldPassDone(*this, world, "surface lines");
 

@@ -21,18 +21,15 @@ struct CBMeshPerFramePS {
   Vec3 lightDir;  // towards the light, unit length
   float radius;   // the world's globe radius
   float clock;    // game seconds
-  // While a surface is drawn whose far tiles lose their outlines: c_outlineMinPixels over
-  // the tile spacing's pixels at distance 1 (in the world's space). A face whose cosine towards the camera (by the
-  // globe's upright) is below this times its distance has tiles closer than that on the
-  // screen and takes the outlines' colour, as the lines would cover it; 0 leaves every face
-  // its own.
-  float hazeFacing;
+  // 1 while the faces of surface cells that lose their outlines are drawn: they take the
+  // outlines' colour, as the lines would cover them; 0 leaves every face its own.
+  float haze;
   float hazeGrey;  // the outlines' colour as their vertices carry it, 0..1
   float pad2;
 };
 static_assert(sizeof(CBMeshPerFramePS) == 32);
 static_assert(offsetof(CBMeshPerFramePS, radius) == 12 && offsetof(CBMeshPerFramePS, clock) == 16);
-static_assert(offsetof(CBMeshPerFramePS, hazeFacing) == 20 &&
+static_assert(offsetof(CBMeshPerFramePS, haze) == 20 &&
               offsetof(CBMeshPerFramePS, hazeGrey) == 24);
 
 // "CBMeshPerFrameVS": projection x view x world transform, the camera in the world's own

@@ -4,7 +4,7 @@ layout(std140) uniform CBMeshPerFramePS {
   vec3 lightDir;
   float radius;
   float clock;
-  float hazeFacing;  // over 0 while a surface is drawn whose far tiles lose their outlines
+  float haze;        // 1 while faces take the surface outlines' colour
   float hazeGrey;    // the outlines' colour then
   float framePad2;
 };
