@@ -21,6 +21,10 @@ struct GeoVertex {
 };
 static_assert(sizeof(GeoVertex) == 16 && std::is_trivially_copyable_v<GeoVertex>);
 
+// A model's found outlines take the colour of the darker face beside them scaled by this
+// (sRGB bytes); the planet surfaces' lines are a grey of their own.
+constexpr float c_geoOutlineShade = 0.38f;
+
 struct GeoHeader {
   int32_t triangles;
   int32_t lines;

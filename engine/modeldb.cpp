@@ -66,10 +66,22 @@ int ModelDB::Load(const char* name, bool dynamic, int instanceCount, int numFloa
   return slot;
 }
 
+// A surface's name: a .geo file name that a slot can hold.
+static bool ModelSurfaceName(const char* name) {
+  const size_t len = name ? strlen(name) : 0;
+  return len >= 5 && len <= size_t(FixedString::MAXLEN) && strcmp(name + len - 4, ".geo") == 0;
+}
+
 // Reload and ReloadFrom: the slot that holds `name` is emptied and filled again by `load`;
-// a name not loaded takes the next free slot. -1 when the load fails.
+// a name not loaded takes the next free slot. -1 when the name is no surface's or the load
+// fails.
 template <typename LoadFn>
-static int ModelReload(ModelDB* db, int slot, const char* name, LoadFn load) {
+static int ModelReload(ModelDB* db, const char* name, LoadFn load) {
+  if (!ModelSurfaceName(name)) {
+    LOGE("Not a geometry file name: '%s'", name ? name : "");
+    return -1;
+  }
+  int slot = db->FindSlot(name);
   FixedString keep;
   if (slot >= 0) {
     LOGI("Refreshing slot %d of modeldb.", slot);
@@ -90,29 +102,15 @@ static int ModelReload(ModelDB* db, int slot, const char* name, LoadFn load) {
   return slot;
 }
 
-// A surface's name: a .geo file name that a slot can hold.
-static bool ModelSurfaceName(const char* name) {
-  const size_t len = name ? strlen(name) : 0;
-  return len >= 5 && len <= size_t(FixedString::MAXLEN) && strcmp(name + len - 4, ".geo") == 0;
-}
-
 int ModelDB::Reload(const char* name, bool dynamic, int instanceCount) {
-  if (!ModelSurfaceName(name)) {
-    LOGE("Not a geometry file name: '%s'", name ? name : "");
-    return -1;
-  }
-  return ModelReload(this, FindSlot(name), name, [&](const char* n, int s) {
+  return ModelReload(this, name, [&](const char* n, int s) {
     return LoadGeo(n, dynamic, instanceCount, s, 16, false);
   });
 }
 
 int ModelDB::ReloadFrom(const char* name, const GeoVertex* vertices, int32_t triangles,
                         int32_t lines, bool dynamic, int instanceCount) {
-  if (!ModelSurfaceName(name)) {
-    LOGE("Not a geometry file name: '%s'", name ? name : "");
-    return -1;
-  }
-  return ModelReload(this, FindSlot(name), name, [&](const char* n, int s) {
+  return ModelReload(this, name, [&](const char* n, int s) {
     return LoadGeoFrom(n, vertices, triangles, lines, dynamic, instanceCount, s, 16, false);
   });
 }

@@ -77,6 +77,8 @@ class ModelDB {
   // stay.
   void ForgetVertexData(int s);
 
+  // The slot that holds the model of that name; -1 when none does.
+  int FindSlot(const char* name) const;
   // Without `withGL` the slot gets no GL object, as a surface's (Reload).
   bool LoadGeo(const char* name, bool dynamic, int instanceCount, int slot, int numFloatsPerInst,
                bool withGL = true);
@@ -95,7 +97,6 @@ class ModelDB {
   ModelEntry m_models[c_modelDBCapacity];
 
  private:
-  int FindSlot(const char* name) const;
   // Slot `slot` becomes the model of `data` (calloc'd, owned from here on): 3T + 2L vertices,
   // then `total` - their bytes of instance room.
   bool GeoSlotFill(const char* name, uint8_t* data, int32_t triangles, int32_t lines,

@@ -248,7 +248,7 @@ std::vector<GeoVertex> GenMesh::Finish(int32_t* triangles, int32_t* lines) const
       const GeoVertex& c = m_tris[3 * t];
       if (c.r + c.g + c.b < k.r + k.g + k.b) k = {c.r, c.g, c.b};
     }
-    k = RgbScale(k, 0.38f);
+    k = RgbScale(k, c_geoOutlineShade);
     out.push_back({e.a.x, e.a.y, e.a.z, k.r, k.g, k.b, 255});
     out.push_back({e.b.x, e.b.y, e.b.z, k.r, k.g, k.b, 255});
     found++;

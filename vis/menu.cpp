@@ -95,7 +95,7 @@ const char* Vis::MenuUpdate(float dt, VisMenuShell shell) {
   MenuPicture picture;
   if (!MenuFrameWanted(picture)) return "";
   WarmUpStep();
-  MenuDraw(dt);
+  MenuDraw(m_menu.unshownSeconds);
   if (!m_headless) WindowSwap();
   MenuPresent(picture);
   WorldAssetsLoad();  // once, after the first menu frame is on its way to the screen
@@ -113,7 +113,10 @@ static void MenuWake(VisMenuState& m) {
 // event (exposed, resized, focus) may have spoilt what is on the screen.
 void Vis::MenuNoteEvents(float dt) {
   VisMenuState& m = m_menu;
-  if (dt > 0.0f) m.quietSeconds += dt;
+  if (dt > 0.0f) {
+    m.quietSeconds += dt;
+    m.unshownSeconds += dt;
+  }
   const uint32_t events = InputEventCount();
   if (events == m.inputEvents) return;
   m.inputEvents = events;
@@ -148,15 +151,18 @@ MenuPicture Vis::MenuPictureNow() {
   return p;
 }
 
-// A frame is drawn while a highlighted row pulses, while the menu is live, and when its
-// picture differs from the one on the screen, which a change of the picture also wakes.
-// Without a highlighted row nothing on the menu moves, so a quiet menu presents nothing.
+// A frame is drawn while the menu is live, when its picture differs from the one on the
+// screen (a change of the picture also wakes it), and every second frame while a highlighted
+// row pulses. Without a highlighted row nothing on the menu moves, so a quiet menu presents
+// nothing.
 bool Vis::MenuFrameWanted(MenuPicture& picture) {
   VisMenuState& m = m_menu;
   picture = MenuPictureNow();
   if (!m.shownValid || !(picture == m.shown)) MenuWake(m);
-  return MenuRowLit(picture) || m.quietSeconds < c_menuLiveSeconds ||
-         m.quietFrames < c_menuLiveFrames;
+  if (m.quietSeconds < c_menuLiveSeconds || m.quietFrames < c_menuLiveFrames) return true;
+  if (!MenuRowLit(picture)) return false;
+  m.pulseSkipped = !m.pulseSkipped;
+  return !m.pulseSkipped;
 }
 
 void Vis::MenuPresent(const MenuPicture& picture) {
@@ -165,6 +171,7 @@ void Vis::MenuPresent(const MenuPicture& picture) {
   m.shown.swaps = m_headless ? 0 : WindowSwapCount();
   m.shownValid = true;
   m.quietFrames++;
+  m.unshownSeconds = 0.0f;
   m.presented = true;
 }
 

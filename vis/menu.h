@@ -42,11 +42,13 @@ struct VisMenuShell {
   bool operator==(const VisMenuShell&) const = default;
 };
 
-// The menu draws only while its picture may change. A highlighted row pulses, so while one is
-// shown the menu draws at the display's rate. Otherwise, after any input or window event and
-// after any change of what it shows, it draws for at least this long and this many frames (so
-// a press is answered at once and a test that presses and then counts a few frames sees them,
-// however slow the frames), then presents nothing until something changes.
+// The menu draws only while its picture may change. After any input or window event and after
+// any change of what it shows, it draws at the display's rate for at least this long and this
+// many frames (so a press is answered at once and a test that presses and then counts a few
+// frames sees them, however slow the frames). Then, while a highlighted row pulses under a
+// resting pointer, every second frame is drawn (the pulse is all that moves, and on a software
+// renderer each presented frame costs tens of milliseconds); otherwise nothing is presented
+// until something changes.
 constexpr float c_menuLiveSeconds = 1.0f;
 constexpr int32_t c_menuLiveFrames = 8;
 
@@ -83,9 +85,11 @@ struct VisMenuState {
   MenuPicture shown;          // the picture last presented
   bool shownValid = false;    // false until the first frame is presented
   uint32_t inputEvents = 0;   // the input's event count at the last frame
-  float quietSeconds = 0.0f;  // since the last event or change
-  int32_t quietFrames = 0;    // frames presented since then
-  bool presented = false;     // whether the last MenuUpdate presented a frame
+  float quietSeconds = 0.0f;    // since the last event or change
+  int32_t quietFrames = 0;      // frames presented since then
+  float unshownSeconds = 0.0f;  // since the last frame presented: the pulse moves on by it
+  bool pulseSkipped = false;    // whether the last quiet frame with a lit row was left out
+  bool presented = false;       // whether the last MenuUpdate presented a frame
 };
 
 // The row under a mouse y (points from the top) in a window that high split into rows

@@ -51,6 +51,7 @@
 #include "engine/modeldb.h"
 #include "vis/menu.h"
 #include "vis/vis_cam.h"
+#include "vis/vis_uniforms.h"
 
 class Gui;
 class Overlay;
@@ -317,11 +318,20 @@ struct VisInstanceView {
 // least c_outlineMinPixels apart anywhere in the cell (the sphere centre, radius), seen from
 // the view's eye at its nearest and most face-on. Closer than that (a far globe's tiles of a
 // pixel, or its rim seen edge on) the dark lines all but cover tiles too small to tell
-// apart, and the faces take the lines' colour wherever their tiles come out that close
-// (CBMeshPerFramePS::hazeFacing). A view whose pixelsPerUnit is 0 shows every cell's
-// outlines.
+// apart, and the cell's faces are drawn in the lines' colour instead (CBMeshPerFramePS::haze).
+// A view whose pixelsPerUnit is 0 shows every cell's outlines.
 constexpr float c_outlineMinPixels = 2.0f;
 bool VisCellOutlinesShow(const VisInstanceView& view, Vec3 centre, float radius, float spacing);
+
+// Which faces drawn next take their outlines' colour (CBMeshPerFramePS::haze): none, a far
+// surface's (its lines' grey), or far models' (their own colour's outline shade).
+enum VisHaze : int32_t { VIS_HAZE_NONE, VIS_HAZE_SURFACE, VIS_HAZE_MODELS };
+struct Vis;
+void VisWorldHazeSet(Vis& vis, VisHaze haze);
+
+// Which of a surface's cells that show a draw takes: all, those that keep their outlines, or
+// those that lose them (VisCellOutlinesShow).
+enum VisCells : int32_t { VIS_CELLS_ALL, VIS_CELLS_OUTLINED, VIS_CELLS_BARE };
 
 // A selection request's "nothing asked": -1 asks to clear the selection, a number from 0 on
 // to select that one.
@@ -401,6 +411,7 @@ struct Vis {
   // Draws every outline however small (the instance view's pixelsPerUnit 0): the picture the
   // far view's level of detail is compared with.
   bool m_detailFull = false;
+  CBMeshPerFramePS m_worldPS = {};  // the fragment block of the world being drawn
   uint32_t m_drawCalls = 0;  // of the last frame, counted by the draw files (DrawCallCount)
   float m_mouseDepth = 1.0f;  // depth under the mouse, one frame old; 1.0 the sky
 
@@ -519,7 +530,10 @@ struct Vis {
   void DrawCallCount(uint32_t calls);
 
   // vis_draw_globe.cpp
-  void DrawGlobeModel(const World* world, int32_t model, int32_t pass);
+  // A surface's faces (pass 0) or outlines (pass 1), in the cells that show and of those the
+  // ones `cells` asks for. A surface without its own drawing is drawn whole.
+  void DrawGlobeModel(const World* world, int32_t model, int32_t pass,
+                      VisCells cells = VIS_CELLS_ALL);
   void GlobeDrawBuild(int32_t globe, int32_t model);
   void GlobeDrawDelete(int32_t globe);
   void CreateStars(float radius);

@@ -7,6 +7,7 @@
 #include "engine/frametimes.h"
 #include "engine/graphics.h"
 #include "engine/log.h"
+#include "engine/geo.h"
 #include "planet/extrude.h"
 #include "sim/solarsys.h"
 #include "sim/tutor.h"
@@ -139,17 +140,15 @@ void VisWorldStateEnd() {
   glDisable(GL_CLIP_DISTANCE0);
 }
 
-// The faces of a surface whose far tiles lose their outlines take the lines' colour where
-// the tiles come out that small (on), and only their own colours after (off).
-static void VisSurfaceHazeSet(Vis& vis, const World* world, CBMeshPerFramePS& ps, bool on) {
-  // The spacing's pixels at a distance of one unit of the world's own space.
-  float spacing = world->m_globe.m_hexw * vis.m_instanceView.pixelsPerUnit /
-                  world->m_trf.GetXAxis().Length();
-  float facing = on && spacing > 0.0f ? c_outlineMinPixels / spacing : 0.0f;
-  if (ps.hazeFacing == facing) return;
-  ps.hazeFacing = facing;
-  uint8_t grey = vis.m_modelDB.m_sRGB ? ModelSRGBToLinear(c_extrudeOutlineGrey) : c_extrudeOutlineGrey;
-  ps.hazeGrey = float(grey) / 255.0f;
+void VisWorldHazeSet(Vis& vis, VisHaze haze) {
+  CBMeshPerFramePS& ps = vis.m_worldPS;
+  const bool sRGB = vis.m_modelDB.m_sRGB != 0;
+  const uint8_t grey = sRGB ? ModelSRGBToLinear(c_extrudeOutlineGrey) : c_extrudeOutlineGrey;
+  ps.haze = haze == VIS_HAZE_NONE ? 0.0f : 1.0f;
+  ps.hazeGrey = haze == VIS_HAZE_SURFACE ? float(grey) / 255.0f : 0.0f;
+  // The shade of sRGB bytes, in linear terms near enough (a power of 2.2).
+  ps.hazeScale = haze == VIS_HAZE_MODELS ? (sRGB ? powf(c_geoOutlineShade, 2.2f) : c_geoOutlineShade)
+                                         : 0.0f;
   CBufferUpdate(vis.m_cbuffers[VIS_CB_FRAME_PS], sizeof ps, &ps);
 }
 
@@ -163,7 +162,8 @@ void Vis::DrawWorld(const World* world, int32_t globeModel) {
                                                : m_proj.m[5] * 0.5f * float(m_winHeight) *
                                                      m_pixelScale * world->m_trf.GetXAxis().Length();
   VisWorldEye(*this, *world, &m_instanceView.eye, &m_instanceView.occluder);
-  CBMeshPerFramePS ps = {};
+  CBMeshPerFramePS& ps = m_worldPS;
+  ps = {};
   ps.lightDir = m_lightDir;
   ps.radius = world->m_globe.m_radius;
   ps.clock = float(m_clock);
@@ -173,13 +173,16 @@ void Vis::DrawWorld(const World* world, int32_t globeModel) {
 
   VisWorldStateBegin();
   ProgramSelect(VIS_PR_STATIC_MODEL);
-  VisSurfaceHazeSet(*this, world, ps, m_instanceView.pixelsPerUnit > 0.0f);
-  DrawGlobeModel(world, globeModel, 0);
-  VisSurfaceHazeSet(*this, world, ps, false);
+  DrawGlobeModel(world, globeModel, 0, VIS_CELLS_OUTLINED);
+  if (m_instanceView.pixelsPerUnit > 0.0f) {  // some cells may lose their outlines
+    VisWorldHazeSet(*this, VIS_HAZE_SURFACE);
+    DrawGlobeModel(world, globeModel, 0, VIS_CELLS_BARE);
+    VisWorldHazeSet(*this, VIS_HAZE_NONE);
+  }
   VisWorldPassDone(*this, world, "surface");
   ProgramSelect(VIS_PR_STATIC_LINE);
   glEnable(GL_BLEND);
-  DrawGlobeModel(world, globeModel, 1);
+  DrawGlobeModel(world, globeModel, 1, VIS_CELLS_OUTLINED);
   glDisable(GL_BLEND);
   VisQueueHandOver();
   VisWorldPassDone(*this, world, "surface lines");

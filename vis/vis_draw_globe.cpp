@@ -217,25 +217,27 @@ bool VisCellOutlinesShow(const VisInstanceView& view, Vec3 centre, float radius,
 }
 
 // The runs of a surface's primitives (firsts and counts in corners, the index buffer's
-// entries) in the cells that can show: in the view and not behind the globe, and for the
-// outlines (pass 1), where they come out far enough apart (VisCellOutlinesShow). Adjacent
-// cells make one run.
+// entries) in the cells that can show, in the view and not behind the globe, and of those
+// the ones `cells` asks for (VisCellOutlinesShow). Adjacent cells make one run.
 static int32_t VisSurfaceRuns(const Vis& vis, const VisGlobeDraw& d, const World& world,
-                              int32_t pass, GLint* firsts, GLsizei* counts) {
+                              int32_t pass, VisCells cells, GLint* firsts, GLsizei* counts) {
   Vec3 eye = world.m_trf.Inverse().TransformPoint(vis.m_camera.m_transform.GetTranslation());
   int32_t g = world.m_index;
   float occluder = vis.m_globeInnerRadius[g] * 0.98f;
   const int32_t* first = pass == 0 ? d.triFirst : d.lineFirst;
   int32_t base = pass == 0 ? 0 : 3 * d.triangles, each = pass == 0 ? 3 : 2;
   VisInstanceView view = vis.m_instanceView;
-  if (!view.on || pass == 0) view.pixelsPerUnit = 0.0f;  // everything that shows is drawn
+  if (!view.on) view.pixelsPerUnit = 0.0f;  // every cell keeps its outlines
   int32_t runs = 0;
   for (int32_t c = 0; c < VIS_CUBE_CELLS; c++) {
     int32_t from = base + each * first[c], count = each * (first[c + 1] - first[c]);
     if (count <= 0) continue;
     if (!VisSphereInView(vis.m_mvp, d.cellCentre[c], d.cellRadius[c]) ||
-        VisSphereOccluded(eye, occluder, d.cellCentre[c], d.cellRadius[c]) ||
-        !VisCellOutlinesShow(view, d.cellCentre[c], d.cellRadius[c], world.m_globe.m_hexw))
+        VisSphereOccluded(eye, occluder, d.cellCentre[c], d.cellRadius[c]))
+      continue;
+    if (cells != VIS_CELLS_ALL &&
+        VisCellOutlinesShow(view, d.cellCentre[c], d.cellRadius[c], world.m_globe.m_hexw) !=
+            (cells == VIS_CELLS_OUTLINED))
       continue;
     if (runs > 0 && firsts[runs - 1] + counts[runs - 1] == from) {
       counts[runs - 1] += count;
@@ -247,7 +249,7 @@ static int32_t VisSurfaceRuns(const Vis& vis, const VisGlobeDraw& d, const World
   return runs;
 }
 
-void Vis::DrawGlobeModel(const World* world, int32_t model, int32_t pass) {
+void Vis::DrawGlobeModel(const World* world, int32_t model, int32_t pass, VisCells cells) {
   const ModelEntry* e = VisModelEntry(m_modelDB, model);
   if (!e) return;
   CBMeshPerInstVS inst = {};
@@ -260,7 +262,7 @@ void Vis::DrawGlobeModel(const World* world, int32_t model, int32_t pass) {
   if ((g == 0 || g == 1) && m_globeDraw[g].model == model) {
     GLint firsts[VIS_CUBE_CELLS];
     GLsizei counts[VIS_CUBE_CELLS];
-    int32_t runs = VisSurfaceRuns(*this, m_globeDraw[g], *world, pass, firsts, counts);
+    int32_t runs = VisSurfaceRuns(*this, m_globeDraw[g], *world, pass, cells, firsts, counts);
     if (runs <= 0) return;
     const void* offsets[VIS_CUBE_CELLS];  // bytes into the index buffer
     for (int32_t r = 0; r < runs; r++)
@@ -270,7 +272,8 @@ void Vis::DrawGlobeModel(const World* world, int32_t model, int32_t pass) {
     DrawCallCount(1);
     return;
   }
-  if (!e->layout || !e->vertexBuffer) return;  // a surface whose own drawing was not made
+  // A surface whose own drawing was not made has no cells: it keeps its outlines.
+  if (!e->layout || !e->vertexBuffer || cells == VIS_CELLS_BARE) return;
   VLayoutBind(e->layout);
   if (pass == 0 && e->triangleCount > 0) {
     glDrawArrays(mode, 0, 3 * e->triangleCount);

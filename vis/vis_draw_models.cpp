@@ -41,6 +41,19 @@ void VisInstancesUnmap(Vis& vis, int32_t model, int32_t written, int32_t outline
   vis.m_outlineCounts[model] = outlined < 0 || outlined > written ? written : outlined;
 }
 
+// Instances [from, from + n) of the model's instance area, `count` corners from `first`.
+static void VisInstancedDrawRange(Vis& vis, const ModelEntry& e, GLenum mode, int32_t first,
+                                  int32_t count, int32_t from, int32_t n) {
+  if (e.cornerBuffer) {
+    glDrawElementsInstancedBaseInstance(
+        mode, count, GL_UNSIGNED_INT,
+        reinterpret_cast<const void*>(uintptr_t(first) * sizeof(uint32_t)), n, GLuint(from));
+  } else {
+    glDrawArraysInstancedBaseInstance(mode, first, count, n, GLuint(from));
+  }
+  vis.DrawCallCount(1);
+}
+
 void VisInstancedDraw(Vis& vis, int32_t model, int32_t pass) {
   const ModelEntry* e = VisInstancedModel(vis, model);
   if (!e || (pass != 0 && pass != 1)) return;
@@ -53,13 +66,16 @@ void VisInstancedDraw(Vis& vis, int32_t model, int32_t pass) {
   int32_t first = pass == 0 ? 0 : 3 * e->triangleCount;
   int32_t count = pass == 0 ? 3 * e->triangleCount : 2 * e->lineCount;
   if (count <= 0) return;
-  if (e->cornerBuffer) {
-    glDrawElementsInstanced(mode, count, GL_UNSIGNED_INT,
-                            reinterpret_cast<const void*>(uintptr_t(first) * sizeof(uint32_t)), n);
-  } else {
-    glDrawArraysInstanced(mode, first, count, n);
+  // Pass 0 draws the instances that get outlines as they are, and those too small for them
+  // in their outlines' colour (while the instance view is on: the world's fragment block is
+  // set then).
+  int32_t outlined = pass == 0 && VisInstanceViewOn(vis) ? vis.m_outlineCounts[model] : n;
+  if (outlined > 0) VisInstancedDrawRange(vis, *e, mode, first, count, 0, outlined);
+  if (outlined < n) {
+    VisWorldHazeSet(vis, VIS_HAZE_MODELS);
+    VisInstancedDrawRange(vis, *e, mode, first, count, outlined, n - outlined);
+    VisWorldHazeSet(vis, VIS_HAZE_NONE);
   }
-  vis.DrawCallCount(1);
 }
 
 void VisInstancedDrawOne(Vis& vis, int32_t model, const void* record, int32_t recordBytes,

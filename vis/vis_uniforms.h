@@ -21,19 +21,19 @@ struct CBMeshPerFramePS {
   Vec3 lightDir;  // towards the light, unit length
   float radius;   // the world's globe radius
   float clock;    // game seconds
-  // While a surface is drawn whose far tiles lose their outlines: c_outlineMinPixels over
-  // the tile spacing's pixels at distance 1 (in the world's space). A face whose cosine towards the camera (by the
-  // globe's upright) is below this times its distance has tiles closer than that on the
-  // screen and takes the outlines' colour, as the lines would cover it; 0 leaves every face
-  // its own.
-  float hazeFacing;
-  float hazeGrey;  // the outlines' colour as their vertices carry it, 0..1
-  float pad2;
+  // 1 while faces too small for their outlines are drawn (far surface cells, far models):
+  // they take the outlines' colour and light, as the lines would all but cover them, that
+  // colour being the face's own times hazeScale plus hazeGrey (0..1, as the vertices carry
+  // them). 0 leaves every face its own.
+  float haze;
+  float hazeGrey;
+  float hazeScale;
 };
 static_assert(sizeof(CBMeshPerFramePS) == 32);
 static_assert(offsetof(CBMeshPerFramePS, radius) == 12 && offsetof(CBMeshPerFramePS, clock) == 16);
-static_assert(offsetof(CBMeshPerFramePS, hazeFacing) == 20 &&
-              offsetof(CBMeshPerFramePS, hazeGrey) == 24);
+static_assert(offsetof(CBMeshPerFramePS, haze) == 20 &&
+              offsetof(CBMeshPerFramePS, hazeGrey) == 24 &&
+              offsetof(CBMeshPerFramePS, hazeScale) == 28);
 
 // "CBMeshPerFrameVS": projection x view x world transform, the camera in the world's own
 // space, and the radius of the sphere about the world's centre that its surface encloses

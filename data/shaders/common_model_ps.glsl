@@ -3,14 +3,6 @@
 // side keeps its shapes, and a faint rim towards the world's edge.
 #include "mesh_ps_head.glsl"
 
-#ifndef OUTLINE
-layout(std140) uniform CBMeshPerFrameVS {
-  mat4 mvp;
-  vec3 camPos;  // in the world's space
-  float occluderRadius;
-};
-#endif
-
 void main() {
   vec3 n = MeshNormal();
   float d = dot(n, normalize(lightDir));
@@ -22,16 +14,11 @@ void main() {
   float glint = water * pow(max(d, 0.0), 8.0) * (0.05 + 0.02 * sin(clock * 1.3 + fPos.x * 40.0));
   outColour = vec4(lit + glint, fColour.a);
 #ifndef OUTLINE
-  // Where the tiles come out under a couple of pixels apart (by the globe's upright, as the
-  // drawing chooses which outlines to leave out) the dark lines would all but cover them: the
-  // face takes the lines' colour and light instead.
-  if (hazeFacing > 0.0) {
-    vec3 radial = normalize(fPos + vec3(0.0, 0.0, 1e-6));
-    vec3 toEye = camPos - fPos;
-    if (dot(radial, toEye) < hazeFacing * dot(toEye, toEye)) {
-      float lineLight = clamp(dot(radial, normalize(lightDir)) * 0.8 + 0.2, 0.0, 1.0);
-      outColour = vec4(vec3(hazeGrey) * (0.3 + 0.6 * lineLight), fColour.a);
-    }
+  // Faces too small on the screen for their outlines (far tiles, far models): the dark lines
+  // would all but cover them, so they take the lines' colour and light instead.
+  if (haze > 0.0) {
+    float lineLight = clamp(dot(normalize(fPos + vec3(0.0, 0.0, 1e-6)), normalize(lightDir)) * 0.8 + 0.2, 0.0, 1.0);
+    outColour = vec4((fColour.rgb * hazeScale + vec3(hazeGrey)) * (0.3 + 0.6 * lineLight), fColour.a);
   }
 #endif
 }

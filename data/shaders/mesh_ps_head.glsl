@@ -4,9 +4,9 @@ layout(std140) uniform CBMeshPerFramePS {
   vec3 lightDir;
   float radius;
   float clock;
-  float hazeFacing;  // over 0 while a surface is drawn whose far tiles lose their outlines
-  float hazeGrey;    // the outlines' colour then
-  float framePad2;
+  float haze;       // 1 while faces take their outlines' colour:
+  float hazeGrey;   // their own colour times hazeScale plus this grey
+  float hazeScale;
 };
 
 in vec3 fPos;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -169,7 +170,8 @@ TEST_F(Menu, AFrameThatChoosesReturnsWithoutDrawing) {
 
 // The menu draws while something happens and for a while after, then rests: later frames
 // present nothing until an event, a page, the shell's state or the window changes what it
-// shows. A highlighted row pulses, so while one is shown the menu never rests.
+// shows. A highlighted row pulses, so while one is shown the menu never rests: it draws every
+// second frame, the pulse moving on by the time since the last one drawn.
 TEST_F(Menu, AQuietMenuPresentsNothingUntilSomethingChanges) {
   ASSERT_TRUE(InputInit());
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -259,17 +261,27 @@ TEST_F(Menu, AQuietMenuPresentsNothingUntilSomethingChanges) {
       EXPECT_TRUE(settle());
       continue;
     }
-    // Twenty seconds of frames, well past the live span: every one drawn, the row's height
-    // still changing at the end.
+    // Twenty seconds of frames, well past the live span: every second one drawn, the row's
+    // height still changing at the end, and the pulse as fast as the clock.
     float lowest = 1.0f, highest = 0.0f;
+    int drawn = 0, drawnLate = 0;
+    const int page = h.page == VIS_MENU_CUSTOMISE ? 1 : 0;
     for (int i = 0; i < 40; i++) {
-      ASSERT_TRUE(frame(0.5f)) << "frame " << i;
+      const float phase = vis->m_menu.phase[page];
+      const float sinceDrawn = vis->m_menu.unshownSeconds + 0.5f;
+      if (!frame(0.5f)) continue;
+      drawn++;
+      EXPECT_NEAR(vis->m_menu.phase[page], fmodf(phase + sinceDrawn, 2.0f * float(M_PI)), 1e-4f)
+          << "frame " << i;
       const MenuText* row = rec.Find(h.lit);
       ASSERT_NE(row, nullptr);
       if (i < 2 * c_menuLiveFrames) continue;
+      drawnLate++;
       lowest = std::min(lowest, row->size[1]);
       highest = std::max(highest, row->size[1]);
     }
+    EXPECT_EQ(drawnLate, (40 - 2 * c_menuLiveFrames) / 2);
+    EXPECT_GE(drawn, drawnLate + c_menuLiveFrames);
     EXPECT_LT(lowest, highest);
   }
   InputExit();

@@ -419,6 +419,7 @@ TEST(VisSphereInView, KeepsWhatReachesIntoTheViewAndDropsTheRest) {
 // A world behind the camera costs nothing: its passes are skipped, and the view is sky.
 TEST_F(VisDraw, AWorldOutsideTheViewIsNotDrawn) {
   Start(nullptr);
+  vis->m_detailFull = true;  // the rim's cells keep their outlines: one draw of the faces
   Draw();
   uint32_t facing = vis->m_drawCalls;
   vis->m_camera.m_transform = Matrix44::MakeTranslation(Vec3{0, 0, 5}) *

@@ -86,8 +86,8 @@ TEST(VisDrawModels, CountsAreClampedRecordedPerWorldAndEmptyModelsDrawNothing) {
 }
 
 // Seen from afar, instances whose outlines would be lines shorter than a pixel are drawn
-// without them: pass 0 writes the outlined ones first, each group in its order, and pass 1
-// draws the lines of those alone.
+// without them, their faces in the outlines' shade: pass 0 writes the outlined ones first,
+// each group in its order, and pass 1 draws the lines of those alone.
 TEST(VisDrawModels, FarInstancesComeLastAndLoseTheirOutlines) {
   GLContext gl;
   ASSERT_TRUE(GLContextCreate(&gl, 320, 200));
@@ -132,7 +132,8 @@ TEST(VisDrawModels, FarInstancesComeLastAndLoseTheirOutlines) {
     }
     vis.ProgramSelect(VIS_PR_INST_LINE);
     vis.DrawRocks(world.get(), 0, rock, 1);
-    EXPECT_EQ(vis.m_drawCalls, 2u);
+    // The outlined rocks' faces, the specks' faces in their outlines' shade, the outlines.
+    EXPECT_EQ(vis.m_drawCalls, 3u);
 
     // Only specks: the faces are drawn, no outline pass.
     for (int i = 0; i < c_rocks; i++) rocks.m_trfs[0][i].SetXAxis(Vec3{1e-5f, 0.0f, 0.0f});

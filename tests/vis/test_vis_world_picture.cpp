@@ -139,37 +139,47 @@ struct WorldPictureGame {
   const World& Planet() const { return *ss->m_wlds[WORLD_PLANET]; }
 };
 
-TEST(VisWorldPicture, TrackTrainsDepotsAndTheMoonOfANewGame) {
-  GLContext gl;
-  ASSERT_TRUE(GLContextCreate(&gl, c_pictureWidth, c_pictureHeight));
-  {
-    WorldPictureGame game;
+// The game in a window of the picture's size; the Vis goes before its GL context.
+class VisWorldPicture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(GLContextCreate(&gl, c_pictureWidth, c_pictureHeight));
+    contextMade = true;
     game.Build();
-    if (HasFatalFailure()) return;
-    Vis& vis = *game.vis;
-    SolarSystem* ss = game.ss.get();
-
-    WorldPictureCameraNear(vis, game.Planet());
-    Picture near;
-    Shoot(vis, *ss, &near, game.outDir / "vis-world-near.png");
-    EXPECT_GT(vis.m_drawCalls, 20u);
-    // The ground fills the lower half; track, buildings and trees give it many colours.
-    EXPECT_LT(near.Count(0, c_pictureHeight / 2, c_pictureWidth, c_pictureHeight, Sky), c_pictureWidth * c_pictureHeight / 20);
-
-    WorldPictureCameraFar(vis, game.Planet());
-    Picture far;
-    Shoot(vis, *ss, &far, game.outDir / "vis-world-far.png");
-    EXPECT_FALSE(Sky(far.At(c_pictureWidth / 2, c_pictureHeight / 2)));
-    Matrix44 vp = vis.m_proj * vis.m_view;
-    Vec3 moon = vp.TransformPoint(ss->m_wlds[WORLD_MOON]->m_trf.GetTranslation());
-    int mx = int((moon.x * 0.5f + 0.5f) * c_pictureWidth), my = int((0.5f - moon.y * 0.5f) * c_pictureHeight);
-    if (mx >= 0 && mx < c_pictureWidth && my >= 0 && my < c_pictureHeight) EXPECT_FALSE(Sky(far.At(mx, my)));
-    else ADD_FAILURE() << "the moon is out of the picture at " << mx << ", " << my;
-    EXPECT_GT(far.Count(0, 0, c_pictureWidth, c_pictureHeight / 8,
-                        [](const uint8_t* p) { return p[0] > 60 && p[1] > 60 && p[2] > 60; }),
-              20);  // stars
   }
-  GLContextDestroy(&gl);
+  void TearDown() override {
+    game.vis.reset();
+    game.ss.reset();
+    if (contextMade) GLContextDestroy(&gl);
+  }
+  GLContext gl;
+  bool contextMade = false;
+  WorldPictureGame game;
+};
+
+TEST_F(VisWorldPicture, TrackTrainsDepotsAndTheMoonOfANewGame) {
+  Vis& vis = *game.vis;
+  SolarSystem* ss = game.ss.get();
+
+  WorldPictureCameraNear(vis, game.Planet());
+  Picture near;
+  Shoot(vis, *ss, &near, game.outDir / "vis-world-near.png");
+  EXPECT_GT(vis.m_drawCalls, 20u);
+  // The ground fills the lower half; track, buildings and trees give it many colours.
+  EXPECT_LT(near.Count(0, c_pictureHeight / 2, c_pictureWidth, c_pictureHeight, Sky), c_pictureWidth * c_pictureHeight / 20);
+
+  WorldPictureCameraFar(vis, game.Planet());
+  Picture far;
+  Shoot(vis, *ss, &far, game.outDir / "vis-world-far.png");
+  EXPECT_FALSE(Sky(far.At(c_pictureWidth / 2, c_pictureHeight / 2)));
+  Matrix44 vp = vis.m_proj * vis.m_view;
+  Vec3 moon = vp.TransformPoint(ss->m_wlds[WORLD_MOON]->m_trf.GetTranslation());
+  int mx = int((moon.x * 0.5f + 0.5f) * c_pictureWidth), my = int((0.5f - moon.y * 0.5f) * c_pictureHeight);
+  if (mx >= 0 && mx < c_pictureWidth && my >= 0 && my < c_pictureHeight) EXPECT_FALSE(Sky(far.At(mx, my)));
+  else ADD_FAILURE() << "the moon is out of the picture at " << mx << ", " << my;
+  EXPECT_GT(far.Count(0, 0, c_pictureWidth, c_pictureHeight / 8,
+                      [](const uint8_t* p) { return p[0] > 60 && p[1] > 60 && p[2] > 60; }),
+            20);  // stars
 }
 
 // Pixels whose colour differs between two pictures by more than `tolerance` in a channel.
@@ -199,42 +209,34 @@ void WorldPictureDiscMean(const Picture& a, const Picture& b, double mean[3]) {
 // spans pixels, nothing changes; far, the moon's tiles of a pixel lose their outlines and the
 // frame draws less, yet the picture keeps its globes and their colours. Both pairs are kept
 // in test-output/ ("-full" the picture with every line) for a person to compare.
-TEST(VisWorldPicture, TheFarViewLeavesOutOnlyWhatFallsBelowAPixel) {
-  GLContext gl;
-  ASSERT_TRUE(GLContextCreate(&gl, c_pictureWidth, c_pictureHeight));
-  {
-    WorldPictureGame game;
-    game.Build();
-    if (HasFatalFailure()) return;
-    Vis& vis = *game.vis;
-    SolarSystem& ss = *game.ss;
-    Picture full, lod;
+TEST_F(VisWorldPicture, TheFarViewLeavesOutOnlyWhatFallsBelowAPixel) {
+  Vis& vis = *game.vis;
+  SolarSystem& ss = *game.ss;
+  Picture full, lod;
 
-    WorldPictureCameraNear(vis, game.Planet());
-    vis.m_detailFull = true;
-    Shoot(vis, ss, &full, game.outDir / "vis-lod-near-full.png");
-    vis.m_detailFull = false;
-    Shoot(vis, ss, &lod, game.outDir / "vis-lod-near.png");
-    EXPECT_EQ(WorldPictureDiffering(full, lod, 0), 0);
+  WorldPictureCameraNear(vis, game.Planet());
+  vis.m_detailFull = true;
+  Shoot(vis, ss, &full, game.outDir / "vis-lod-near-full.png");
+  vis.m_detailFull = false;
+  Shoot(vis, ss, &lod, game.outDir / "vis-lod-near.png");
+  EXPECT_EQ(WorldPictureDiffering(full, lod, 0), 0);
 
-    WorldPictureCameraFar(vis, game.Planet());
-    vis.m_detailFull = true;
-    Shoot(vis, ss, &full, game.outDir / "vis-lod-far-full.png");
-    uint32_t fullCalls = vis.m_drawCalls;
-    vis.m_detailFull = false;
-    Shoot(vis, ss, &lod, game.outDir / "vis-lod-far.png");
-    EXPECT_LT(vis.m_drawCalls, fullCalls);  // the moon's outlines at least
-    // The globes' discs stay where they were, in the same colours to within a shade, with a
-    // few pixels here and there changed: lines of the rim and of far forests.
-    const int discs = c_pictureWidth * c_pictureHeight -
-                      full.Count(0, 0, c_pictureWidth, c_pictureHeight, Sky);
-    EXPECT_LT(WorldPictureDiffering(full, lod, 24), discs / 20);
-    double fullMean[3], lodMean[3];
-    WorldPictureDiscMean(full, full, fullMean);
-    WorldPictureDiscMean(full, lod, lodMean);
-    for (int k = 0; k < 3; k++) EXPECT_NEAR(lodMean[k], fullMean[k], 4.0) << "channel " << k;
-  }
-  GLContextDestroy(&gl);
+  WorldPictureCameraFar(vis, game.Planet());
+  vis.m_detailFull = true;
+  Shoot(vis, ss, &full, game.outDir / "vis-lod-far-full.png");
+  uint32_t fullCalls = vis.m_drawCalls;
+  vis.m_detailFull = false;
+  Shoot(vis, ss, &lod, game.outDir / "vis-lod-far.png");
+  EXPECT_LT(vis.m_drawCalls, fullCalls);  // the moon's outlines at least
+  // The globes' discs stay where they were, in the same colours to within a shade, with a
+  // few pixels here and there changed: lines of the rim and of far forests.
+  const int discs = c_pictureWidth * c_pictureHeight -
+                    full.Count(0, 0, c_pictureWidth, c_pictureHeight, Sky);
+  EXPECT_LT(WorldPictureDiffering(full, lod, 24), discs / 20);
+  double fullMean[3], lodMean[3];
+  WorldPictureDiscMean(full, full, fullMean);
+  WorldPictureDiscMean(full, lod, lodMean);
+  for (int k = 0; k < 3; k++) EXPECT_NEAR(lodMean[k], fullMean[k], 4.0) << "channel " << k;
 }
 
 }  // namespace
