@@ -120,8 +120,9 @@ static void VisDrawTrack(Vis& vis, const World* world, uint32_t trackMask, int32
 // A software renderer (llvmpipe) keeps a frame's draws queued and rasterises them only once
 // the queue is handed over, at the latest when the depth under the mouse is read back; until
 // then its raster threads wait while this thread builds the later passes. Handed the surfaces
-// and their outlines as soon as they are queued, it rasterises them meanwhile: about a quarter
-// off the start camera's frame on six cores. Handing over the faces alone gains nothing
+// with their outlines, and then the props' faces, as soon as they are queued, it rasterises
+// them meanwhile: about a quarter off the start camera's frame on six cores, of which the
+// props' hand-over is 3 to 4 per cent. Handing over the surface's faces alone gains nothing
 // there. A driver with a GPU may treat it as the hint it is.
 static void VisQueueHandOver() { glFlush(); }
 
@@ -189,6 +190,7 @@ void Vis::DrawWorld(const World* world, int32_t globeModel) {
 
   ProgramSelect(VIS_PR_INST_MODEL);
   VisDrawProps(*this, world, 0);
+  VisQueueHandOver();
   VisWorldPassDone(*this, world, "models");
 
   ProgramSelect(VIS_PR_INST_EMISSIVE);
