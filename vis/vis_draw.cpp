@@ -117,15 +117,6 @@ static void VisDrawTrack(Vis& vis, const World* world, uint32_t trackMask, int32
   vis.DrawTrains(world, vis.m_trainModels[0], pass);
 }
 
-// A software renderer (llvmpipe) keeps a frame's draws queued and rasterises them only once
-// the queue is handed over, at the latest when the depth under the mouse is read back; until
-// then its raster threads wait while this thread builds the later passes. Handed the surfaces
-// with their outlines, and then the props' faces, as soon as they are queued, it rasterises
-// them meanwhile: about a quarter off the start camera's frame on six cores, of which the
-// props' hand-over is 3 to 4 per cent. Handing over the surface's faces alone gains nothing
-// there. A driver with a GPU may treat it as the hint it is.
-static void VisQueueHandOver() { glFlush(); }
-
 void VisWorldStateBegin() {
   glEnable(GL_CULL_FACE);
   glEnable(GL_DEPTH_TEST);
@@ -185,12 +176,10 @@ void Vis::DrawWorld(const World* world, int32_t globeModel) {
   glEnable(GL_BLEND);
   DrawGlobeModel(world, globeModel, 1, VIS_CELLS_OUTLINED);
   glDisable(GL_BLEND);
-  VisQueueHandOver();
   VisWorldPassDone(*this, world, "surface lines");
 
   ProgramSelect(VIS_PR_INST_MODEL);
   VisDrawProps(*this, world, 0);
-  VisQueueHandOver();
   VisWorldPassDone(*this, world, "models");
 
   ProgramSelect(VIS_PR_INST_EMISSIVE);
