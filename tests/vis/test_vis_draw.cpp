@@ -91,6 +91,14 @@ bool PlanetFilesWrite(World& world, const char* name, int planet = 4) {
 
 GLPixel Pixel(int x, int y) { return GLPixelRead(x, y); }
 
+// The whole drawn frame, bottom row first, three bytes a pixel.
+std::vector<unsigned char> VisDrawFrameRead() {
+  std::vector<unsigned char> rgb(size_t(c_drawWidth) * c_drawHeight * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, c_drawWidth, c_drawHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  return rgb;
+}
+
 // The sky's (0.05, 0.05, 0.12): stored as is without sRGB, and with it cleared as the linear
 // value that the framebuffer encodes back to the same bytes.
 bool IsClear(GLPixel p) { return abs(p.r - 13) <= 1 && abs(p.g - 13) <= 1 && abs(p.b - 31) <= 1; }
@@ -305,12 +313,6 @@ TEST(VisCubeCells, EveryDirectionLiesWithinTheConeOfItsCell) {
 // the whole star field drawn with the same camera, seen along the axes and between them.
 TEST_F(VisDraw, TheSkyDrawnByCellsEqualsTheWholeStarField) {
   Start(nullptr);
-  auto read = [] {
-    std::vector<unsigned char> rgb(size_t(c_drawWidth) * c_drawHeight * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, c_drawWidth, c_drawHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    return rgb;
-  };
   const Vec3 axes[] = {{0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {0.3f, 1, 0.7f}};
   for (int k = 0; k < 4; k++) {
     SCOPED_TRACE(k);
@@ -321,10 +323,10 @@ TEST_F(VisDraw, TheSkyDrawnByCellsEqualsTheWholeStarField) {
     vis->ProgramSelect(VIS_PR_STARS);
     GraphicsClear(0, 0, 0, 1, 1, 0, false);
     vis->DrawStars();
-    std::vector<unsigned char> cells = read();
+    std::vector<unsigned char> cells = VisDrawFrameRead();
     GraphicsClear(0, 0, 0, 1, 1, 0, false);
     glDrawArrays(GL_POINTS, 0, VIS_STAR_COUNT);  // the same program, uniforms and layout
-    std::vector<unsigned char> whole = read();
+    std::vector<unsigned char> whole = VisDrawFrameRead();
     int lit = 0, worst = 0;
     for (size_t i = 0; i < whole.size(); i++) {
       lit += whole[i] > 40;
@@ -480,12 +482,6 @@ TEST(VisCellOutlines, ShowWhereTheTilesComeOutTwoPixelsApartOrMore) {
 
 TEST_F(VisDraw, TheSurfaceDrawnByCellsLooksAsTheWholeSurface) {
   Start(nullptr);
-  auto read = [] {
-    std::vector<unsigned char> rgb(size_t(c_drawWidth) * c_drawHeight * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, c_drawWidth, c_drawHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    return rgb;
-  };
   // The same surface loaded as an ordinary model, drawn whole through a buffer of its own.
   const std::string folder = FileGetUserFolder();
   // The folder is the test program's own: another test may have left a custom.geo there.
@@ -505,10 +501,10 @@ TEST_F(VisDraw, TheSurfaceDrawnByCellsLooksAsTheWholeSurface) {
     cam.m_orientation = Matrix44::MakeRotation(Normalize(Vec3{0.3f, 1, 0.2f}), view.turn);
     cam.Update(0, 1.0f / 240.0f, ss->m_wlds[WORLD_PLANET]->m_globe.m_radius);
     Draw();
-    std::vector<unsigned char> cells = read();
+    std::vector<unsigned char> cells = VisDrawFrameRead();
     vis->m_globeModels[0] = whole;
     Draw();
-    std::vector<unsigned char> all = read();
+    std::vector<unsigned char> all = VisDrawFrameRead();
     vis->m_globeModels[0] = surface;
     int differ = 0;
     for (size_t i = 0; i < all.size(); i += 3)
@@ -522,12 +518,6 @@ TEST_F(VisDraw, TheSurfaceDrawnByCellsLooksAsTheWholeSurface) {
 // of the one drawn with the whole star field, from near, from the start camera and from far.
 TEST_F(VisDraw, StarsBehindTheGlobeAreLeftOutWithoutChangingAPixel) {
   Start(nullptr);
-  auto read = [] {
-    std::vector<unsigned char> rgb(size_t(c_drawWidth) * c_drawHeight * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, c_drawWidth, c_drawHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    return rgb;
-  };
   const GraphicsId stars = vis->m_programs[VIS_PR_STARS];
   const int32_t hidden = vis->m_starsHidden;
   ASSERT_GE(hidden, 0);
@@ -539,7 +529,7 @@ TEST_F(VisDraw, StarsBehindTheGlobeAreLeftOutWithoutChangingAPixel) {
     cam.Update(0, 1.0f / 240.0f, ss->m_wlds[WORLD_PLANET]->m_globe.m_radius);
     vis->m_starsHidden = hidden;
     Draw();
-    std::vector<unsigned char> left = read();
+    std::vector<unsigned char> left = VisDrawFrameRead();
     float planetCone[4] = {};  // the second cone: the moon comes first
     glGetUniformfv(GLuint(stars), ProgramUniformLocation(stars, "c_hidden[1]"), planetCone);
     EXPECT_GT(planetCone[3], 0.0f);  // the cone about the planet hides stars
@@ -550,7 +540,7 @@ TEST_F(VisDraw, StarsBehindTheGlobeAreLeftOutWithoutChangingAPixel) {
     glUniform4fv(hidden, 2, none);
     vis->m_starsHidden = -1;
     Draw();
-    std::vector<unsigned char> whole = read();
+    std::vector<unsigned char> whole = VisDrawFrameRead();
     vis->m_starsHidden = hidden;
     size_t differ = 0;
     for (size_t i = 0; i < whole.size(); i++) differ += whole[i] != left[i];
