@@ -24,26 +24,6 @@ static size_t MemoryResidentPages(const char* block, size_t bytes, size_t* pages
   return count;
 }
 
-// The large block taken after the warming lies on pages that are already mapped, so its first
-// writes fault nothing. Without the warming it would extend the heap onto fresh pages.
-// Sanitizer builds bring their own allocator, which neither keeps large blocks in the heap nor
-// hands a freed block out again at once.
-TEST(MemoryWarm, NextLargeBlockLandsOnMappedPages) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizer's allocator stands in for the C library's";
-#endif
-  MemoryKeepLargeBlocks();
-  MemoryWarmStart(size_t(48) << 20);
-  MemoryWarmEnd();
-  const size_t bytes = size_t(32) << 20;
-  char* block = static_cast<char*>(malloc(bytes));
-  ASSERT_NE(block, nullptr);
-  size_t pages = 0;
-  const size_t resident = MemoryResidentPages(block, bytes, &pages);
-  EXPECT_EQ(resident, pages) << "of the block's " << pages << " pages";
-  free(block);
-}
-
 // Whether the system hands out huge pages to a mapping that asks for them.
 static bool MemoryHugePagesOnRequest() {
   std::ifstream in("/sys/kernel/mm/transparent_hugepage/enabled");
@@ -71,19 +51,26 @@ static long MemoryHugeKilobytesAt(const void* at) {
   return -1;
 }
 
-// The warmed heap asks for huge pages, so the window's buffers are mapped in a few faults of
-// 2 MB each: the block taken next lies (at least in part) on huge pages.
-TEST(MemoryWarm, WarmedHeapLiesOnHugePagesWhereTheSystemOffersThem) {
+// The large block taken after the warming lies on pages that are already mapped, so its first
+// writes fault nothing; where the system gives out huge pages on request, they are huge pages,
+// so the warming took a few faults of 2 MB each. Without the warming the block would extend
+// the heap onto fresh pages. Sanitizer builds bring their own allocator, which neither keeps
+// large blocks in the heap nor hands a freed block out again at once.
+TEST(MemoryWarm, NextLargeBlockLandsOnMappedPages) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's allocator stands in for the C library's";
 #endif
-  if (!MemoryHugePagesOnRequest()) GTEST_SKIP() << "this system gives out no huge pages";
   MemoryKeepLargeBlocks();
   MemoryWarmStart(size_t(48) << 20);
   MemoryWarmEnd();
   const size_t bytes = size_t(32) << 20;
   char* block = static_cast<char*>(malloc(bytes));
   ASSERT_NE(block, nullptr);
-  EXPECT_GE(MemoryHugeKilobytesAt(block + bytes / 2), 2048) << "no huge page in its mapping";
+  size_t pages = 0;
+  const size_t resident = MemoryResidentPages(block, bytes, &pages);
+  EXPECT_EQ(resident, pages) << "of the block's " << pages << " pages";
+  if (MemoryHugePagesOnRequest()) {
+    EXPECT_GE(MemoryHugeKilobytesAt(block + bytes / 2), 2048) << "no huge page in its mapping";
+  }
   free(block);
 }
