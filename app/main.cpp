@@ -58,6 +58,7 @@ int main() {
   LOGI("Quellmoor (V%d). %s build, %s %s", c_version, "release", __DATE__, __TIME__);
   MainInitSteam();  // user data folder, log file, store; exits with 101 without a folder
   SDL_Init(0);
+  WindowDriverLoadStart();  // while the timer, the noise tables and SDL's video start
   TimerInit();
   NoiseInit();
 

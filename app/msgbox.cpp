@@ -20,8 +20,10 @@ void MessageBoxShow(const char* title, const char* text) {
     SDL_SetWindowGrab(parent, SDL_FALSE);
   }
   if (!messageBoxCall) return;
-  // SDL's box on X11 runs in a forked child: no thread of ours may hold the allocator's lock.
+  // SDL's box on X11 runs in a forked child: no thread of ours may hold the allocator's lock
+  // (or the dynamic loader's).
   MemoryWarmEnd();
+  WindowDriverLoadEnd();
   // A desktop without a way to show the box (no X core fonts, no display) leaves the player
   // only the log to learn from.
   if (messageBoxCall(SDL_MESSAGEBOX_ERROR, title, text, parent) < 0)

@@ -1,8 +1,10 @@
 #include "engine/window.h"
 
+#include "engine/concurrent.h"
 #include "engine/fixedstring.h"
 #include "engine/log.h"
 
+#include <GL/glx.h>
 #include <SDL.h>
 #include <SDL_syswm.h>  // the X display, to ask it whether a window manager runs
 
@@ -26,6 +28,37 @@ static SDL_Rect windowRestore;
 // The desktop full-screen bit alone: SDL_WINDOW_FULLSCREEN_DESKTOP also holds the exclusive
 // full-screen bit, so it cannot be tested as a whole against masked flags.
 static constexpr uint32_t c_windowDesktopBit = SDL_WINDOW_FULLSCREEN_DESKTOP & ~SDL_WINDOW_FULLSCREEN;
+
+// The GL driver's early loading: its thread and the X connection it loaded the driver through.
+static Thread* windowDriverThread;
+static Display* windowDriverDisplay;
+
+// Asking the server's GLX extensions on a connection makes the vendor library open its
+// driver and set up its screen for that connection.
+static int WindowDriverLoadRun(void*) {
+  windowDriverDisplay = XOpenDisplay(nullptr);
+  if (windowDriverDisplay)
+    glXQueryExtensionsString(windowDriverDisplay, DefaultScreen(windowDriverDisplay));
+  return 0;
+}
+
+void WindowDriverLoadStart() {
+  if (windowDriverThread) return;
+  XInitThreads();  // before a second thread makes any Xlib call; later calls change nothing
+  windowDriverThread = new Thread(WindowDriverLoadRun, "driverload", nullptr);
+}
+
+bool WindowDriverLoading() { return windowDriverThread != nullptr; }
+
+// The vendor library lets the driver go with the connection's screen: when no window's context
+// holds it yet, it is unloaded again.
+void WindowDriverLoadEnd() {
+  if (!windowDriverThread) return;
+  delete windowDriverThread;
+  windowDriverThread = nullptr;
+  if (windowDriverDisplay) XCloseDisplay(windowDriverDisplay);
+  windowDriverDisplay = nullptr;
+}
 
 int WindowVideoDriverFind(const char* name) {
   for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
@@ -196,11 +229,13 @@ bool WindowCreate(int width, int height, int fullscreen) {
   };
   static const Framebuffer tries[] = {{true, 4}, {false, 4}, {true, 0}, {false, 0}};
   const int count = int(sizeof tries / sizeof tries[0]);
-  for (int i = 0; i < count; i++) {
-    if (WindowTryCreate(width, height, fullscreen, tries[i].sRGB, tries[i].samples, i == count - 1))
-      return true;
+  bool created = false;
+  for (int i = 0; i < count && !created; i++) {
+    created = WindowTryCreate(width, height, fullscreen, tries[i].sRGB, tries[i].samples,
+                              i == count - 1);
   }
-  return false;
+  WindowDriverLoadEnd();
+  return created;
 }
 
 bool WindowFramebufferSRGB() { return window && windowContext && windowSRGB; }
@@ -290,6 +325,7 @@ void WindowSwap() {
 uint64_t WindowSwapCount() { return windowSwapCount; }
 
 void WindowExit() {
+  WindowDriverLoadEnd();
   WindowDestroy();
   windowSwapSynced = false;
   if (windowScreenSaverWasOn) SDL_EnableScreenSaver();

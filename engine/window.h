@@ -5,6 +5,17 @@
 
 // Index of SDL's video driver of that name (for example "x11"), -1 when SDL has none such.
 int WindowVideoDriverFind(const char* name);
+// Loads the GL driver on a thread of its own, through a connection of its own to the X server
+// named by DISPLAY, while the caller goes on starting SDL and its video: loading Mesa's
+// software renderer (LLVM's relocations and set-up) is most of what opening the window costs.
+// The first WindowCreate (or WindowExit) waits for the thread and closes the connection, once
+// the window's context holds the driver. Without a server or GLX the thread does nothing.
+// Start it after SDL_Init: SDL's own library loading would wait for the thread's.
+void WindowDriverLoadStart();
+bool WindowDriverLoading();  // started and not yet ended
+// Waits for the thread and closes its connection now; before a fork, say, since the thread may
+// hold the allocator's or the dynamic loader's lock. Nothing when none was started.
+void WindowDriverLoadEnd();
 // Starts SDL video on driver videoDriver (clamped into SDL's list) for a window on display
 // (at least 0) with an OpenGL glMajor.glMinor core context. False when video does not start.
 bool WindowInit(int videoDriver, int display, int glMajor, int glMinor, const char* title);

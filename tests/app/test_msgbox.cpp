@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/memory.h"
+#include "engine/window.h"
 #include "tests/engine/log_capture.h"
 
 namespace {
@@ -29,21 +30,23 @@ TEST(MessageBox, LogsOneLineOnlyWhenTheBoxCannotBeShown) {
   }
 }
 
-// A box on X11 forks a child: the start-up's heap warming must have ended by then, or the child
-// can inherit the allocator's lock held by the warming thread and wait for ever.
-bool warmingWhenShown = true;
-int BoxNotingTheWarming(uint32_t, const char*, const char*, SDL_Window*) {
-  warmingWhenShown = MemoryWarmRunning();
+// A box on X11 forks a child: the start-up's heap warming and GL driver loading must have
+// ended by then, or the child can inherit the allocator's or the loader's lock held by their
+// thread and wait for ever.
+bool startThreadsWhenShown = true;
+int BoxNotingTheStartThreads(uint32_t, const char*, const char*, SDL_Window*) {
+  startThreadsWhenShown = MemoryWarmRunning() || WindowDriverLoading();
   return 0;
 }
 
-TEST(MessageBox, ShowsOnlyOnceTheHeapWarmingHasEnded) {
+TEST(MessageBox, ShowsOnlyOnceTheStartThreadsHaveEnded) {
   MemoryWarmStart(size_t(64) << 20);
+  WindowDriverLoadStart();
   MessageBoxFn saved = messageBoxCall;
-  messageBoxCall = BoxNotingTheWarming;
+  messageBoxCall = BoxNotingTheStartThreads;
   MessageBoxShow("Quellmoor", "Missing user data folder");
   messageBoxCall = saved;
-  EXPECT_FALSE(warmingWhenShown);
+  EXPECT_FALSE(startThreadsWhenShown);
   MemoryWarmEnd();
 }
 

@@ -54,6 +54,31 @@ TEST_F(Window, OpensCoreContextWithDepthAndFourSamples) {
   GraphicsResetState();
 }
 
+// The driver loaded ahead on its own connection serves the window made after it; the thread
+// and its connection end with the first window, or with the exit when none was made.
+TEST_F(Window, DriverLoadedAheadServesTheWindowAndEndsWithIt) {
+  WindowDriverLoadEnd();  // none started: nothing
+  WindowDriverLoadStart();
+  WindowDriverLoadStart();  // one thread, however often asked
+  EXPECT_TRUE(WindowDriverLoading());
+  ASSERT_TRUE(WindowCreate(640, 480, 0));
+  EXPECT_FALSE(WindowDriverLoading());
+  ASSERT_TRUE(GraphicsInit());
+  GLint samples = 0;
+  glGetIntegerv(GL_SAMPLES, &samples);
+  EXPECT_EQ(samples, 4);
+  EXPECT_NE(glGetString(GL_RENDERER), nullptr);
+  GraphicsResetState();
+  WindowExit();
+
+  ASSERT_TRUE(WindowInit(WindowVideoDriverFind("x11"), 0, 3, 3, "Quellmoor v111"));
+  WindowDriverLoadStart();
+  WindowExit();
+  EXPECT_FALSE(WindowDriverLoading());
+  ASSERT_TRUE(WindowInit(WindowVideoDriverFind("x11"), 0, 3, 3, "Quellmoor v111"));
+  ASSERT_TRUE(WindowCreate(640, 480, 0));
+}
+
 TEST_F(Window, SecondCreateKeepsOrResizesTheSameWindow) {
   ASSERT_TRUE(WindowCreate(800, 600, 0));
   SDL_Window* first = Handle();
