@@ -170,6 +170,7 @@ void Vis::WarmUpStep() {
       glClear(GL_DEPTH_BUFFER_BIT);
       DepthReadRequest(0, 0, false);
       DepthReadRequest(0, 0, false);
+      DepthReadFinish();  // now, while the depth is the far plane
       break;
   }
   VisWorldStateEnd();
