@@ -36,6 +36,11 @@ static constexpr size_t c_windowBufferBytes =
 
 static uint32_t mainIcon[c_windowIconSize * c_windowIconSize];
 
+// The sound device opens when the world's sounds load, after the first menu frame: that
+// picture needs no sound, and opening the device (OpenAL's mixing buffers, faulted in page by
+// page on a virtual machine) costs some 30 ms the player would wait for it.
+static void MainSoundOpen(void*) { AudioInit(nullptr, c_audioReferenceDistance); }
+
 // The icon is drawn with 16 samples a pixel, some 20 ms of work: done on a thread of its own
 // while the main thread opens the window, it keeps the player's first frame waiting for nothing.
 static int MainIconBuild(void*) {
@@ -60,7 +65,6 @@ int main() {
   title.Format("Quellmoor v%d", c_version);
   // Debian's GLEW speaks GLX, so the window has to be on X11 whatever SDL would pick.
   WindowInit(WindowVideoDriverFind("x11"), 0, 3, 3, title.text);
-  AudioInit(nullptr, c_audioReferenceDistance);
   InputInit();
   WindowCreate(c_windowWidth, c_windowHeight, 0);
   WindowSetSwapInterval(1);
@@ -80,6 +84,7 @@ int main() {
     vis = new Vis(desktopWidth, desktopHeight, VIS_START_MENU);
     vis->RandomizeCustomizeOptions();  // the random variant and the hues of a new planet
     MainStoreLinksBind(&vis->m_links);
+    vis->m_links.soundOpen = MainSoundOpen;
     port = new GamePort(vis);
     PathingStart();
     MainLoopRun(*port);

@@ -10,7 +10,6 @@
 #include "app/gamestart.h"
 #include "bench/quiet_stdout.h"
 #include "engine/files.h"
-#include "engine/memory.h"
 #include "sim/solarsys.h"
 #include "tests/engine/gl_context.h"
 #include "tests/sim/world_build.h"
@@ -18,8 +17,6 @@
 #include "vis/vis.h"
 
 namespace {
-
-[[maybe_unused]] const bool c_memoryKept = (MemoryKeepLargeBlocks(), true);
 
 // Every game of a size has the same land and sea, so runs measure the same planets.
 constexpr int32_t c_variant = 5;

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "bench/quiet_stdout.h"
-#include "engine/memory.h"
 #include "engine/noise.h"
 #include "planet/extrude.h"
 #include "planet/terraform.h"
@@ -18,7 +17,6 @@ namespace {
 
 // The heap keeps large blocks as the game sets it up, so each build measures the build and
 // not the state an earlier benchmark left the allocator in.
-[[maybe_unused]] const bool c_memoryKept = (MemoryKeepLargeBlocks(), true);
 
 const std::string c_dump = std::string(QM_TEST_DATA_DIR) + "/planets/planet7.dump";
 

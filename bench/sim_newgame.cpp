@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "bench/quiet_stdout.h"
-#include "engine/memory.h"
 #include "sim/solarsys.h"
 #include "tests/sim/world_build.h"
 
@@ -18,7 +17,6 @@ namespace {
 
 // The heap keeps large blocks as the game sets it up, so each build measures the build and
 // not the state an earlier benchmark left the allocator in.
-[[maybe_unused]] const bool c_memoryKept = (MemoryKeepLargeBlocks(), true);
 
 // Every game of a size has the same land and sea, so runs measure the same planets.
 constexpr int32_t c_variant = 5;

@@ -4,7 +4,7 @@
 #include "engine/log.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
+#include <SDL_syswm.h>  // the X display: whether a window manager runs, the GLX copy
 
 #include <GL/glx.h>
 
@@ -17,6 +17,15 @@ static int windowGLMajor, windowGLMinor;
 static SDL_Window* window;
 static SDL_GLContext windowContext;
 static bool windowScreenSaverWasOn;
+
+// Desktop full screen is a request to the window manager (the EWMH state
+// _NET_WM_STATE_FULLSCREEN), after which SDL waits up to 100 ms for the window to change.
+// Where no such window manager runs (a bare X server, Xvfb) nobody answers: the window stays
+// as it was and the whole wait runs out. There the window lays itself over its display, which
+// is all that full screen can mean without a manager; these keep that state and the windowed
+// place and size to return to.
+static bool windowCoversDisplay;
+static SDL_Rect windowRestore;
 
 // The desktop full-screen bit alone: SDL_WINDOW_FULLSCREEN_DESKTOP also holds the exclusive
 // full-screen bit, so it cannot be tested as a whole against masked flags.
@@ -66,13 +75,80 @@ static WindowCopy windowCopy;
 // The window state after creation or exit: no handles, or both.
 static void WindowDestroy() {
   windowCopy = WindowCopy{};
+  windowCoversDisplay = false;
   if (windowContext) SDL_GL_DeleteContext(windowContext);
   if (window) SDL_DestroyWindow(window);
   windowContext = nullptr;
   window = nullptr;
 }
 
+static int WindowXErrorIgnore(Display*, XErrorEvent*) { return 0; }
+
+// The window that property name of window from names, 0 when it names none.
+static ::Window WindowXWindowProperty(Display* display, ::Window from, Atom name) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ::Window found = 0;
+  if (XGetWindowProperty(display, from, name, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                         &after, &data) == Success &&
+      type == XA_WINDOW && format == 32 && count == 1 && data) {
+    found = ::Window(*reinterpret_cast<unsigned long*>(data));  // format 32 comes as longs
+  }
+  if (data) XFree(data);
+  return found;
+}
+
+// Whether an EWMH window manager runs: the root names its check window, and that window, which
+// must still exist, names itself. A manager that died leaves the root's property behind.
+static bool WindowManagerRuns() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  Display* display = info.info.x11.display;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  // A check window gone away is a BadWindow error, which the default handler would end the
+  // program for.
+  XSync(display, False);
+  int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(WindowXErrorIgnore);
+  const ::Window manager = WindowXWindowProperty(display, DefaultRootWindow(display), check);
+  const bool runs = manager != 0 && WindowXWindowProperty(display, manager, check) == manager;
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return runs;
+}
+
+// Lays the window over its display, or back to where it was before.
+static void WindowCoverDisplay(bool cover) {
+  if (cover) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds) != 0) {
+      LOGE("SDL_GetDisplayBounds failed: %s", SDL_GetError());
+      return;
+    }
+    SDL_GetWindowPosition(window, &windowRestore.x, &windowRestore.y);
+    SDL_GetWindowSize(window, &windowRestore.w, &windowRestore.h);
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    SDL_SetWindowSize(window, bounds.w, bounds.h);
+  } else {
+    SDL_SetWindowSize(window, windowRestore.w, windowRestore.h);
+    SDL_SetWindowPosition(window, windowRestore.x, windowRestore.y);
+  }
+  windowCoversDisplay = cover;
+}
+
 static bool WindowAdjust(int width, int height, int fullscreen) {
+  if (windowCoversDisplay) {
+    // As SDL does for a full-screen window: the size is the windowed one, taken on leaving.
+    if (!fullscreen) {
+      if (windowRestore.w != width || windowRestore.h != height)
+        windowRestore = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height};
+      return true;
+    }
+    WindowCoverDisplay(false);
+  }
   int w = 0, h = 0;
   SDL_GetWindowSize(window, &w, &h);
   if (w != width || h != height) {
@@ -186,7 +262,12 @@ void WindowGetDesktopSize(int& width, int& height) {
 
 void WindowToggleFullscreen() {
   if (!window) return;
-  uint32_t rest = SDL_GetWindowFlags(window) & ~uint32_t(SDL_WINDOW_FULLSCREEN);
+  const uint32_t flags = SDL_GetWindowFlags(window);
+  if (windowCoversDisplay || (!(flags & SDL_WINDOW_FULLSCREEN) && !WindowManagerRuns())) {
+    WindowCoverDisplay(!windowCoversDisplay);
+    return;
+  }
+  uint32_t rest = flags & ~uint32_t(SDL_WINDOW_FULLSCREEN);
   if (rest & c_windowDesktopBit) {
     SDL_SetWindowFullscreen(window, rest & ~uint32_t(SDL_WINDOW_FULLSCREEN_DESKTOP));
   } else {

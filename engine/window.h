@@ -23,7 +23,8 @@ bool WindowSwapSynced();
 int WindowRefreshRate();
 void WindowGetDesktopSize(int& width, int& height);  // 0 and 0 when the query fails
 // Windowed becomes desktop full screen, desktop full screen becomes windowed, exclusive full
-// screen becomes desktop full screen.
+// screen becomes desktop full screen. Where no window manager runs to grant desktop full
+// screen, the window itself covers its display instead and leaves SDL's flags windowed.
 void WindowToggleFullscreen();
 // pixels: width x height words 0xAARRGGBB, row by row from the top. Nothing without a window.
 void WindowSetIcon(int width, int height, const uint32_t* pixels);

@@ -210,6 +210,9 @@ struct VisLinks {
   void (*score)(void* owner, const char* board, int32_t score, bool sync) = nullptr;
   void (*soundPlay)(void* owner, const char* name, float gain, Vec3 position) = nullptr;
   void (*music)(void* owner, const char* nameOrNullToStop) = nullptr;
+  // Opens the sound device, once, just before the world's sounds load (after the first menu
+  // frame, or at a start chosen before it). Unset, the device is the caller's own affair.
+  void (*soundOpen)(void* owner) = nullptr;
   // At the end of each drawing pass of a frame, the pass's name (a per-pass timing; the
   // passes of each world come once per world, the moon's named with "moon " ahead).
   void (*passDone)(void* owner, const char* pass) = nullptr;

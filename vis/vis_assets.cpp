@@ -12,6 +12,7 @@
 #include "engine/shadersource.h"
 #include "planet/tileframes.h"
 #include "sim/wld.h"
+#include "vis/overlay.h"
 #include "vis/vis.h"
 #include "vis/vis_surface.h"
 #include "vis/vis_instances.h"
@@ -124,6 +125,10 @@ const char* const visSoundNames[VIS_SOUND_COUNT] = {
 void Vis::WorldAssetsLoad() {
   if (m_headless || m_worldAssetsLoaded) return;
   m_worldAssetsLoaded = 1;
+  if (m_links.soundOpen) {
+    m_links.soundOpen(m_links.owner);
+    AudioSetListenerGain(m_overlay->m_masterVolume);  // the construction's setting found none
+  }
   ProgramsCreate(false);
   SoundsLoad();
   ModelsLoad();

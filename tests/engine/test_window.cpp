@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
+#include <optional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -74,14 +77,112 @@ TEST_F(Window, SecondCreateKeepsOrResizesTheSameWindow) {
   EXPECT_EQ(y, (1080 - 700) / 2);
 }
 
+// The window's place and size as the X server has them, asked on SDL's own connection so
+// that every request SDL made before is answered first.
+struct WindowTestPlace {
+  int x, y, w, h;
+  bool operator==(const WindowTestPlace&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const WindowTestPlace& p) {
+  return out << p.x << "," << p.y << " " << p.w << "x" << p.h;
+}
+WindowTestPlace WindowTestPlaceOnServer() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(SDL_GL_GetCurrentWindow(), &info)) return {-1, -1, -1, -1};
+  Display* display = info.info.x11.display;
+  XWindowAttributes attrs;
+  XGetWindowAttributes(display, info.info.x11.window, &attrs);
+  ::Window child = 0;
+  int x = 0, y = 0;
+  XTranslateCoordinates(display, info.info.x11.window, DefaultRootWindow(display), 0, 0, &x, &y,
+                        &child);
+  return {x, y, attrs.width, attrs.height};
+}
+
+// A stand-in for a window manager on a connection of its own: the root names its check
+// window, which names itself, as an EWMH manager's does; or, stale, the root names a window
+// that is gone, as a manager that died leaves it. The root's property goes with this.
+class WindowTestManager {
+ public:
+  explicit WindowTestManager(bool stale) : display(XOpenDisplay(nullptr)) {
+    if (!display) return;
+    check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const ::Window root = DefaultRootWindow(display);
+    ::Window own = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+    XChangeProperty(display, own, check, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&own), 1);
+    XChangeProperty(display, root, check, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&own), 1);
+    if (stale) XDestroyWindow(display, own);
+    XSync(display, False);
+  }
+  ~WindowTestManager() {
+    if (!display) return;
+    XDeleteProperty(display, DefaultRootWindow(display), check);
+    XCloseDisplay(display);
+  }
+  // Whether the root names a check window already: a real manager, whose display the test
+  // leaves alone (Xvfb runs none).
+  static bool AnotherRuns() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False),
+                       0, 1, False, AnyPropertyType, &type, &format, &count, &after, &data);
+    if (data) XFree(data);
+    XCloseDisplay(d);
+    return type != None;
+  }
+
+ private:
+  Display* display;
+  Atom check = None;
+};
+
 TEST_F(Window, ToggleGoesToDesktopFullScreenAndBack) {
-  ASSERT_TRUE(WindowCreate(1280, 720, 0));
+  if (WindowTestManager::AnotherRuns()) GTEST_SKIP() << "a window manager runs on this display";
   const uint32_t fullMask = SDL_WINDOW_FULLSCREEN_DESKTOP;
-  EXPECT_EQ(SDL_GetWindowFlags(Handle()) & fullMask, 0u);
-  WindowToggleFullscreen();
-  EXPECT_EQ(SDL_GetWindowFlags(Handle()) & fullMask, fullMask);
-  WindowToggleFullscreen();
-  EXPECT_EQ(SDL_GetWindowFlags(Handle()) & fullMask, 0u);
+  const WindowTestPlace windowed{320, 180, 1280, 720}, display{0, 0, 1920, 1080};
+
+  // No manager, or only the stale property of one that died: nobody would grant the request,
+  // so the window covers the display itself and SDL's flags stay windowed.
+  for (bool stale : {false, true}) {
+    std::optional<WindowTestManager> dead;
+    if (stale) dead.emplace(true);
+    ASSERT_TRUE(WindowCreate(1280, 720, 0));
+    EXPECT_EQ(WindowTestPlaceOnServer(), windowed);
+    WindowToggleFullscreen();
+    EXPECT_EQ(WindowTestPlaceOnServer(), display) << stale;
+    EXPECT_EQ(SDL_GetWindowFlags(Handle()) & fullMask, 0u);
+    int w = 0, h = 0;
+    WindowGetSize(w, h);
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1080);
+    WindowToggleFullscreen();
+    EXPECT_EQ(WindowTestPlaceOnServer(), windowed) << stale;
+    WindowToggleFullscreen();
+    // A size asked for while covering is the windowed size to return to, centred.
+    ASSERT_TRUE(WindowCreate(1024, 700, 0));
+    EXPECT_EQ(WindowTestPlaceOnServer(), display);
+    WindowToggleFullscreen();
+    EXPECT_EQ(WindowTestPlaceOnServer(), (WindowTestPlace{448, 190, 1024, 700}));
+    WindowExit();
+    ASSERT_TRUE(WindowInit(WindowVideoDriverFind("x11"), 0, 3, 3, "Quellmoor v111"));
+  }
+
+  // With a manager the request goes to it, as SDL makes it.
+  {
+    WindowTestManager manager(false);
+    ASSERT_TRUE(WindowCreate(1280, 720, 0));
+    WindowToggleFullscreen();
+    EXPECT_EQ(SDL_GetWindowFlags(Handle()) & fullMask, fullMask);
+    WindowToggleFullscreen();
+    EXPECT_EQ(SDL_GetWindowFlags(Handle()) & fullMask, 0u);
+  }
 
   // From exclusive full screen the toggle goes to desktop full screen. The screen's own size,
   // so that the X server, which other tests share, keeps its mode.

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio.h"
 #include "engine/files.h"
 #include "engine/input.h"
+#include "engine/window.h"
 #include "tests/engine/log_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/vis/screenshot.h"
@@ -449,21 +451,45 @@ TEST_F(MenuScreenshot, APulseDrawnInItsBandEqualsThePictureDrawnWhole) {
   }
 }
 
-// The program's Vis draws its first menu frame with no more than the menu needs, and loads
-// what only a game draws (the models, the star field) right after that frame.
+// When the sound device was asked to open: the frames presented by then, and how often.
+struct MenuFirstFrameSoundOpen {
+  int calls = 0;
+  uint64_t swaps = 0;
+};
+
+// The program's Vis draws its first menu frame with no more than the menu needs, and opens
+// the sound device and loads what only a game needs (the sounds, the models, the star field)
+// right after that frame.
 TEST(MenuFirstFrame, WorldAssetsLoadOnceTheFirstFrameIsDrawn) {
   ScreenshotWindow window(320, 200);
   TempDir user("qm-menu-first");
   ASSERT_TRUE(user);
   ASSERT_TRUE(window.Open(user.c_str()));
+  MenuFirstFrameSoundOpen soundOpen;
   {
     Vis vis(1920, 1080, VIS_START_MENU);
+    vis.m_links.owner = &soundOpen;
+    vis.m_links.soundOpen = [](void* owner) {
+      MenuFirstFrameSoundOpen* seen = static_cast<MenuFirstFrameSoundOpen*>(owner);
+      seen->calls++;
+      seen->swaps = WindowSwapCount();
+      AudioInit(nullptr, 0.16f);
+    };
+    const uint64_t swapsBefore = WindowSwapCount();
     EXPECT_NE(vis.m_programs[VIS_PR_TEXT], 0u);
     EXPECT_EQ(vis.m_programs[VIS_PR_STATIC_MODEL], 0u);
     EXPECT_EQ(vis.m_modelDB.m_modelCount, 0);
     EXPECT_EQ(vis.m_starsVBuffer, 0u);
     vis.UpdateWindowSize();
+    EXPECT_EQ(soundOpen.calls, 0);
     EXPECT_STREQ(vis.MenuUpdate(0.016f, VisMenuShell{}), "");
+    EXPECT_EQ(soundOpen.calls, 1);
+    EXPECT_EQ(soundOpen.swaps, swapsBefore + 1) << "the device opens after the first frame";
+    // Where the machine gives a device (scripts/test picks OpenAL's null one), the sounds
+    // load into it.
+    if (AudioAvailable()) {
+      EXPECT_NE(vis.m_soundFXArray[0], 0);
+    }
     const int32_t models = vis.m_modelDB.m_modelCount;
     EXPECT_GT(models, 0);
     EXPECT_NE(vis.m_starsVBuffer, 0u);
@@ -472,7 +498,9 @@ TEST(MenuFirstFrame, WorldAssetsLoadOnceTheFirstFrameIsDrawn) {
       EXPECT_NE(vis.m_programs[p], 0u) << visPrograms[p].name;
     EXPECT_STREQ(vis.MenuUpdate(0.016f, VisMenuShell{}), "");
     EXPECT_EQ(vis.m_modelDB.m_modelCount, models);  // once
+    EXPECT_EQ(soundOpen.calls, 1);
   }
+  AudioExit();
 }
 
 }  // namespace
