@@ -57,7 +57,7 @@ void MenuFrames(benchmark::State& state, VisMenuPage page, bool presented) {
   vis.m_menuMode = page;
   vis.m_menu.mouseY = 300;
   for (auto _ : state) {
-    vis.MenuDraw(0.016f);
+    vis.MenuDraw(0.016f, nullptr);
     if (presented) {
       WindowSwap();
     } else {

@@ -2,6 +2,7 @@
 
 #include "engine/graphics.h"
 #include "engine/log.h"
+#include "engine/window.h"
 
 #include <cstring>
 
@@ -23,7 +24,12 @@ void DepthReadInit() {
   current = 0;
 }
 
+void DepthReadFinish() {
+  for (GLuint b : buffers) WindowPixelReadFinish(b);
+}
+
 void DepthReadExit() {
+  DepthReadFinish();  // no read may wait for a deleted buffer
   glDeleteBuffers(2, buffers);
   buffers[0] = buffers[1] = 0;
 }
@@ -33,16 +39,14 @@ void DepthReadRequest(int x, int y, bool alpha) {
   if (!buffers[current]) return;
   glBindBuffer(GL_PIXEL_PACK_BUFFER, buffers[current]);
   glBufferData(GL_PIXEL_PACK_BUFFER, 4, nullptr, GL_STREAM_READ);
-  if (alpha)
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  else
-    glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  WindowPixelRead(x, y, !alpha, buffers[current]);
   current = 1 - current;
 }
 
 float DepthReadCollect(bool alpha) {
   if (!buffers[current]) return 1.0f;
+  WindowPixelReadFinish(buffers[current]);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, buffers[current]);
   const unsigned char* src =
       static_cast<const unsigned char*>(glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY));

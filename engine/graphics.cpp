@@ -1,6 +1,7 @@
 #include "engine/graphics.h"
 
 #include "engine/log.h"
+#include "engine/window.h"
 
 #include <cinttypes>
 #include <cstring>
@@ -76,8 +77,10 @@ bool GraphicsInit() {
   if (const GLubyte* sl = glGetString(GL_SHADING_LANGUAGE_VERSION))
     LOGI("GL_SHADING_LANGUAGE_VERSION %s", (const char*)sl);
   DebugOutputInstall();
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);  // the window's own, whose encoding is logged
   ColorEncodingLog();
   GraphicsResetState();
+  WindowTargetFit();
   return true;
 }
 

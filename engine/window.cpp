@@ -4,9 +4,12 @@
 #include "engine/fixedstring.h"
 #include "engine/log.h"
 
-#include <GL/glx.h>
 #include <SDL.h>
-#include <SDL_syswm.h>  // the X display, to ask it whether a window manager runs
+#include <SDL_syswm.h>  // the X display: whether a window manager runs, the GLX copy
+
+#include <GL/glx.h>
+
+#include <cstring>
 
 static FixedString windowTitle;
 static int windowDriver;
@@ -92,8 +95,18 @@ bool WindowInit(int videoDriver, int display, int glMajor, int glMinor, const ch
   return true;
 }
 
+// The copy of a part of the back buffer to the window, where GLX offers one (an X server with
+// GLX_MESA_copy_sub_buffer); rect is null elsewhere.
+struct WindowCopy {
+  void (*rect)(Display* display, GLXDrawable drawable, int x, int y, int w, int h);
+  Display* display;
+  GLXDrawable drawable;
+};
+static WindowCopy windowCopy;
+
 // The window state after creation or exit: no handles, or both.
 static void WindowDestroy() {
+  windowCopy = WindowCopy{};
   windowCoversDisplay = false;
   if (windowContext) SDL_GL_DeleteContext(windowContext);
   if (window) SDL_DestroyWindow(window);
@@ -182,19 +195,34 @@ static bool WindowAdjust(int width, int height, int fullscreen) {
 // Whether the window that exists was made with an sRGB-capable framebuffer.
 static bool windowSRGB = false;
 
+static void WindowCopyFind() {
+  windowCopy = WindowCopy{};
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
+  if (!extensions || !strstr(extensions, "GLX_MESA_copy_sub_buffer")) return;
+  windowCopy.rect = reinterpret_cast<decltype(windowCopy.rect)>(
+      SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+  windowCopy.display = display;
+  windowCopy.drawable = info.info.x11.window;
+}
+
 // One try at a window and context with the given framebuffer. On failure it leaves nothing
 // behind and, on the last try, logs the reason as an error.
-static bool WindowTryCreate(int width, int height, int fullscreen, bool sRGB, int samples,
-                            bool lastTry) {
+static bool WindowTryCreate(int width, int height, int fullscreen, bool sRGB, bool lastTry) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, windowGLMajor);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, windowGLMinor);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  // The game draws into its own multisampled target with depth (WindowTargetFit): the
+  // window's buffers only receive the resolved picture.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
-  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
   SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, sRGB ? 1 : 0);
 
   uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -209,31 +237,27 @@ static bool WindowTryCreate(int width, int height, int fullscreen, bool sRGB, in
   }
   if (window && windowContext) {
     windowSRGB = sRGB;
+    WindowCopyFind();
     return true;
   }
   if (!lastTry) {
-    LOGW("No window with %s and %d samples (%s); trying with less.",
-         sRGB ? "an sRGB framebuffer" : "a linear framebuffer", samples, SDL_GetError());
+    LOGW("No window with %s (%s); trying with less.",
+         sRGB ? "an sRGB framebuffer" : "a linear framebuffer", SDL_GetError());
   }
   WindowDestroy();
   return false;
 }
 
 bool WindowCreate(int width, int height, int fullscreen) {
-  if (window && windowContext) return WindowAdjust(width, height, fullscreen);
-  // Not every X server offers an sRGB-capable or multisampled visual; the game runs on
-  // without them rather than without a window.
-  struct Framebuffer {
-    bool sRGB;
-    int samples;
-  };
-  static const Framebuffer tries[] = {{true, 4}, {false, 4}, {true, 0}, {false, 0}};
-  const int count = int(sizeof tries / sizeof tries[0]);
-  bool created = false;
-  for (int i = 0; i < count && !created; i++) {
-    created = WindowTryCreate(width, height, fullscreen, tries[i].sRGB, tries[i].samples,
-                              i == count - 1);
+  if (window && windowContext) {
+    const bool adjusted = WindowAdjust(width, height, fullscreen);
+    WindowTargetFit();
+    return adjusted;
   }
+  // Not every X server offers an sRGB-capable visual; the game runs on without one rather
+  // than without a window.
+  const bool created = WindowTryCreate(width, height, fullscreen, true, false) ||
+                       WindowTryCreate(width, height, fullscreen, false, true);
   WindowDriverLoadEnd();
   return created;
 }
@@ -318,14 +342,30 @@ static uint64_t windowSwapCount;
 
 void WindowSwap() {
   if (!window) return;
+  WindowTargetResolve(nullptr);
   SDL_GL_SwapWindow(window);
   windowSwapCount++;
+  WindowTargetBind();
+}
+
+void WindowSwapRect(int x, int y, int w, int h) {
+  if (!window) return;
+  if (!windowCopy.rect || windowSwapSynced) {
+    WindowSwap();
+    return;
+  }
+  const int rect[4] = {x, y, w, h};
+  WindowTargetResolve(rect);
+  windowCopy.rect(windowCopy.display, windowCopy.drawable, x, y, w, h);
+  windowSwapCount++;
+  WindowTargetBind();
 }
 
 uint64_t WindowSwapCount() { return windowSwapCount; }
 
 void WindowExit() {
   WindowDriverLoadEnd();
+  WindowTargetExit();
   WindowDestroy();
   windowSwapSynced = false;
   if (windowScreenSaverWasOn) SDL_EnableScreenSaver();

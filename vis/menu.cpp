@@ -68,6 +68,16 @@ bool MenuRowLit(const MenuPicture& p) {
   return p.page == VIS_MENU_CUSTOMISE && p.hovered >= 1 && p.hovered < c_customiseRows;
 }
 
+// The square viewport centred in the window, as high as the window, in drawable pixels:
+// x, y from the bottom left, width, height.
+static void MenuViewport(int32_t winWidth, int32_t winHeight, float pixelScale,
+                         int32_t viewport[4]) {
+  const int32_t side = winHeight > 0 ? winHeight : 0;
+  viewport[0] = int32_t(float((winWidth - side) / 2) * pixelScale);
+  viewport[1] = 0;
+  viewport[2] = viewport[3] = int32_t(float(side) * pixelScale);
+}
+
 static Matrix44 MenuIdentity() {
   Matrix44 m;
   m.MakeIdentity();
@@ -94,9 +104,13 @@ const char* Vis::MenuUpdate(float dt, VisMenuShell shell) {
   m_menu.mouseY = int32_t(state.m_mouseY);
   MenuPicture picture;
   if (!MenuFrameWanted(picture)) return "";
-  WarmUpStep();
-  MenuDraw(m_menu.unshownSeconds);
-  if (!m_headless) WindowSwap();
+  // A warm-up draw leaves a pixel outside any band, which only a whole frame clears.
+  const bool warmed = WarmUpStep();
+  int32_t band[4];
+  const bool partial = !warmed && MenuPulseBand(picture, band);
+  MenuDraw(m_menu.unshownSeconds, partial ? band : nullptr);
+  if (!m_headless && partial) WindowSwapRect(band[0], band[1], band[2], band[3]);
+  if (!m_headless && !partial) WindowSwap();
   MenuPresent(picture);
   WorldAssetsLoad();  // once, after the first menu frame is on its way to the screen
   return "";
@@ -148,6 +162,7 @@ MenuPicture Vis::MenuPictureNow() {
   p.winHeight = m_winHeight;
   p.pixelScale = m_pixelScale;
   p.swaps = m_headless ? 0 : WindowSwapCount();
+  p.events = m.inputEvents;
   return p;
 }
 
@@ -163,6 +178,23 @@ bool Vis::MenuFrameWanted(MenuPicture& picture) {
   if (!MenuRowLit(picture)) return false;
   m.pulseSkipped = !m.pulseSkipped;
   return !m.pulseSkipped;
+}
+
+bool Vis::MenuPulseBand(const MenuPicture& picture, int32_t band[4]) const {
+  const VisMenuState& m = m_menu;
+  if (m_headless || !m.shownValid || !(picture == m.shown) || !MenuRowLit(picture)) return false;
+  // The rows split the square viewport's height evenly from the top, as MenuHoveredRow
+  // splits the window's; the band spans the viewport's width, which holds all text.
+  int32_t viewport[4];
+  MenuViewport(picture.winWidth, picture.winHeight, picture.pixelScale, viewport);
+  const int32_t rows = picture.page == VIS_MENU_CUSTOMISE ? c_customiseRows : c_menuRows;
+  const int32_t side = viewport[3];
+  const int32_t below = rows - 1 - picture.hovered;  // rows under the lit one
+  band[0] = viewport[0];
+  band[1] = int32_t((int64_t(side) * below) / rows);
+  band[2] = viewport[2];
+  band[3] = int32_t((int64_t(side) * (below + 1) + rows - 1) / rows) - band[1];
+  return band[2] > 0 && band[3] > 0;
 }
 
 void Vis::MenuPresent(const MenuPicture& picture) {
@@ -200,14 +232,20 @@ bool Vis::MenuHandleEvent(uint32_t code, uint32_t modifiers, bool down, const ch
   return false;
 }
 
-void Vis::MenuDraw(float dt) {
+void Vis::MenuDraw(float dt, const int32_t* band) {
   if (!m_headless) {
+    // Outside a band the target keeps the picture last drawn whole; the page is drawn whole
+    // all the same, and the scissor keeps what lies outside.
+    if (band) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(band[0], band[1], band[2], band[3]);
+    }
     // The menu is text alone, drawn without depth: its depth buffer stays as it was, and the
     // game's frame clears it before it is used again.
     GraphicsClearColour(0.02f, 0.02f, 0.1f, 1.0f);
-    const int32_t side = m_winHeight > 0 ? m_winHeight : 0;
-    glViewport(int(float((m_winWidth - side) / 2) * m_pixelScale), 0,
-               int(float(side) * m_pixelScale), int(float(side) * m_pixelScale));
+    int32_t viewport[4];
+    MenuViewport(m_winWidth, m_winHeight, m_pixelScale, viewport);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
@@ -221,6 +259,7 @@ void Vis::MenuDraw(float dt) {
   if (m_menuMode == VIS_MENU_CUSTOMISE) DrawCustomizeMenu(dt);
   if (m_menuMode == VIS_MENU_CREDITS) DrawCredits();
   if (!m_headless) {
+    glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
     glEnable(GL_DEPTH_TEST);

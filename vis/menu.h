@@ -46,9 +46,10 @@ struct VisMenuShell {
 // any change of what it shows, it draws at the display's rate for at least this long and this
 // many frames (so a press is answered at once and a test that presses and then counts a few
 // frames sees them, however slow the frames). Then, while a highlighted row pulses under a
-// resting pointer, every second frame is drawn (the pulse is all that moves, and on a software
-// renderer each presented frame costs tens of milliseconds); otherwise nothing is presented
-// until something changes.
+// resting pointer, every second frame is drawn, and of a frame whose picture the screen shows
+// already only the band of the pulsing row is drawn and shown (the pulse is all that moves, and
+// on a software renderer a whole frame costs tens of milliseconds); otherwise nothing is
+// presented until something changes.
 constexpr float c_menuLiveSeconds = 1.0f;
 constexpr int32_t c_menuLiveFrames = 8;
 
@@ -64,6 +65,8 @@ struct MenuPicture {
   float pixelScale = 0.0f;
   uint64_t swaps = 0;    // the window's presented frames after this one: others' frames since
                          // then mean the screen shows something else
+  uint32_t events = 0;   // input and window events seen: after one (an exposure, say) the
+                         // window may have lost what it showed
   bool operator==(const MenuPicture&) const = default;
 };
 

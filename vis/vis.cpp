@@ -173,4 +173,5 @@ void Vis::UpdateWindowSize() {
   m_winHeight = h;
   float scale = WindowGetPixelScale();
   m_pixelScale = scale > 0.0f ? scale : 1.0f;
+  WindowTargetFit();
 }

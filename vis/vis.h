@@ -591,8 +591,8 @@ struct Vis {
   // vis_draw_warmup.cpp
   // The next of the game's passes drawn into a pixel of the frame, once the world's assets
   // are loaded and while the window has a size; nothing once every pass has been drawn. For an idle menu frame, before the
-  // menu clears: it leaves the state as the menu's drawing leaves it.
-  void WarmUpStep();
+  // menu clears: it leaves the state as the menu's drawing leaves it. True when it drew.
+  bool WarmUpStep();
 
   // vis_input.cpp
   void HandleInput(const SolarSystem* ss);
@@ -638,10 +638,15 @@ struct Vis {
   MenuPicture MenuPictureNow();
   bool MenuFrameWanted(MenuPicture& picture);      // whether this frame is drawn, and what
   void MenuPresent(const MenuPicture& picture);    // after the frame is on its way
+  // The band of drawable pixels (x, y from the bottom, w, h) that alone changes when the
+  // picture is drawn again: the pulsing row's, when the screen shows this picture already.
+  // False when the whole picture is to be drawn.
+  bool MenuPulseBand(const MenuPicture& picture, int32_t band[4]) const;
   // One input event of a menu frame; true when it chose a main-menu item (choice set), which
   // ends the frame before anything is drawn.
   bool MenuHandleEvent(uint32_t code, uint32_t modifiers, bool down, const char*& choice);
-  void MenuDraw(float dt);  // clear, the square viewport, the page
+  // Clear, the square viewport, the page; with a band, only the pixels inside it change.
+  void MenuDraw(float dt, const int32_t* band);
   void DrawMainMenu(float dt);
   void DrawCustomizeMenu(float dt);
   const char* ActivateMainMenuItem();     // the hovered row's item; "" for none

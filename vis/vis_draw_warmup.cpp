@@ -112,9 +112,9 @@ static void VisWarmWorldPass(Vis& vis, VisProgram program, bool blend) {
 
 // Each pass leaves the state as a menu frame leaves it: faces culled, depth tested and
 // written, no blending, no polygon offset, no clip distance.
-void Vis::WarmUpStep() {
-  if (m_headless || !m_worldAssetsLoaded || m_warmPass >= VIS_WARM_DONE) return;
-  if (m_winWidth <= 0 || m_winHeight <= 0) return;  // a minimised window: the sky has no view
+bool Vis::WarmUpStep() {
+  if (m_headless || !m_worldAssetsLoaded || m_warmPass >= VIS_WARM_DONE) return false;
+  if (m_winWidth <= 0 || m_winHeight <= 0) return false;  // a minimised window: no view
   glViewport(0, 0, 1, 1);
   VisWarmBlocks(*this);
   switch (m_warmPass++) {
@@ -170,7 +170,9 @@ void Vis::WarmUpStep() {
       glClear(GL_DEPTH_BUFFER_BIT);
       DepthReadRequest(0, 0, false);
       DepthReadRequest(0, 0, false);
+      DepthReadFinish();  // now, while the depth is the far plane
       break;
   }
   VisWorldStateEnd();
+  return true;
 }

@@ -1,5 +1,5 @@
-// The game's window with its OpenGL 3.3 core context (double buffer, depth 24, 4 samples) and
-// the GL layer initialised, for tests and benchmarks that draw. Under Xvfb this is Mesa's
+// The game's window with its OpenGL 3.3 core context (drawing into the window's target: depth
+// 24, 4 samples) and the GL layer initialised, for tests and benchmarks that draw. Under Xvfb this is Mesa's
 // llvmpipe; DISPLAY must name a running X server.
 #pragma once
 #include "engine/graphics.h"
@@ -82,9 +82,16 @@ struct GLPixel {
   unsigned char r, g, b, a;
 };
 
-// One pixel of the back buffer (multisampled buffers are resolved by the read).
+// A rectangle of the picture drawn so far, resolved, in bytes of `format` (GL_RGBA or GL_RGB),
+// rows from the bottom.
+inline void GLFrameRead(int x, int y, int w, int h, GLenum format, void* pixels) {
+  WindowReadResolve(x, y, w, h);
+  glReadPixels(x, y, w, h, format, GL_UNSIGNED_BYTE, pixels);
+}
+
+// One pixel of the picture drawn so far.
 inline GLPixel GLPixelRead(int x, int y) {
   GLPixel p = {};
-  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
+  GLFrameRead(x, y, 1, 1, GL_RGBA, &p);
   return p;
 }

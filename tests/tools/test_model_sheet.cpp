@@ -235,7 +235,7 @@ class ModelSheet : public ::testing::Test {
     glFinish();
     std::vector<uint8_t> px(size_t(c_width) * c_height * 4);
     glViewport(0, 0, c_width, c_height);
-    glReadPixels(0, 0, c_width, c_height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    GLFrameRead(0, 0, c_width, c_height, GL_RGBA, px.data());
     EXPECT_TRUE(PngWriteBottomUp((out / name).string(), c_width, c_height, px));
     // A cell shows its model when some pixel is neither background nor grass.
     int shown = 0;
@@ -332,7 +332,7 @@ TEST_F(ModelSheet, ACountrysideReadsAtPlayingDistance) {
     }
     glFinish();
     std::vector<uint8_t> px(size_t(c_width) * c_height * 4);
-    glReadPixels(0, 0, c_width, c_height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    GLFrameRead(0, 0, c_width, c_height, GL_RGBA, px.data());
     EXPECT_TRUE(PngWriteBottomUp((out / (view == 0 ? "models-scene-near.png" : "models-scene-far.png")).string(),
                                  c_width, c_height, px));
     const uint8_t* mid = &px[(size_t(c_height / 2) * c_width + c_width / 2) * 4];
@@ -376,7 +376,7 @@ TEST_F(ModelSheet, TheSpaceportReadsAtPlayingDistance) {
   draw("data/rails/ziptrain.geo", rocket * Matrix44::MakeTranslation({1.4f, 0, 0}) * Matrix44::MakeScale({1.2f, 1, 1}));
   glFinish();
   std::vector<uint8_t> px(size_t(c_width) * c_height * 4);
-  glReadPixels(0, 0, c_width, c_height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  GLFrameRead(0, 0, c_width, c_height, GL_RGBA, px.data());
   EXPECT_TRUE(PngWriteBottomUp((out / "models-spaceport.png").string(), c_width, c_height, px));
 }
 

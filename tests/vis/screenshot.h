@@ -68,7 +68,7 @@ struct ScreenshotWindow {
   }
   // Reads back the frame drawn and writes it to `file` in test-output/.
   bool Save(const char* file) {
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    GLFrameRead(0, 0, w, h, GL_RGBA, rgba.data());
     return PngWriteBottomUp((out / file).string(), w, h, rgba);
   }
   // The pixel (x, y) of the last picture, y from the top.

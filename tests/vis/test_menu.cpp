@@ -65,7 +65,7 @@ struct Menu : testing::Test {
   void HoverAt(int32_t y) {
     vis->m_menu.mouseY = y;
     rec.drawn.clear();
-    vis->MenuDraw(0.016f);
+    vis->MenuDraw(0.016f, nullptr);
   }
   const char* Press(uint32_t code, uint32_t modifiers = 0) {
     const char* choice = nullptr;
@@ -359,14 +359,21 @@ TEST_F(Menu, SeaHueNeverEqualsLandHue) {
 
 namespace {
 
+// A window for the menu's pictures, opened on a user folder of its own. A test's Vis lives
+// in its body, and so is gone before the window.
+struct MenuScreenshot : testing::Test {
+  static constexpr int w = 1280, h = 720;
+  ScreenshotWindow shot{w, h};
+  TempDir user{"qm-menu-shot"};
+  void SetUp() override {
+    ASSERT_TRUE(user);
+    ASSERT_TRUE(shot.Open(user.c_str()));
+  }
+};
+
 // The main menu and the customise-planet page drawn by the real program's text, kept in
 // test-output/ of the build tree for a person to look at.
-TEST(MenuScreenshot, MainAndCustomisePages) {
-  constexpr int w = 1280, h = 720;
-  ScreenshotWindow shot(w, h);
-  TempDir user("qm-menu");
-  ASSERT_TRUE(user);
-  ASSERT_TRUE(shot.Open(user.c_str()));
+TEST_F(MenuScreenshot, MainAndCustomisePages) {
   {
     Vis vis(1920, 1080);
     vis.UpdateWindowSize();
@@ -377,7 +384,7 @@ TEST(MenuScreenshot, MainAndCustomisePages) {
     auto shoot = [&](VisMenuPage page, int32_t mouseY, const char* file) {
       vis.m_menuMode = page;
       vis.m_menu.mouseY = mouseY;
-      vis.MenuDraw(0.0f);
+      vis.MenuDraw(0.0f, nullptr);
       EXPECT_TRUE(shot.Save(file));
     };
     // The lit row is pale yellow (blue well below red and green), the others white.
@@ -395,6 +402,52 @@ TEST(MenuScreenshot, MainAndCustomisePages) {
     EXPECT_GT(shot.Count(w / 2, row, left + side, 2 * row, yellow), 300);  // and its value
     EXPECT_GT(shot.Count(left, 5 * row, w / 2, 6 * row, white), 300);      // Random Variant
     EXPECT_GT(shot.Count(0, 8 * row, w, h, white), 100);                   // [OK]
+  }
+}
+
+// A pulsing row redrawn in its band alone, over the picture drawn whole a moment before, gives
+// the picture drawn whole: the band holds the row however high it pulses, its warning line
+// included, and nothing outside the band changes. Both ways: the row growing and shrinking.
+TEST_F(MenuScreenshot, APulseDrawnInItsBandEqualsThePictureDrawnWhole) {
+  constexpr float c_low = 3.14159265f / 36.0f;  // the phase of the smallest row; 0 the largest
+  Vis vis(1920, 1080);
+  vis.UpdateWindowSize();
+  vis.m_menu.shell.gameInProgress = true;  // NEW GAME warns under its row
+  struct Case {
+    VisMenuPage page;
+    int32_t mouseY;
+    float from, to;  // phases of the whole picture and of the band's
+  } cases[] = {
+      {VIS_MENU_MAIN, 4 * h / 10 + 5, c_low, 0.0f},  // NEW GAME
+      {VIS_MENU_MAIN, 4 * h / 10 + 5, 0.0f, c_low},
+      {VIS_MENU_MAIN, 7 * h / 10 + 5, c_low, 0.0f},  // CREDITS
+      {VIS_MENU_CUSTOMISE, h / 9 + 5, c_low, 0.0f},  // Planet Size
+      {VIS_MENU_CUSTOMISE, h / 9 + 5, 0.0f, c_low},
+      {VIS_MENU_CUSTOMISE, 8 * h / 9 + 5, 0.0f, c_low},  // [OK]
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "page " << c.page << " y " << c.mouseY << " from "
+                                    << c.from << " to " << c.to);
+    vis.m_menuMode = c.page;
+    vis.m_menu.mouseY = c.mouseY;
+    const int32_t pulse = c.page == VIS_MENU_CUSTOMISE ? 1 : 0;
+    vis.m_menu.phase[pulse] = c.from;
+    vis.MenuDraw(0.0f, nullptr);
+    shot.Save("menu-band-before.png");
+    const std::vector<uint8_t> before = shot.rgba;
+    MenuPicture picture = vis.MenuPictureNow();
+    vis.MenuPresent(picture);
+    int32_t band[4];
+    ASSERT_TRUE(vis.MenuPulseBand(vis.MenuPictureNow(), band));
+    vis.m_menu.phase[pulse] = 0.0f;
+    vis.MenuDraw(c.to, band);
+    shot.Save("menu-band.png");
+    const std::vector<uint8_t> banded = shot.rgba;
+    EXPECT_NE(banded, before) << "the row did not pulse";
+    vis.m_menu.phase[pulse] = 0.0f;
+    vis.MenuDraw(c.to, nullptr);
+    shot.Save("menu-band-whole.png");
+    EXPECT_EQ(banded, shot.rgba) << "the band's picture differs from the whole one";
   }
 }
 

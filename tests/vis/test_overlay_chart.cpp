@@ -141,7 +141,7 @@ TEST_F(OverlayChartTest, PictureOfTheTrainPanelAndTheChart) {
       glClear(GL_COLOR_BUFFER_BIT);
       o.Draw(width, height);
     }
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    GLFrameRead(0, 0, width, height, GL_RGBA, rgba.data());
     const fs::path out = fs::path(QM_TEST_DATA_DIR).parent_path() / "test-output";
     fs::create_directories(out);
     EXPECT_TRUE(PngWriteBottomUp((out / "overlay-panels.png").string(), width, height, rgba));

@@ -95,7 +95,7 @@ GLPixel Pixel(int x, int y) { return GLPixelRead(x, y); }
 std::vector<unsigned char> VisDrawFrameRead() {
   std::vector<unsigned char> rgb(size_t(c_drawWidth) * c_drawHeight * 3);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, c_drawWidth, c_drawHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  GLFrameRead(0, 0, c_drawWidth, c_drawHeight, GL_RGB, rgb.data());
   return rgb;
 }
 
@@ -106,7 +106,7 @@ bool IsClear(GLPixel p) { return abs(p.r - 13) <= 1 && abs(p.g - 13) <= 1 && abs
 void ScreenshotSave(const char* name, int width, int height) {
   std::vector<unsigned char> rgb(size_t(width) * height * 3);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  GLFrameRead(0, 0, width, height, GL_RGB, rgb.data());
   fs::create_directories(fs::path(QM_TEST_DATA_DIR).parent_path() / "screenshots");
   fs::path path = fs::path(QM_TEST_DATA_DIR).parent_path() / "screenshots" / name;
   FILE* f = fopen(path.c_str(), "wb");
@@ -238,7 +238,8 @@ TEST_F(VisDraw, TheSkyIsTheClearColourWithAndWithoutSRGB) {
     Start(sRGB ? "\\VidSRGB\\1" : "\\VidSRGB\\0");
     ASSERT_EQ(vis->m_sRGB, sRGB && WindowFramebufferSRGB());
     GLint encoding = 0;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT,
+    // The window's drawing target, which the swap resolves into the window's buffers.
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
                                           GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
     if (vis->m_sRGB) {
       EXPECT_EQ(encoding, GL_SRGB);

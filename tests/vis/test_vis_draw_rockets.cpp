@@ -130,7 +130,7 @@ struct VisRockets : testing::Test {
   std::vector<uint8_t> Shoot(const char* file) {
     vis->Draw(ss.get(), nullptr);
     std::vector<uint8_t> bottomUp(size_t(c_rocketsWidth) * c_rocketsHeight * 4);
-    glReadPixels(0, 0, c_rocketsWidth, c_rocketsHeight, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    GLFrameRead(0, 0, c_rocketsWidth, c_rocketsHeight, GL_RGBA, bottomUp.data());
     EXPECT_TRUE(PngWriteBottomUp((outDir / file).string(), c_rocketsWidth, c_rocketsHeight, bottomUp));
     std::vector<uint8_t> rows(bottomUp.size());
     for (int y = 0; y < c_rocketsHeight; y++)

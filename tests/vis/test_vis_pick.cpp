@@ -185,7 +185,7 @@ class VisPick : public ::testing::Test {
   static void ScreenshotSave(const char* name) {
     std::vector<uint8_t> rgba(size_t(c_pickWidth) * c_pickHeight * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, c_pickWidth, c_pickHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    GLFrameRead(0, 0, c_pickWidth, c_pickHeight, GL_RGBA, rgba.data());
     std::filesystem::path dir = std::filesystem::path(QM_TEST_DATA_DIR).parent_path() / "test-output";
     std::filesystem::create_directories(dir);
     PngWriteBottomUp((dir / name).string(), c_pickWidth, c_pickHeight, rgba);

@@ -30,7 +30,7 @@ WarmUpShots WarmUpShoot(ScreenshotWindow& shot, SolarSystem& ss, bool cold) {
   const int32_t first = vis.m_warmPass;
   for (int frame = 0; frame < 12; frame++) {
     vis.WarmUpStep();
-    vis.MenuDraw(0.0f);
+    vis.MenuDraw(0.0f, nullptr);
   }
   s.passesDrawn = vis.m_warmPass - first;
   EXPECT_TRUE(shot.Save(cold ? "vis-warmup-menu-cold.png" : "vis-warmup-menu.png"));

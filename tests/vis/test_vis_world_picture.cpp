@@ -67,7 +67,7 @@ void LayLine(Packet& out, SolarSystem& ss, World& w, int32_t fr, int32_t md, int
 void Shoot(Vis& vis, SolarSystem& ss, Picture* pic, const fs::path& file) {
   vis.Draw(&ss, nullptr);
   pic->rgba.assign(size_t(c_pictureWidth) * c_pictureHeight * 4, 0);
-  glReadPixels(0, 0, c_pictureWidth, c_pictureHeight, GL_RGBA, GL_UNSIGNED_BYTE, pic->rgba.data());
+  GLFrameRead(0, 0, c_pictureWidth, c_pictureHeight, GL_RGBA, pic->rgba.data());
   EXPECT_TRUE(PngWriteBottomUp(file.string(), c_pictureWidth, c_pictureHeight, pic->rgba));
 }
 
