@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
 
 #include <optional>
 #include <ostream>
@@ -231,6 +232,63 @@ TEST_F(Window, SwapIntervalRefusalOnlyLogs) {
     WindowSwap();
     EXPECT_EQ(WindowGetPixelScale(), 1.0f);
   }
+}
+
+// The window's pixel at x, y (from the top) as the X server shows it, as 0xRRGGBB; -1 when
+// it cannot be had.
+long WindowTestShownPixel(int x, int y) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(SDL_GL_GetCurrentWindow(), &info)) return -1;
+  XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, x, y, 1, 1, AllPlanes,
+                            ZPixmap);
+  if (!image) return -1;
+  const unsigned long pixel = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  return long(pixel & 0xFFFFFF);
+}
+
+TEST_F(Window, TheDrawingTargetGrowsWithTheWindow) {
+  ASSERT_TRUE(WindowCreate(640, 480, 0));
+  ASSERT_TRUE(GraphicsInit());
+  ASSERT_TRUE(WindowCreate(1024, 700, 0));
+  glViewport(0, 0, 1024, 700);
+  GraphicsClearColour(0.0f, 1.0f, 0.0f, 1.0f);
+  GLint samples = 0;
+  glGetIntegerv(GL_SAMPLES, &samples);
+  EXPECT_EQ(samples, 4);
+  unsigned char read[4] = {};
+  WindowReadResolve(1020, 690, 1, 1);
+  glReadPixels(1020, 690, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, read);
+  EXPECT_EQ(read[1], 255) << "the corner beyond the old size is drawn";
+  // The driver sizes the window's own buffers when it next looks at the window: within a
+  // frame or two.
+  long shown = -1;
+  for (int frame = 0; frame < 3 && shown != 0x00FF00; frame++) {
+    GraphicsClearColour(0.0f, 1.0f, 0.0f, 1.0f);
+    WindowSwap();
+    shown = WindowTestShownPixel(1020, 5);
+  }
+  EXPECT_EQ(shown, 0x00FF00) << "and shown";
+  GraphicsResetState();
+}
+
+// Xvfb's GLX copies a part of the back buffer to the window: a swap of a band shows the band
+// of the new picture and leaves the rest as the swap before showed it.
+TEST_F(Window, ASwapOfABandShowsTheBandAloneAndCountsAsAFrame) {
+  ASSERT_TRUE(WindowCreate(640, 480, 0));
+  ASSERT_TRUE(GraphicsInit());
+  glViewport(0, 0, 640, 480);
+  GraphicsClearColour(1.0f, 0.0f, 0.0f, 1.0f);
+  WindowSwap();
+  const uint64_t swaps = WindowSwapCount();
+  GraphicsClearColour(0.0f, 0.0f, 1.0f, 1.0f);
+  WindowSwapRect(0, 200, 640, 50);  // rows 230 to 279 from the top
+  EXPECT_EQ(WindowSwapCount(), swaps + 1);
+  EXPECT_EQ(WindowTestShownPixel(10, 250), 0x0000FF) << "inside the band";
+  EXPECT_EQ(WindowTestShownPixel(10, 229), 0xFF0000) << "above it";
+  EXPECT_EQ(WindowTestShownPixel(10, 280), 0xFF0000) << "below it";
+  GraphicsResetState();
 }
 
 TEST_F(Window, DesktopSizeIsTheScreen) {
