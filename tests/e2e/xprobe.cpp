@@ -21,11 +21,19 @@
 //                                seen, in nanoseconds of the system clock (as `date +%s%N`
 //                                counts); exit status 1 when the time runs out. So a frame is
 //                                seen by its pixels, never by the window's mapping, which DAMAGE
-//                                reports before anything is drawn.
+//                                reports before anything is drawn. The pixels are read only when
+//                                DAMAGE reports a change, so the probe neither lags the screen
+//                                nor loads the server between frames.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/Xatom.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xdamage.h>
+#include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -216,24 +224,94 @@ static Window FindByTitle(Display* display, const std::string& prefix) {
   return found;
 }
 
-// How many pixels of the rectangle differ from its commonest colour; -1 when the window cannot
-// be read (yet).
-static long DrawnPixels(Display* display, Window window, int x, int y, int w, int h) {
+// The X errors seen so far (IgnoreErrors counts them).
+static int errorCount = 0;
+
+// The rectangle's pixels, read through shared memory where the server offers it (one copy in
+// the X server, none of the 8 MB of a whole window through the socket), else by XGetImage.
+struct RectReader {
+  Display* display;
+  Window window;
+  int w, h;
+  XImage* image;
+  XShmSegmentInfo shm;
+  bool shared;
+};
+
+static void RectReaderEnd(RectReader& reader) {
+  if (reader.image && reader.shared) {
+    XShmDetach(reader.display, &reader.shm);
+    XSync(reader.display, False);
+    shmdt(reader.shm.shmaddr);
+  }
+  if (reader.image) XDestroyImage(reader.image);
+  reader.image = nullptr;
+  reader.w = reader.h = 0;
+}
+
+// Sets up a shared image of w x h; false leaves the reader to XGetImage.
+static bool RectReaderShare(RectReader& reader, const XWindowAttributes& attributes) {
+  if (!XShmQueryExtension(reader.display)) return false;
+  XImage* image = XShmCreateImage(reader.display, attributes.visual, unsigned(attributes.depth),
+                                  ZPixmap, nullptr, &reader.shm, unsigned(reader.w),
+                                  unsigned(reader.h));
+  if (!image) return false;
+  const size_t bytes = size_t(image->bytes_per_line) * size_t(image->height);
+  reader.shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (reader.shm.shmid < 0) {
+    XDestroyImage(image);
+    return false;
+  }
+  reader.shm.shmaddr = image->data = static_cast<char*>(shmat(reader.shm.shmid, nullptr, 0));
+  reader.shm.readOnly = False;
+  // The server refuses a segment it cannot reach (another machine) with an error, not a result.
+  errorCount = 0;
+  const bool attached = image->data != reinterpret_cast<char*>(-1) &&
+                        XShmAttach(reader.display, &reader.shm) &&
+                        (XSync(reader.display, False), errorCount == 0);
+  // Marked for removal at once: the segment goes with the last detach, however xprobe ends.
+  shmctl(reader.shm.shmid, IPC_RMID, nullptr);
+  if (!attached) {
+    if (image->data != reinterpret_cast<char*>(-1)) shmdt(image->data);
+    image->data = nullptr;
+    XDestroyImage(image);
+    return false;
+  }
+  reader.image = image;
+  return true;
+}
+
+// Reads the rectangle (W or H 0: the whole window as it is now, so a resize starts the reader
+// anew); false when the window cannot be read (yet).
+static bool RectReaderRead(RectReader& reader, int x, int y, int w, int h) {
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes)) return -1;
+  if (!XGetWindowAttributes(reader.display, reader.window, &attributes)) return false;
   if (w <= 0 || h <= 0) x = 0, y = 0, w = attributes.width, h = attributes.height;
-  XImage* image = XGetImage(display, window, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
-  if (!image) return -1;
-  // Counted by runs of one colour: a cleared or mostly plain window is a few long runs, so a
-  // look costs little more than the image's transfer and the polls stay close together.
+  if (w != reader.w || h != reader.h) {
+    RectReaderEnd(reader);
+    reader.w = w, reader.h = h;
+    reader.shared = RectReaderShare(reader, attributes);
+  }
+  if (reader.shared)
+    return XShmGetImage(reader.display, reader.window, reader.image, x, y, AllPlanes);
+  if (reader.image) XDestroyImage(reader.image);
+  reader.image = XGetImage(reader.display, reader.window, x, y, unsigned(w), unsigned(h),
+                           AllPlanes, ZPixmap);
+  return reader.image != nullptr;
+}
+
+// How many pixels of the image differ from its commonest colour.
+static long DrawnPixels(const XImage* image, int w, int h) {
+  // Counted by runs of one colour: a cleared or mostly plain window is a few long runs.
   std::unordered_map<unsigned long, long> counts;
   const bool words = image->bits_per_pixel == 32;
+  XImage* pixels = const_cast<XImage*>(image);
   for (int row = 0; row < h; row++) {
     const uint32_t* line = reinterpret_cast<const uint32_t*>(image->data + long(row) * image->bytes_per_line);
-    unsigned long run = words ? line[0] : XGetPixel(image, 0, row);
+    unsigned long run = words ? line[0] : XGetPixel(pixels, 0, row);
     long length = 0;
     for (int col = 0; col < w; col++) {
-      const unsigned long pixel = words ? line[col] : XGetPixel(image, col, row);
+      const unsigned long pixel = words ? line[col] : XGetPixel(pixels, col, row);
       if (pixel != run) {
         counts[run] += length;
         run = pixel;
@@ -243,35 +321,111 @@ static long DrawnPixels(Display* display, Window window, int x, int y, int w, in
     }
     counts[run] += length;
   }
-  XDestroyImage(image);
   long commonest = 0;
   for (const auto& c : counts) commonest = c.second > commonest ? c.second : commonest;
   return long(w) * h - commonest;
 }
 
+// Sleeps until the X server sends something or the deadline passes; false at the deadline.
+static bool AwaitServer(Display* display, Clock::time_point deadline) {
+  while (XEventsQueued(display, QueuedAfterFlush) == 0) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd socket = {ConnectionNumber(display), POLLIN, 0};
+    if (poll(&socket, 1, int(left.count()) + 1) < 0 && errno != EINTR) return false;
+  }
+  return true;
+}
+
+// Whether the queue holds a damage report the server sent before it handled request `serial`.
+static bool DamageQueuedBefore(Display* display, int damageEvent, unsigned long serial) {
+  struct Query {
+    int type;
+    unsigned long serial;
+    bool found;
+  } query = {damageEvent, serial, false};
+  XEvent event;
+  XCheckIfEvent(display, &event, [](Display*, XEvent* e, XPointer arg) {
+    Query* q = reinterpret_cast<Query*>(arg);
+    if (e->type == q->type && e->xany.serial < q->serial) q->found = true;
+    return False;  // only looked at: the queue stays as it is
+  }, reinterpret_cast<XPointer>(&query));
+  return query.found;
+}
+
+static long long SystemNs(std::chrono::system_clock::time_point when) {
+  const auto since = when.time_since_epoch();
+  return (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+}
+
+// The pixels are looked at only when DAMAGE reports a change, never by polling: a look at a
+// whole window costs the X server a copy of it, taken from the game it measures. The report is
+// subtracted before the look, so a change during the look brings a new report and none is
+// missed. The moment seen is the report's arrival: the server sends it once the drawing is in
+// place. A report of a change made between the subtract and the look means the pixels may be
+// that later change's, which came during the look: then the look's end is the moment, never
+// earlier than the frame.
 static int AwaitShown(Display* display, const std::string& which, int x, int y, int w, int h,
                       long count, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  const bool byId = which.rfind("0x", 0) == 0;
+  const auto deadline = After(Clock::now(), seconds);
+  const Window root = DefaultRootWindow(display);
+  Window window = 0;
+  if (which.rfind("0x", 0) == 0) {
+    window = Window(strtoul(which.c_str(), nullptr, 0));
+  } else {
+    // Told of each new and mapped top-level window; a title set after the mapping comes as a
+    // property change of the new window.
+    XSelectInput(display, root, SubstructureNotifyMask);
+    window = FindByTitle(display, which);
+  }
+  FrameWatch watch = {};
+  if (window && !FrameWatchStart(watch, display, window)) return 2;
+  RectReader reader = {display, window, 0, 0, nullptr, {}, false};
   long best = 0;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const Window window = byId ? Window(strtoul(which.c_str(), nullptr, 0))
-                               : FindByTitle(display, which);
-    const long drawn = window ? DrawnPixels(display, window, x, y, w, h) : -1;
+  while (AwaitServer(display, deadline)) {
+    const auto arrival = std::chrono::system_clock::now();
+    bool damaged = false, search = false;
+    while (XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (window && event.type == watch.eventBase + XDamageNotify) damaged = true;
+      if (event.type == CreateNotify)
+        XSelectInput(display, event.xcreatewindow.window, PropertyChangeMask);
+      if (event.type == MapNotify ||
+          (event.type == PropertyNotify && event.xproperty.atom == XA_WM_NAME))
+        search = true;
+    }
+    if (!window && search && (window = FindByTitle(display, which))) {
+      // The new damage object reports the whole window once: the first look.
+      if (!FrameWatchStart(watch, display, window)) return 2;
+      reader.window = window;
+      continue;
+    }
+    if (!damaged) continue;
+    XDamageSubtract(display, watch.damage, None, None);
+    const bool read = RectReaderRead(reader, x, y, w, h);
+    const unsigned long lookSerial = LastKnownRequestProcessed(display);
+    const long drawn = read ? DrawnPixels(reader.image, reader.w, reader.h) : -1;
     if (drawn >= count) {
-      const auto now = std::chrono::system_clock::now().time_since_epoch();
-      printf("%lld\n", (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+      XEventsQueued(display, QueuedAfterReading);
+      const bool later = DamageQueuedBefore(display, watch.eventBase + XDamageNotify, lookSerial);
+      printf("%lld\n", SystemNs(later ? std::chrono::system_clock::now() : arrival));
+      RectReaderEnd(reader);
       return 0;
     }
     if (drawn > best) best = drawn;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   fprintf(stderr, "xprobe: at most %ld of %ld pixels drawn within %.1f s\n", best, count, seconds);
+  RectReaderEnd(reader);
   return 1;
 }
 
 // A window that goes away while we look at it is not our failure.
-static int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+static int IgnoreErrors(Display*, XErrorEvent*) {
+  errorCount++;
+  return 0;
+}
 
 int main(int argc, char** argv) {
   Display* display = XOpenDisplay(nullptr);
