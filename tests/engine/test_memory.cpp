@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -51,26 +52,44 @@ static long MemoryHugeKilobytesAt(const void* at) {
   return -1;
 }
 
-// The large block taken after the warming lies on pages that are already mapped, so its first
-// writes fault nothing; where the system gives out huge pages on request, they are huge pages,
-// so the warming took a few faults of 2 MB each. Without the warming the block would extend
-// the heap onto fresh pages. Sanitizer builds bring their own allocator, which neither keeps
-// large blocks in the heap nor hands a freed block out again at once.
-TEST(MemoryWarm, NextLargeBlockLandsOnMappedPages) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizer's allocator stands in for the C library's";
-#endif
+// What is wrong with the large block taken after the warming, empty when nothing is: it lies
+// on pages that are already mapped, so its first writes fault nothing; where the system gives
+// out huge pages on request, they are huge pages, so the warming took a few faults of 2 MB
+// each. Without the warming the block would extend the heap onto fresh pages.
+static std::string MemoryWarmBlockFault() {
   MemoryKeepLargeBlocks();
   MemoryWarmStart(size_t(48) << 20);
   MemoryWarmEnd();
   const size_t bytes = size_t(32) << 20;
   char* block = static_cast<char*>(malloc(bytes));
-  ASSERT_NE(block, nullptr);
+  if (!block) return "no block";
   size_t pages = 0;
   const size_t resident = MemoryResidentPages(block, bytes, &pages);
-  EXPECT_EQ(resident, pages) << "of the block's " << pages << " pages";
-  if (MemoryHugePagesOnRequest()) {
-    EXPECT_GE(MemoryHugeKilobytesAt(block + bytes / 2), 2048) << "no huge page in its mapping";
+  std::string fault;
+  if (resident != pages) {
+    fault = std::to_string(resident) + " of the block's " + std::to_string(pages) +
+            " pages mapped";
+  } else if (MemoryHugePagesOnRequest() && MemoryHugeKilobytesAt(block + bytes / 2) < 2048) {
+    fault = "no huge page in its mapping";
   }
   free(block);
+  return fault;
+}
+
+// In a process of its own (the threadsafe style starts the test program anew for it): the
+// blocks earlier tests of the same process freed would be free room the block might take
+// instead. Sanitizer builds bring their own allocator, which neither keeps large blocks in
+// the heap nor hands a freed block out again at once.
+TEST(MemoryWarm, NextLargeBlockLandsOnMappedPages) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator stands in for the C library's";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::string fault = MemoryWarmBlockFault();
+        fprintf(stderr, "%s\n", fault.c_str());
+        _exit(fault.empty() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
