@@ -114,6 +114,16 @@ static void WindowDestroy() {
   window = nullptr;
 }
 
+// The window's X display and, in xwindow, its X window; null when it is not on X11.
+static Display* WindowXDisplay(::Window* xwindow) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return nullptr;
+  *xwindow = info.info.x11.window;
+  return info.info.x11.display;
+}
+
 static int WindowXErrorIgnore(Display*, XErrorEvent*) { return 0; }
 
 // The window that property name of window from names, 0 when it names none.
@@ -135,10 +145,9 @@ static ::Window WindowXWindowProperty(Display* display, ::Window from, Atom name
 // Whether an EWMH window manager runs: the root names its check window, and that window, which
 // must still exist, names itself. A manager that died leaves the root's property behind.
 static bool WindowManagerRuns() {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
-  Display* display = info.info.x11.display;
+  ::Window xwindow = 0;
+  Display* display = WindowXDisplay(&xwindow);
+  if (!display) return true;
   const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
   if (check == None) return false;
   // A check window gone away is a BadWindow error, which the default handler would end the
@@ -197,16 +206,15 @@ static bool windowSRGB = false;
 
 static void WindowCopyFind() {
   windowCopy = WindowCopy{};
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  Display* display = info.info.x11.display;
+  ::Window xwindow = 0;
+  Display* display = WindowXDisplay(&xwindow);
+  if (!display) return;
   const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
   if (!extensions || !strstr(extensions, "GLX_MESA_copy_sub_buffer")) return;
   windowCopy.rect = reinterpret_cast<decltype(windowCopy.rect)>(
       SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
   windowCopy.display = display;
-  windowCopy.drawable = info.info.x11.window;
+  windowCopy.drawable = xwindow;
 }
 
 // One try at a window and context with the given framebuffer. On failure it leaves nothing
