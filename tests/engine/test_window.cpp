@@ -2,6 +2,7 @@
 
 #include "engine/graphics.h"
 #include "tests/engine/log_capture.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -261,15 +262,13 @@ TEST_F(Window, TheDrawingTargetGrowsWithTheWindow) {
   WindowReadResolve(1020, 690, 1, 1);
   glReadPixels(1020, 690, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, read);
   EXPECT_EQ(read[1], 255) << "the corner beyond the old size is drawn";
-  // The driver sizes the window's own buffers when it next looks at the window: within a
-  // frame or two.
-  long shown = -1;
-  for (int frame = 0; frame < 3 && shown != 0x00FF00; frame++) {
+  // The driver sizes the window's own buffers when it next looks at the window, and the
+  // server shows the window once it has mapped it: frames are swapped until the corner shows.
+  EXPECT_TRUE(WaitFor("the corner beyond the old size to be shown", 30, [] {
     GraphicsClearColour(0.0f, 1.0f, 0.0f, 1.0f);
     WindowSwap();
-    shown = WindowTestShownPixel(1020, 5);
-  }
-  EXPECT_EQ(shown, 0x00FF00) << "and shown";
+    return WindowTestShownPixel(1020, 5) == 0x00FF00;
+  }));
   GraphicsResetState();
 }
 
@@ -279,13 +278,18 @@ TEST_F(Window, ASwapOfABandShowsTheBandAloneAndCountsAsAFrame) {
   ASSERT_TRUE(WindowCreate(640, 480, 0));
   ASSERT_TRUE(GraphicsInit());
   glViewport(0, 0, 640, 480);
-  GraphicsClearColour(1.0f, 0.0f, 0.0f, 1.0f);
-  WindowSwap();
+  // A busy server maps the new window a while after the first swaps, which it then drops.
+  ASSERT_TRUE(WaitFor("a whole red picture to be shown", 30, [] {
+    GraphicsClearColour(1.0f, 0.0f, 0.0f, 1.0f);
+    WindowSwap();
+    return WindowTestShownPixel(10, 250) == 0xFF0000;
+  }));
   const uint64_t swaps = WindowSwapCount();
   GraphicsClearColour(0.0f, 0.0f, 1.0f, 1.0f);
   WindowSwapRect(0, 200, 640, 50);  // rows 230 to 279 from the top
   EXPECT_EQ(WindowSwapCount(), swaps + 1);
-  EXPECT_EQ(WindowTestShownPixel(10, 250), 0x0000FF) << "inside the band";
+  EXPECT_TRUE(WaitFor("the band to be shown", 30,
+                      [] { return WindowTestShownPixel(10, 250) == 0x0000FF; }));
   EXPECT_EQ(WindowTestShownPixel(10, 229), 0xFF0000) << "above it";
   EXPECT_EQ(WindowTestShownPixel(10, 280), 0xFF0000) << "below it";
   GraphicsResetState();
