@@ -275,10 +275,11 @@ VisDragPiece VisDragPieceOf(const World& world, int32_t from, int32_t fromEdge, 
                             int32_t toEdge);
 
 // The state every pass of a world's drawing shares (faces culled, depth tested and written,
-// faces pushed back behind their outlines, what the globe hides clipped), and its end: no
-// blending, no push, no clipping (vis_draw.cpp).
-void VisWorldStateBegin();
-void VisWorldStateEnd();
+// faces pushed back behind their outlines, what the globe hides clipped, sRGB bytes written by
+// the fragment stage where the framebuffer encodes), and its end: no blending, no push, no
+// clipping, the framebuffer's encoding back (vis_draw.cpp).
+void VisWorldStateBegin(Vis& vis);
+void VisWorldStateEnd(Vis& vis);
 
 // The vertex layout of a surface's drawing over a buffer of GeoVertex (0 for none).
 uint64_t VisSurfaceLayoutCreate(uint64_t vbuffer);
@@ -449,6 +450,9 @@ struct Vis {
   // Draws every outline however small (the instance view's pixelsPerUnit 0): the picture the
   // far view's level of detail is compared with.
   bool m_detailFull = false;
+  // Leaves the worlds' sRGB encoding to the framebuffer, sample by sample, as a reference for
+  // the fragment stage's own (the pictures compare the two).
+  bool m_encodeByFramebuffer = false;
   CBMeshPerFramePS m_worldPS = {};  // the fragment block of the world being drawn
   uint32_t m_drawCalls = 0;  // of the last frame, counted by the draw files (DrawCallCount)
   float m_mouseDepth = 1.0f;  // depth under the mouse, one frame old; 1.0 the sky

@@ -5,5 +5,5 @@
 
 void main() {
   float d = clamp(dot(MeshNormal(), normalize(lightDir)) * 0.8 + 0.2, 0.0, 1.0);
-  outColour = vec4(fColour.rgb * (0.3 + 0.6 * d), fColour.a);
+  outColour = MeshOut(vec4(fColour.rgb * (0.3 + 0.6 * d), fColour.a));
 }

@@ -21,4 +21,5 @@ void main() {
     outColour = vec4((fColour.rgb * hazeScale + vec3(hazeGrey)) * (0.3 + 0.6 * lineLight), fColour.a);
   }
 #endif
+  outColour = MeshOut(outColour);
 }

@@ -7,12 +7,23 @@ layout(std140) uniform CBMeshPerFramePS {
   float haze;       // 1 while faces take their outlines' colour:
   float hazeGrey;   // their own colour times hazeScale plus this grey
   float hazeScale;
+  float encode;     // 1: write sRGB bytes, the framebuffer's own encoding being off
 };
 
 in vec3 fPos;
 in vec4 fColour;
 
 out vec4 outColour;
+
+// The colour as the framebuffer stores it: with `encode` set, a linear colour turned into
+// sRGB here, as the framebuffer would have turned each of the pixel's samples.
+vec4 MeshOut(vec4 c) {
+  if (encode > 0.0) {
+    vec3 k = clamp(c.rgb, 0.0, 1.0);
+    c.rgb = mix(1.055 * pow(k, vec3(1.0 / 2.4)) - 0.055, k * 12.92, lessThan(k, vec3(0.0031308)));
+  }
+  return c;
+}
 
 // Outlines are lit as the surface they lie on, whose normal points away from the world's
 // centre. Faces are shaded flat: the normal of the triangle's own plane, from how the

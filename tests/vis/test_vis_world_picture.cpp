@@ -289,4 +289,32 @@ TEST_F(VisWorldPicture, TheFarViewLeavesOutOnlyWhatFallsBelowAPixel) {
   }
 }
 
+// The worlds write their sRGB bytes from the fragment stage, the framebuffer's encoding off:
+// near and far, with every kind of face and line, the picture is the framebuffer's own to
+// within rounding (a byte or three), where a colour encoded twice or not at all would move
+// most pixels by tens of levels.
+TEST_F(VisWorldPicture, TheWorldsEncodeTheirColoursAsTheFramebufferWould) {
+  Vis& vis = *game.vis;
+  SolarSystem& ss = *game.ss;
+  if (!vis.m_sRGB) GTEST_SKIP() << "the X server offers no sRGB framebuffer";
+  using Camera = void (*)(Vis&, const World&);
+  const struct {
+    const char* name;
+    Camera camera;
+  } views[] = {{"near", WorldPictureCameraNear}, {"far", WorldPictureCameraFar}};
+  for (const auto& view : views) {
+    Picture byFramebuffer, byFragments;
+    view.camera(vis, game.Planet());
+    const std::string file = std::string("vis-encode-") + view.name;
+    vis.m_encodeByFramebuffer = true;
+    Shoot(vis, ss, &byFramebuffer, game.outDir / (file + "-framebuffer.png"));
+    vis.m_encodeByFramebuffer = false;
+    Shoot(vis, ss, &byFragments, game.outDir / (file + ".png"));
+    EXPECT_EQ(WorldPictureDiffering(byFramebuffer, byFragments, 3), 0) << view.name;
+    EXPECT_LT(WorldPictureDiffering(byFramebuffer, byFragments, 1),
+              c_pictureWidth * c_pictureHeight / 1000)
+        << view.name;
+  }
+}
+
 }  // namespace
