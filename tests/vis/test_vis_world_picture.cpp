@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -205,6 +206,36 @@ void WorldPictureDiscMean(const Picture& a, const Picture& b, double mean[3]) {
   for (int k = 0; k < 3; k++) mean[k] = n ? sum[k] / n : 0.0;
 }
 
+// The primitives each pass of a frame hands the renderer (before clipping and culling), by the
+// names the frame gives its passes.
+struct WorldPicturePassPrimitives {
+  std::map<std::string, uint64_t> count;
+  GLuint query = 0;
+
+  static void Done(void* owner, const char* pass) {
+    auto& p = *static_cast<WorldPicturePassPrimitives*>(owner);
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    GLuint64 n = 0;
+    glGetQueryObjectui64v(p.query, GL_QUERY_RESULT, &n);
+    p.count[pass] += n;
+    glBeginQuery(GL_PRIMITIVES_GENERATED, p.query);
+  }
+  void Draw(Vis& vis, SolarSystem& ss) {
+    count.clear();
+    if (!query) glGenQueries(1, &query);
+    const VisLinks saved = vis.m_links;
+    vis.m_links.owner = this;
+    vis.m_links.passDone = Done;
+    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+    vis.Draw(&ss, nullptr);
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    vis.m_links = saved;
+  }
+  ~WorldPicturePassPrimitives() {
+    if (query) glDeleteQueries(1, &query);
+  }
+};
+
 // The far view's level of detail beside the full picture: near, where every tile and model
 // spans pixels, nothing changes; far, the moon's tiles of a pixel lose their outlines and the
 // frame draws less, yet the picture keeps its globes and their colours. Both pairs are kept
@@ -237,6 +268,25 @@ TEST_F(VisWorldPicture, TheFarViewLeavesOutOnlyWhatFallsBelowAPixel) {
   WorldPictureDiscMean(full, full, fullMean);
   WorldPictureDiscMean(full, lod, lodMean);
   for (int k = 0; k < 3; k++) EXPECT_NEAR(lodMean[k], fullMean[k], 4.0) << "channel " << k;
+
+  // What the far frame hands the renderer. Of each globe's surface only the cells that may
+  // show: those wholly behind the globe (about a third of its triangles, seen from afar) stay
+  // behind, where they would cost the vertex stage before its clipping drops them.
+  WorldPicturePassPrimitives sent;
+  sent.Draw(vis, ss);
+  const VisGlobeDraw& planet = vis.m_globeDraw[WORLD_PLANET];
+  const VisGlobeDraw& moon = vis.m_globeDraw[WORLD_MOON];
+  const struct {
+    const char* pass;
+    uint64_t least, most;
+  } far[] = {
+      {"surface", uint64_t(planet.triangles) / 3, uint64_t(planet.triangles) * 68 / 100},
+      {"moon surface", uint64_t(moon.triangles) / 3, uint64_t(moon.triangles) * 72 / 100},
+  };
+  for (const auto& c : far) {
+    EXPECT_GE(sent.count[c.pass], c.least) << c.pass;
+    EXPECT_LE(sent.count[c.pass], c.most) << c.pass;
+  }
 }
 
 // The worlds write their sRGB bytes from the fragment stage, the framebuffer's encoding off:
