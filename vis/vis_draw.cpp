@@ -170,7 +170,7 @@ void Vis::DrawWorld(const World* world, int32_t globeModel) {
   VisWorldEye(*this, *world, &m_instanceView.eye, &m_instanceView.occluder);
   CBMeshPerFramePS& ps = m_worldPS;
   ps = {};
-  ps.lightDir = m_lightDir;
+  ps.lightDir = Normalize(m_lightDir);  // once here, not at every pixel
   ps.radius = world->m_globe.m_radius;
   ps.clock = float(m_clock);
   CBufferUpdate(m_cbuffers[VIS_CB_FRAME_PS], sizeof ps, &ps);

@@ -16,6 +16,7 @@
 
 #include "engine/files.h"
 #include "engine/geo.h"
+#include "engine/graphics.h"
 #include "engine/keyval.h"
 #include "engine/window.h"
 #include "planet/extrude.h"
@@ -252,6 +253,56 @@ TEST_F(VisDraw, TheSkyIsTheClearColourWithAndWithoutSRGB) {
     EXPECT_FALSE(IsClear(centre));
     if (sRGB) ScreenshotSave("vis_planet4_start.ppm", c_drawWidth, c_drawHeight);
   }
+}
+
+// The worlds' fragment stages encode sRGB by a fitted curve. A ramp over every linear value,
+// drawn by the self-lit program with the fragment stage encoding and with the framebuffer
+// encoding, comes out the same within a level everywhere (the framebuffer's own encoding
+// is off the exact curve by up to two thirds of a level), and mostly exactly.
+TEST_F(VisDraw, TheFragmentStagesSRGBCurveIsTheFramebuffersWithinALevel) {
+  Start("\\VidSRGB\\1");
+  if (!vis->m_sRGB) GTEST_SKIP() << "the X server offers no sRGB framebuffer";
+  CBMeshPerFrameVS frame = {};
+  frame.mvp.MakeIdentity();
+  CBMeshPerInstVS inst = {};
+  inst.transform.MakeIdentity();
+  CBufferUpdate(vis->m_cbuffers[VIS_CB_FRAME_VS], sizeof frame, &frame);
+  CBufferUpdate(vis->m_cbuffers[VIS_CB_INST_VS], sizeof inst, &inst);
+  CBufferBind(vis->m_cbuffers[VIS_CB_FRAME_VS], VIS_BIND_FRAME_VS);
+  CBufferBind(vis->m_cbuffers[VIS_CB_INST_VS], VIS_BIND_INST_VS);
+  CBufferBind(vis->m_cbuffers[VIS_CB_FRAME_PS], VIS_BIND_FRAME_PS);
+  // Black at the left edge to white at the right, counter-clockwise.
+  const GeoVertex quad[6] = {{-1, -1, 0, 0, 0, 0, 255},     {1, -1, 0, 255, 255, 255, 255},
+                             {1, 1, 0, 255, 255, 255, 255}, {-1, -1, 0, 0, 0, 0, 255},
+                             {1, 1, 0, 255, 255, 255, 255}, {-1, 1, 0, 0, 0, 0, 255}};
+  const GraphicsId vbuf = VBufferCreate(sizeof quad, quad, false);
+  const GraphicsId layout = VisSurfaceLayoutCreate(vbuf);
+  ASSERT_NE(layout, 0u);
+  glViewport(0, 0, c_drawWidth, c_drawHeight);
+  std::vector<unsigned char> ramps[2];
+  for (int byFramebuffer = 0; byFramebuffer < 2; byFramebuffer++) {
+    vis->m_encodeByFramebuffer = byFramebuffer != 0;
+    VisWorldStateBegin(*vis);
+    glDisable(GL_DEPTH_TEST);
+    vis->ProgramSelect(VIS_PR_EMISSIVE_MODEL);
+    VLayoutBind(layout);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    VisWorldStateEnd(*vis);
+    glEnable(GL_DEPTH_TEST);
+    ramps[byFramebuffer] = VisDrawFrameRead();
+  }
+  vis->m_encodeByFramebuffer = false;
+  VLayoutDelete(layout);
+  VBufferDelete(vbuf);
+
+  int differing = 0, worst = 0;
+  for (size_t i = 0; i < ramps[0].size(); i++) {
+    const int d = abs(int(ramps[0][i]) - int(ramps[1][i]));
+    differing += d > 0;
+    worst = std::max(worst, d);
+  }
+  EXPECT_LE(worst, 1);
+  EXPECT_LT(differing, int(ramps[0].size() / 4)) << "the curve is off by a level or more";
 }
 
 TEST_F(VisDraw, CounterClockwiseFacesShowAndClockwiseFacesAreCulled) {
