@@ -33,6 +33,10 @@ struct ModelEntry {
   uint64_t vertexDataSize = 0;      // bytes of vertices: where the instance room starts
   float boundsLo[3] = {}, boundsHi[3] = {};  // .geo: the box of its vertices, model space
   float lineLength = 0;             // .geo: the mean length of its lines, model space
+  // Instanced .geo: the far mesh (GeoFarMeshBuild), farTriangleCount triangles from vertex
+  // farFirst (3T + 2L, just after the lines; vertexDataSize counts them); 0 triangles none.
+  int32_t farFirst = 0;
+  int32_t farTriangleCount = 0;
   GraphicsId indexBuffer = 0;
   // Instanced .geo: one 32-bit index per vertex, naming the first vertex equal to it (the
   // layout's element binding), so each instance shades a shared corner once; 0 none.
