@@ -205,6 +205,34 @@ void WorldPictureDiscMean(const Picture& a, const Picture& b, double mean[3]) {
   for (int k = 0; k < 3; k++) mean[k] = n ? sum[k] / n : 0.0;
 }
 
+// Points of a world (its own space) where some kind of thing stands, as the far picture shows
+// them: the mean colour of the 3 x 3 pixels about each that faces the camera.
+struct WorldPictureKind {
+  const char* what;
+  const World* world;
+  std::vector<Vec3> at;
+};
+
+void WorldPictureKindMean(const Vis& vis, const WorldPictureKind& kind, const Picture& pic,
+                          double mean[3], int* seen) {
+  const Matrix44 vp = vis.m_proj * vis.m_view * kind.world->m_trf;
+  const Vec3 eye = kind.world->m_trf.Inverse().TransformPoint(vis.m_camera.m_transform.GetTranslation());
+  double sum[3] = {0, 0, 0};
+  int n = 0;
+  for (const Vec3& p : kind.at) {
+    if (Dot(Normalize(p), Normalize(eye - p)) < 0.3f) continue;  // edge on or behind
+    const Vec3 c = vp.TransformPoint(p);
+    const int x = int((c.x * 0.5f + 0.5f) * c_pictureWidth), y = int((0.5f - c.y * 0.5f) * c_pictureHeight);
+    if (x < 1 || y < 1 || x >= c_pictureWidth - 1 || y >= c_pictureHeight - 1) continue;
+    for (int dy = -1; dy <= 1; dy++)
+      for (int dx = -1; dx <= 1; dx++)
+        for (int k = 0; k < 3; k++) sum[k] += pic.At(x + dx, y + dy)[k];
+    n++;
+  }
+  for (int k = 0; k < 3; k++) mean[k] = n ? sum[k] / (9.0 * n) : 0.0;
+  *seen = n;
+}
+
 // The far view's level of detail beside the full picture: near, where every tile and model
 // spans pixels, nothing changes; far, the moon's tiles of a pixel lose their outlines and the
 // frame draws less, yet the picture keeps its globes and their colours. Both pairs are kept
@@ -222,12 +250,25 @@ TEST_F(VisWorldPicture, TheFarViewLeavesOutOnlyWhatFallsBelowAPixel) {
   EXPECT_EQ(WorldPictureDiffering(full, lod, 0), 0);
 
   WorldPictureCameraFar(vis, game.Planet());
+  GLuint primitives = 0;
+  glGenQueries(1, &primitives);
+  GLuint drawn[2] = {0, 0};  // full, level of detail
   vis.m_detailFull = true;
+  glBeginQuery(GL_PRIMITIVES_GENERATED, primitives);
   Shoot(vis, ss, &full, game.outDir / "vis-lod-far-full.png");
+  glEndQuery(GL_PRIMITIVES_GENERATED);
+  glGetQueryObjectuiv(primitives, GL_QUERY_RESULT, &drawn[0]);
   uint32_t fullCalls = vis.m_drawCalls;
   vis.m_detailFull = false;
+  glBeginQuery(GL_PRIMITIVES_GENERATED, primitives);
   Shoot(vis, ss, &lod, game.outDir / "vis-lod-far.png");
+  glEndQuery(GL_PRIMITIVES_GENERATED);
+  glGetQueryObjectuiv(primitives, GL_QUERY_RESULT, &drawn[1]);
+  glDeleteQueries(1, &primitives);
   EXPECT_LT(vis.m_drawCalls, fullCalls);  // the moon's outlines at least
+  // Outlines under a pixel, models a few pixels across as their far meshes, signal lamps
+  // thinner than a pixel: under half of what the full picture hands over.
+  EXPECT_LT(double(drawn[1]), 0.5 * double(drawn[0])) << drawn[1] << " of " << drawn[0];
   // The globes' discs stay where they were, in the same colours to within a shade, with a
   // few pixels here and there changed: lines of the rim and of far forests.
   const int discs = c_pictureWidth * c_pictureHeight -
@@ -237,6 +278,39 @@ TEST_F(VisWorldPicture, TheFarViewLeavesOutOnlyWhatFallsBelowAPixel) {
   WorldPictureDiscMean(full, full, fullMean);
   WorldPictureDiscMean(full, lod, lodMean);
   for (int k = 0; k < 3; k++) EXPECT_NEAR(lodMean[k], fullMean[k], 4.0) << "channel " << k;
+
+  // The same level of detail with every model drawn whole, as before far meshes stood in for
+  // the small ones: where things stand, the far meshes show them as the models did (forests
+  // and towns dark patches, the moon's rocks its speckle), and the track beside them stays.
+  Picture whole;
+  std::vector<int32_t> farTriangles(c_modelDBCapacity);
+  for (int m = 0; m < c_modelDBCapacity; m++) {
+    farTriangles[size_t(m)] = vis.m_modelDB.m_models[m].farTriangleCount;
+    vis.m_modelDB.m_models[m].farTriangleCount = 0;
+  }
+  Shoot(vis, ss, &whole, game.outDir / "vis-lod-far-whole.png");
+  for (int m = 0; m < c_modelDBCapacity; m++)
+    vis.m_modelDB.m_models[m].farTriangleCount = farTriangles[size_t(m)];
+  const World& planet = game.Planet();
+  const World& moon = *ss.m_wlds[WORLD_MOON];
+  WorldPictureKind kinds[] = {{"trees", &planet, {}}, {"buildings", &planet, {}},
+                              {"track", &planet, {}}, {"moon rocks", &moon, {}}};
+  for (int32_t tile = 0; tile < planet.m_globe.m_sz; tile++)
+    if (planet.m_trees.CountAll(tile) > 0) kinds[0].at.push_back(planet.m_globe.GetTilePos(tile));
+  for (int32_t i = 0; i < planet.m_buildings.m_cnt; i++)
+    if (planet.m_buildings.m_loca[i] >= 0) kinds[1].at.push_back(planet.m_buildings.m_trfs[i].GetTranslation());
+  for (int32_t nr = 0; nr < planet.m_rails.m_cnt; nr++)
+    if (planet.m_rails.IsPiece(nr)) kinds[2].at.push_back(planet.m_globe.GetTilePos(planet.m_rails.m_mdtile[nr]));
+  for (int t = 0; t < NUMROCKTYPES; t++)
+    for (int32_t i = 0; i < moon.m_rocks.m_counts[t]; i++) kinds[3].at.push_back(moon.m_rocks.m_trfs[t][i].GetTranslation());
+  for (const WorldPictureKind& kind : kinds) {
+    double was[3], now[3];
+    int seen = 0;
+    WorldPictureKindMean(vis, kind, whole, was, &seen);
+    WorldPictureKindMean(vis, kind, lod, now, &seen);
+    EXPECT_GT(seen, 3) << kind.what;
+    for (int k = 0; k < 3; k++) EXPECT_NEAR(now[k], was[k], 2.0) << kind.what << ", channel " << k;
+  }
 }
 
 }  // namespace
