@@ -199,6 +199,12 @@ void VisWorldEye(const Vis& vis, const World& world, Vec3* eye, float* occluder)
 // which every direction of the cell lies.
 int32_t VisCubeCell(Vec3 direction);
 float VisCubeCellCone(int32_t cell, Vec3* centre);
+// The cell of a direction among cells cut `side` x `side` on each face of the cube.
+int32_t VisCubeCellOf(Vec3 direction, int32_t side);
+// The surfaces' cells, finer than the sky's: a cell's tiles share one choice of drawing
+// (hidden, outlined or not), which smaller cells bring closer to each tile's own.
+constexpr int VIS_SURFACE_CELL_SIDE = 16;
+constexpr int VIS_SURFACE_CELLS = 6 * VIS_SURFACE_CELL_SIDE * VIS_SURFACE_CELL_SIDE;
 
 // What the Vis hands on to services bound from outside: the store's statistics,
 // achievements and leaderboards (a null hook drops the request), and, when set, the sound
@@ -269,13 +275,25 @@ VisDragPiece VisDragPieceOf(const World& world, int32_t from, int32_t fromEdge, 
                             int32_t toEdge);
 
 // The state every pass of a world's drawing shares (faces culled, depth tested and written,
-// faces pushed back behind their outlines, what the globe hides clipped), and its end: no
-// blending, no push, no clipping (vis_draw.cpp).
-void VisWorldStateBegin();
-void VisWorldStateEnd();
+// faces pushed back behind their outlines, what the globe hides clipped, sRGB bytes written by
+// the fragment stage where the framebuffer encodes), and its end: no blending, no push, no
+// clipping, the framebuffer's encoding back (vis_draw.cpp).
+void VisWorldStateBegin(Vis& vis);
+void VisWorldStateEnd(Vis& vis);
 
 // The vertex layout of a surface's drawing over a buffer of GeoVertex (0 for none).
 uint64_t VisSurfaceLayoutCreate(uint64_t vbuffer);
+
+// The view a surface's cells were last sorted for (VisGlobeDraw::cellShown): the world's
+// transform to clip space, the camera and the hiding sphere in its space, the pixels a unit
+// spans at w 1 (0 keeps every outline) and the tiles' spacing.
+struct VisSurfaceView {
+  Matrix44 mvp;
+  Vec3 eye;
+  float occluder = 0, pixelsPerUnit = 0, spacing = 0;
+};
+// How a surface cell shows in a view: not at all, with its outlines, or without them.
+enum VisCellShown : uint8_t { VIS_CELL_HIDDEN, VIS_CELL_OUTLINED, VIS_CELL_BARE };
 
 // A globe surface as drawn: the surface model's vertices without the primitives that cannot
 // show (see GlobeDrawBuild), in a buffer of the Vis's own; model -1 when there is none.
@@ -283,15 +301,33 @@ struct VisGlobeDraw {
   int32_t model = -1;  // the ModelDB surface it was made from
   uint64_t vbuffer = 0, ibuffer = 0, layout = 0;
   int32_t triangles = 0, lines = 0;
-  // Triangles, then lines, stored cell by cell (VisCubeCell of their middles): cell c's
-  // triangles are [triFirst[c], triFirst[c + 1]), its lines likewise; each cell's vertices
-  // lie within its bounding sphere. The index buffer holds their corners (32-bit, 3 per
-  // triangle, 2 per line), the vertex buffer each distinct vertex once.
-  int32_t triFirst[VIS_CUBE_CELLS + 1] = {};
-  int32_t lineFirst[VIS_CUBE_CELLS + 1] = {};
-  Vec3 cellCentre[VIS_CUBE_CELLS] = {};
-  float cellRadius[VIS_CUBE_CELLS] = {};
+  // Triangles, then lines, stored cell by cell (VisCubeCellOf their middles, side
+  // VIS_SURFACE_CELL_SIDE): cell c's triangles are [triFirst[c], triFirst[c + 1]), its lines
+  // likewise; each cell's vertices lie within its bounding sphere. The index buffer holds
+  // their corners (32-bit, 3 per triangle, 2 per line), the vertex buffer each distinct
+  // vertex once.
+  int32_t triFirst[VIS_SURFACE_CELLS + 1] = {};
+  int32_t lineFirst[VIS_SURFACE_CELLS + 1] = {};
+  Vec3 cellCentre[VIS_SURFACE_CELLS] = {};
+  float cellRadius[VIS_SURFACE_CELLS] = {};
+  // Each cell's vertices seen from the globe's centre: within cellSpread[c] radians of the
+  // unit direction cellAxis[c], none farther out than cellReach[c] (VisCellHidden).
+  Vec3 cellAxis[VIS_SURFACE_CELLS] = {};
+  float cellSpread[VIS_SURFACE_CELLS] = {};
+  float cellReach[VIS_SURFACE_CELLS] = {};
+  // Written as the surface is drawn: how each cell shows in the view cellsFor.
+  uint8_t cellShown[VIS_SURFACE_CELLS] = {};
+  VisSurfaceView cellsFor;
+  bool cellsSorted = false;
 };
+
+// Whether every point within `spread` radians of the unit direction `axis` and no farther than
+// `reach` from the centre lies hidden from `eye` behind the sphere of radius `occluder` about
+// the centre: the segment from the eye to each passes through the sphere, as the vertex
+// stage's clip distance has it, so a cell of such points draws no pixel. A point at radius r
+// is seen over the sphere's horizon while its angle from the eye, at the centre, stays within
+// acos(occluder / |eye|) + acos(occluder / r).
+bool VisCellHidden(Vec3 eye, float occluder, Vec3 axis, float spread, float reach);
 
 // A headless Vis makes no GL object, loads no asset and writes no settings: the frame's
 // logic, the events and the camera run without a window (tests, tools). A Vis started for the
@@ -414,6 +450,9 @@ struct Vis {
   // Draws every outline however small (the instance view's pixelsPerUnit 0): the picture the
   // far view's level of detail is compared with.
   bool m_detailFull = false;
+  // Leaves the worlds' sRGB encoding to the framebuffer, sample by sample, as a reference for
+  // the fragment stage's own (the pictures compare the two).
+  bool m_encodeByFramebuffer = false;
   CBMeshPerFramePS m_worldPS = {};  // the fragment block of the world being drawn
   uint32_t m_drawCalls = 0;  // of the last frame, counted by the draw files (DrawCallCount)
   float m_mouseDepth = 1.0f;  // depth under the mouse, one frame old; 1.0 the sky

@@ -53,11 +53,12 @@ const VisProgramDef visPrograms[VIS_PROGRAM_COUNT] = {
     {"instanced line", 2, {VIS_SH_STATIC_INST_LINE_VS, VIS_SH_LINE_PS}, 2,
      {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS}},
     {"billow", 2, {VIS_SH_BILLOW_INST_VS, VIS_SH_MODEL_PS}, 2, {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS}},
-    {"instanced emissive", 2, {VIS_SH_STATIC_INST_VS, VIS_SH_EMISSIVE_PS}, 1, {VIS_CB_FRAME_VS}},
+    {"instanced emissive", 2, {VIS_SH_STATIC_INST_VS, VIS_SH_EMISSIVE_PS}, 2,
+     {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS}},
     {"text", 2, {VIS_SH_TEXT_VS, VIS_SH_TEXT_PS}, 1, {VIS_CB_TEXT}},
     {"stars", 3, {VIS_SH_STARS_VS, VIS_SH_STARS_GS, VIS_SH_STARS_PS}, 0, {}},
-    {"emissive model", 2, {VIS_SH_STATIC_MODEL_VS, VIS_SH_EMISSIVE_PS}, 2,
-     {VIS_CB_FRAME_VS, VIS_CB_INST_VS}},
+    {"emissive model", 2, {VIS_SH_STATIC_MODEL_VS, VIS_SH_EMISSIVE_PS}, 3,
+     {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS, VIS_CB_INST_VS}},
     {"warped", 2, {VIS_SH_WARPED_INST_VS, VIS_SH_MODEL_PS}, 2, {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS}},
     {"warped line", 2, {VIS_SH_WARPED_LINE_VS, VIS_SH_LINE_PS}, 2,
      {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS}},
@@ -172,8 +173,12 @@ void Vis::ProgramsCreate(bool menu) {
     }
   }
   if (!menu) return;
-  for (int b = 0; b < VIS_CBUFFER_COUNT; b++)
-    m_cbuffers[b] = CBufferCreate(visBlocks[b].bytes, nullptr, true);
+  // Zeros until first written: no world's encoding (`encode` 0) for what draws before one.
+  std::vector<uint8_t> zeros;
+  for (int b = 0; b < VIS_CBUFFER_COUNT; b++) {
+    zeros.assign(size_t(visBlocks[b].bytes), 0);
+    m_cbuffers[b] = CBufferCreate(visBlocks[b].bytes, zeros.data(), true);
+  }
 }
 
 void Vis::ProgramsDelete() {

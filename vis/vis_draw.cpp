@@ -117,7 +117,20 @@ static void VisDrawTrack(Vis& vis, const World* world, uint32_t trackMask, int32
   vis.DrawTrains(world, vis.m_trainModels[0], pass);
 }
 
-void VisWorldStateBegin() {
+// A world's passes write opaque colour (their lines too: every outline is drawn with alpha
+// 1), so the fragment stage can encode sRGB once a pixel where the framebuffer would encode
+// each of its four samples, and decode them again to blend: the same bytes, to within a
+// level of rounding, for about a fifth less of the rasteriser's work.
+static void VisWorldEncodeSet(Vis& vis, bool encode) {
+  if (!vis.m_sRGB || vis.m_encodeByFramebuffer) return;
+  if (encode) glDisable(GL_FRAMEBUFFER_SRGB);
+  else glEnable(GL_FRAMEBUFFER_SRGB);
+  vis.m_worldPS.encode = encode ? 1.0f : 0.0f;
+  CBufferUpdate(vis.m_cbuffers[VIS_CB_FRAME_PS], sizeof vis.m_worldPS, &vis.m_worldPS);
+}
+
+void VisWorldStateBegin(Vis& vis) {
+  VisWorldEncodeSet(vis, true);
   glEnable(GL_CULL_FACE);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
@@ -126,7 +139,8 @@ void VisWorldStateBegin() {
   glEnable(GL_CLIP_DISTANCE0);  // what the globe hides behind itself is never rasterised
 }
 
-void VisWorldStateEnd() {
+void VisWorldStateEnd(Vis& vis) {
+  VisWorldEncodeSet(vis, false);
   glDisable(GL_BLEND);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDisable(GL_CLIP_DISTANCE0);
@@ -156,14 +170,14 @@ void Vis::DrawWorld(const World* world, int32_t globeModel) {
   VisWorldEye(*this, *world, &m_instanceView.eye, &m_instanceView.occluder);
   CBMeshPerFramePS& ps = m_worldPS;
   ps = {};
-  ps.lightDir = m_lightDir;
+  ps.lightDir = Normalize(m_lightDir);  // once here, not at every pixel
   ps.radius = world->m_globe.m_radius;
   ps.clock = float(m_clock);
   CBufferUpdate(m_cbuffers[VIS_CB_FRAME_PS], sizeof ps, &ps);
   CBufferBind(m_cbuffers[VIS_CB_FRAME_PS], VIS_BIND_FRAME_PS);
   CBufferBind(m_cbuffers[VIS_CB_FRAME_VS], VIS_BIND_FRAME_VS);
 
-  VisWorldStateBegin();
+  VisWorldStateBegin(*this);
   ProgramSelect(VIS_PR_STATIC_MODEL);
   DrawGlobeModel(world, globeModel, 0, VIS_CELLS_OUTLINED);
   if (m_instanceView.pixelsPerUnit > 0.0f) {  // some cells may lose their outlines
@@ -204,7 +218,7 @@ void Vis::DrawWorld(const World* world, int32_t globeModel) {
 
   ProgramSelect(VIS_PR_WARPED_LINE);
   VisDrawTrack(*this, world, trackMask, 1);
-  VisWorldStateEnd();
+  VisWorldStateEnd(*this);
   m_instanceView.on = false;
   VisWorldPassDone(*this, world, "track lines");
 }

@@ -76,6 +76,45 @@ static std::vector<uint8_t> VisRepeatedLines(const GeoVertex* lines, int32_t cou
   return repeated;
 }
 
+// The cone from the centre that holds each cell's vertices (`kept`, stored cell by cell as the
+// drawing has them) and their largest distance from the centre. A cell about the centre, or
+// one with no vertices, gets a spread of pi, which no view hides.
+static void VisCellConesBuild(VisGlobeDraw& d, const GeoVertex* kept) {
+  for (int c = 0; c < VIS_SURFACE_CELLS; c++) {
+    const GeoVertex* corners[2] = {kept + 3 * size_t(d.triFirst[c]),
+                                   kept + 3 * size_t(d.triangles) + 2 * size_t(d.lineFirst[c])};
+    const size_t counts[2] = {3 * size_t(d.triFirst[c + 1] - d.triFirst[c]),
+                              2 * size_t(d.lineFirst[c + 1] - d.lineFirst[c])};
+    Vec3 sum = {0, 0, 0};
+    float reach = 0.0f;
+    for (int k = 0; k < 2; k++) {
+      for (size_t i = 0; i < counts[k]; i++) {
+        Vec3 p = {corners[k][i].x, corners[k][i].y, corners[k][i].z};
+        float r = p.Length();
+        if (r > 0.0f) sum = sum + p * (1.0f / r);
+        reach = fmaxf(reach, r);
+      }
+    }
+    float spread = float(M_PI);
+    Vec3 axis = {0, 0, 1};
+    if (sum.Length() > 0.0f) {
+      axis = Normalize(sum);
+      float cosMin = 1.0f;
+      for (int k = 0; k < 2; k++) {
+        for (size_t i = 0; i < counts[k]; i++) {
+          Vec3 p = {corners[k][i].x, corners[k][i].y, corners[k][i].z};
+          float r = p.Length();
+          cosMin = r > 0.0f ? fminf(cosMin, Dot(axis, p) / r) : -1.0f;
+        }
+      }
+      spread = acosf(fmaxf(-1.0f, fminf(1.0f, cosMin)));
+    }
+    d.cellAxis[c] = axis;
+    d.cellSpread[c] = spread;
+    d.cellReach[c] = reach;
+  }
+}
+
 uint64_t VisSurfaceLayoutCreate(uint64_t vbuffer) {
   static const VLayoutAttrib attribs[2] = {VLAYOUT_FLOAT3, VLAYOUT_UBYTE4};
   return vbuffer ? VLayoutCreate(vbuffer, sizeof(GeoVertex), 2, attribs, 0, 0, 0) : 0;
@@ -105,29 +144,33 @@ void Vis::GlobeDrawBuild(int32_t globe, int32_t model) {
     if (VisSamePosition(c[0], c[1]) || VisSamePosition(c[1], c[2]) || VisSamePosition(c[2], c[0]))
       continue;
     Vec3 middle = {c[0].x + c[1].x + c[2].x, c[0].y + c[1].y + c[2].y, c[0].z + c[1].z + c[2].z};
-    prims.push_back({c, 3, VisCubeCell(middle)});
+    prims.push_back({c, 3, VisCubeCellOf(middle, VIS_SURFACE_CELL_SIDE)});
     d.triFirst[prims.back().cell + 1]++;
   }
   std::vector<uint8_t> repeated = VisRepeatedLines(lines, e->lineCount);
   for (int32_t l = 0; l < e->lineCount; l++) {
     const GeoVertex* c = lines + 2 * size_t(l);
     if (repeated[size_t(l)] || VisSamePosition(c[0], c[1])) continue;
-    prims.push_back({c, 2, VisCubeCell(Vec3{c[0].x + c[1].x, c[0].y + c[1].y, c[0].z + c[1].z})});
+    Vec3 middle = {c[0].x + c[1].x, c[0].y + c[1].y, c[0].z + c[1].z};
+    prims.push_back({c, 2, VisCubeCellOf(middle, VIS_SURFACE_CELL_SIDE)});
     d.lineFirst[prims.back().cell + 1]++;
   }
-  for (int c = 0; c < VIS_CUBE_CELLS; c++) {
+  for (int c = 0; c < VIS_SURFACE_CELLS; c++) {
     d.triFirst[c + 1] += d.triFirst[c];
     d.lineFirst[c + 1] += d.lineFirst[c];
   }
-  d.triangles = d.triFirst[VIS_CUBE_CELLS];
-  d.lines = d.lineFirst[VIS_CUBE_CELLS];
+  d.triangles = d.triFirst[VIS_SURFACE_CELLS];
+  d.lines = d.lineFirst[VIS_SURFACE_CELLS];
   if (prims.empty()) return;
   // Place each primitive in its cell, in the model's order within the cell.
   std::vector<GeoVertex> kept(3 * size_t(d.triangles) + 2 * size_t(d.lines));
-  std::vector<int32_t> nextTri(d.triFirst, d.triFirst + VIS_CUBE_CELLS);
-  std::vector<int32_t> nextLine(d.lineFirst, d.lineFirst + VIS_CUBE_CELLS);
-  Vec3 lo[VIS_CUBE_CELLS], hi[VIS_CUBE_CELLS];
-  for (int c = 0; c < VIS_CUBE_CELLS; c++) lo[c] = {1e30f, 1e30f, 1e30f}, hi[c] = lo[c] * -1.0f;
+  std::vector<int32_t> nextTri(d.triFirst, d.triFirst + VIS_SURFACE_CELLS);
+  std::vector<int32_t> nextLine(d.lineFirst, d.lineFirst + VIS_SURFACE_CELLS);
+  Vec3 lo[VIS_SURFACE_CELLS], hi[VIS_SURFACE_CELLS];
+  for (int c = 0; c < VIS_SURFACE_CELLS; c++) {
+    lo[c] = {1e30f, 1e30f, 1e30f};
+    hi[c] = lo[c] * -1.0f;
+  }
   for (const Prim& p : prims) {
     size_t at = p.count == 3 ? 3 * size_t(nextTri[size_t(p.cell)]++)
                              : 3 * size_t(d.triangles) + 2 * size_t(nextLine[size_t(p.cell)]++);
@@ -140,11 +183,12 @@ void Vis::GlobeDrawBuild(int32_t globe, int32_t model) {
       h = {fmaxf(h.x, q.x), fmaxf(h.y, q.y), fmaxf(h.z, q.z)};
     }
   }
-  for (int c = 0; c < VIS_CUBE_CELLS; c++) {
+  for (int c = 0; c < VIS_SURFACE_CELLS; c++) {
     bool empty = d.triFirst[c + 1] == d.triFirst[c] && d.lineFirst[c + 1] == d.lineFirst[c];
     d.cellCentre[c] = empty ? Vec3{0, 0, 0} : (lo[c] + hi[c]) * 0.5f;
     d.cellRadius[c] = empty ? 0.0f : (hi[c] - lo[c]).Length() * 0.5f;
   }
+  VisCellConesBuild(d, kept.data());
   // Each distinct vertex once, in the order of first use, the corners as indices into them.
   std::vector<uint32_t> indices;
   std::vector<GeoVertex> distinct;
@@ -199,6 +243,19 @@ bool VisSphereOccluded(Vec3 eye, float occluder, Vec3 centre, float radius) {
   return off + asinf(radius / distance) < cone;
 }
 
+// A margin (radians) for the rounding of the vertex stage's own test, which meets the same
+// bound from the other side.
+constexpr float c_cellHiddenMargin = 1e-3f;
+
+bool VisCellHidden(Vec3 eye, float occluder, Vec3 axis, float spread, float reach) {
+  float distance = eye.Length();
+  if (!(occluder > 0.0f) || !(distance > occluder) || !(spread < float(M_PI))) return false;
+  float cosOff = Dot(eye, axis) / distance;
+  float off = acosf(fmaxf(-1.0f, fminf(1.0f, cosOff)));
+  float horizon = acosf(occluder / distance) + acosf(occluder / fmaxf(reach, occluder));
+  return off - spread > horizon + c_cellHiddenMargin;
+}
+
 bool VisCellOutlinesShow(const VisInstanceView& view, Vec3 centre, float radius,
                          float spacing) {
   if (!(view.pixelsPerUnit > 0.0f)) return true;
@@ -216,29 +273,57 @@ bool VisCellOutlinesShow(const VisInstanceView& view, Vec3 centre, float radius,
   return spacing * facing * view.pixelsPerUnit >= c_outlineMinPixels * nearest;
 }
 
+// Which of a surface's cells show in the view of this world's drawing, and how: not at all
+// (outside the view, or wholly behind the globe), with their outlines, or without them
+// (VisCellOutlinesShow). Worked out once for the view and kept for the surface's other draws
+// in it.
+static void VisSurfaceCellsClassify(const Vis& vis, VisGlobeDraw& d, const World& world) {
+  VisSurfaceView key;
+  key.mvp = vis.m_mvp;
+  VisWorldEye(vis, world, &key.eye, &key.occluder);  // the vertex stage's own hiding sphere
+  key.pixelsPerUnit = vis.m_instanceView.on ? vis.m_instanceView.pixelsPerUnit : 0.0f;
+  key.spacing = world.m_globe.m_hexw;
+  const VisSurfaceView& was = d.cellsFor;
+  if (d.cellsSorted && memcmp(was.mvp.m, key.mvp.m, sizeof key.mvp.m) == 0 &&
+      was.eye.x == key.eye.x && was.eye.y == key.eye.y && was.eye.z == key.eye.z &&
+      was.occluder == key.occluder && was.pixelsPerUnit == key.pixelsPerUnit &&
+      was.spacing == key.spacing)
+    return;
+  VisInstanceView view = vis.m_instanceView;
+  view.pixelsPerUnit = key.pixelsPerUnit;  // 0: every cell keeps its outlines
+  for (int32_t c = 0; c < VIS_SURFACE_CELLS; c++) {
+    uint8_t& shown = d.cellShown[c];
+    if (d.triFirst[c + 1] == d.triFirst[c] && d.lineFirst[c + 1] == d.lineFirst[c]) {
+      shown = VIS_CELL_HIDDEN;
+    } else if (!VisSphereInView(key.mvp, d.cellCentre[c], d.cellRadius[c]) ||
+               VisCellHidden(key.eye, key.occluder, d.cellAxis[c], d.cellSpread[c],
+                             d.cellReach[c]) ||
+               VisSphereOccluded(key.eye, key.occluder, d.cellCentre[c], d.cellRadius[c])) {
+      shown = VIS_CELL_HIDDEN;
+    } else {
+      shown = VisCellOutlinesShow(view, d.cellCentre[c], d.cellRadius[c], key.spacing)
+                  ? VIS_CELL_OUTLINED
+                  : VIS_CELL_BARE;
+    }
+  }
+  d.cellsFor = key;
+  d.cellsSorted = true;
+}
+
 // The runs of a surface's primitives (firsts and counts in corners, the index buffer's
-// entries) in the cells that can show, in the view and not behind the globe, and of those
-// the ones `cells` asks for (VisCellOutlinesShow). Adjacent cells make one run.
-static int32_t VisSurfaceRuns(const Vis& vis, const VisGlobeDraw& d, const World& world,
-                              int32_t pass, VisCells cells, GLint* firsts, GLsizei* counts) {
-  Vec3 eye = world.m_trf.Inverse().TransformPoint(vis.m_camera.m_transform.GetTranslation());
-  int32_t g = world.m_index;
-  float occluder = vis.m_globeInnerRadius[g] * 0.98f;
+// entries) in the cells that show, of those the ones `cells` asks for. Adjacent cells make
+// one run.
+static int32_t VisSurfaceRuns(const VisGlobeDraw& d, int32_t pass, VisCells cells, GLint* firsts,
+                              GLsizei* counts) {
   const int32_t* first = pass == 0 ? d.triFirst : d.lineFirst;
   int32_t base = pass == 0 ? 0 : 3 * d.triangles, each = pass == 0 ? 3 : 2;
-  VisInstanceView view = vis.m_instanceView;
-  if (!view.on) view.pixelsPerUnit = 0.0f;  // every cell keeps its outlines
   int32_t runs = 0;
-  for (int32_t c = 0; c < VIS_CUBE_CELLS; c++) {
+  for (int32_t c = 0; c < VIS_SURFACE_CELLS; c++) {
     int32_t from = base + each * first[c], count = each * (first[c + 1] - first[c]);
-    if (count <= 0) continue;
-    if (!VisSphereInView(vis.m_mvp, d.cellCentre[c], d.cellRadius[c]) ||
-        VisSphereOccluded(eye, occluder, d.cellCentre[c], d.cellRadius[c]))
-      continue;
-    if (cells != VIS_CELLS_ALL &&
-        VisCellOutlinesShow(view, d.cellCentre[c], d.cellRadius[c], world.m_globe.m_hexw) !=
-            (cells == VIS_CELLS_OUTLINED))
-      continue;
+    const uint8_t shown = d.cellShown[c];
+    if (count <= 0 || shown == VIS_CELL_HIDDEN) continue;
+    if (cells == VIS_CELLS_OUTLINED && shown != VIS_CELL_OUTLINED) continue;
+    if (cells == VIS_CELLS_BARE && shown != VIS_CELL_BARE) continue;
     if (runs > 0 && firsts[runs - 1] + counts[runs - 1] == from) {
       counts[runs - 1] += count;
     } else {
@@ -260,11 +345,12 @@ void Vis::DrawGlobeModel(const World* world, int32_t model, int32_t pass, VisCel
   // The surface's own drawing when it was made from this model: only the cells that show.
   int32_t g = world ? world->m_index : -1;
   if ((g == 0 || g == 1) && m_globeDraw[g].model == model) {
-    GLint firsts[VIS_CUBE_CELLS];
-    GLsizei counts[VIS_CUBE_CELLS];
-    int32_t runs = VisSurfaceRuns(*this, m_globeDraw[g], *world, pass, cells, firsts, counts);
+    GLint firsts[VIS_SURFACE_CELLS];
+    GLsizei counts[VIS_SURFACE_CELLS];
+    VisSurfaceCellsClassify(*this, m_globeDraw[g], *world);
+    int32_t runs = VisSurfaceRuns(m_globeDraw[g], pass, cells, firsts, counts);
     if (runs <= 0) return;
-    const void* offsets[VIS_CUBE_CELLS];  // bytes into the index buffer
+    const void* offsets[VIS_SURFACE_CELLS];  // bytes into the index buffer
     for (int32_t r = 0; r < runs; r++)
       offsets[r] = reinterpret_cast<const void*>(uintptr_t(firsts[r]) * sizeof(uint32_t));
     VLayoutBind(m_globeDraw[g].layout);
@@ -322,19 +408,21 @@ static Vec3 VisCubePoint(int32_t face, float u, float v) {
   return {u, v, s};
 }
 
-int32_t VisCubeCell(Vec3 d) {
+int32_t VisCubeCell(Vec3 d) { return VisCubeCellOf(d, c_cubeCellSide); }
+
+int32_t VisCubeCellOf(Vec3 d, int32_t side) {
   float ax = fabsf(d.x), ay = fabsf(d.y), az = fabsf(d.z);
   int32_t axis = ax >= ay && ax >= az ? 0 : ay >= az ? 1 : 2;
   float major = axis == 0 ? d.x : axis == 1 ? d.y : d.z;
   float m = fabsf(major);
   if (!(m > 0.0f)) return 0;
   float u = (axis == 0 ? d.y : d.x) / m, v = (axis == 2 ? d.y : d.z) / m;
-  auto index = [](float c) {
-    int32_t i = int32_t((c + 1.0f) * 0.5f * float(c_cubeCellSide));
-    return i < 0 ? 0 : i >= c_cubeCellSide ? c_cubeCellSide - 1 : i;
+  auto index = [side](float c) {
+    int32_t i = int32_t((c + 1.0f) * 0.5f * float(side));
+    return i < 0 ? 0 : i >= side ? side - 1 : i;
   };
   int32_t face = axis * 2 + (major < 0.0f ? 1 : 0);
-  return (face * c_cubeCellSide + index(v)) * c_cubeCellSide + index(u);
+  return (face * side + index(v)) * side + index(u);
 }
 
 float VisCubeCellCone(int32_t cell, Vec3* centre) {

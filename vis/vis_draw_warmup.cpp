@@ -105,7 +105,7 @@ static void VisWarmBlocks(Vis& vis) {
 
 // A world pass: its program with the world's state, blended for the outlines.
 static void VisWarmWorldPass(Vis& vis, VisProgram program, bool blend) {
-  VisWorldStateBegin();
+  VisWorldStateBegin(vis);
   vis.ProgramSelect(program);
   if (blend) glEnable(GL_BLEND);
 }
@@ -173,6 +173,6 @@ bool Vis::WarmUpStep() {
       DepthReadFinish();  // now, while the depth is the far plane
       break;
   }
-  VisWorldStateEnd();
+  VisWorldStateEnd(*this);
   return true;
 }

@@ -28,12 +28,17 @@ struct CBMeshPerFramePS {
   float haze;
   float hazeGrey;
   float hazeScale;
+  // 1 while a world's passes draw with the framebuffer's own sRGB encoding off: the fragment
+  // stage writes sRGB bytes itself, once a pixel instead of once a sample. 0 elsewhere.
+  float encode;
+  float pad[3];
 };
-static_assert(sizeof(CBMeshPerFramePS) == 32);
+static_assert(sizeof(CBMeshPerFramePS) == 48);
 static_assert(offsetof(CBMeshPerFramePS, radius) == 12 && offsetof(CBMeshPerFramePS, clock) == 16);
 static_assert(offsetof(CBMeshPerFramePS, haze) == 20 &&
               offsetof(CBMeshPerFramePS, hazeGrey) == 24 &&
-              offsetof(CBMeshPerFramePS, hazeScale) == 28);
+              offsetof(CBMeshPerFramePS, hazeScale) == 28 &&
+              offsetof(CBMeshPerFramePS, encode) == 32);
 
 // "CBMeshPerFrameVS": projection x view x world transform, the camera in the world's own
 // space, and the radius of the sphere about the world's centre that its surface encloses

@@ -4,6 +4,6 @@
 #include "mesh_ps_head.glsl"
 
 void main() {
-  float d = clamp(dot(MeshNormal(), normalize(lightDir)) * 0.8 + 0.2, 0.0, 1.0);
-  outColour = vec4(fColour.rgb * (0.3 + 0.6 * d), fColour.a);
+  float d = clamp(dot(MeshNormal(), lightDir) * 0.8 + 0.2, 0.0, 1.0);
+  outColour = MeshOut(vec4(fColour.rgb * (0.3 + 0.6 * d), fColour.a));
 }

@@ -1,7 +1,5 @@
 #version 330 core
 // Self-lit: the colour as given.
-in vec4 fColour;
+#include "mesh_ps_head.glsl"
 
-out vec4 outColour;
-
-void main() { outColour = fColour; }
+void main() { outColour = MeshOut(fColour); }

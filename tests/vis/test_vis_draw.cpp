@@ -16,6 +16,7 @@
 
 #include "engine/files.h"
 #include "engine/geo.h"
+#include "engine/graphics.h"
 #include "engine/keyval.h"
 #include "engine/window.h"
 #include "planet/extrude.h"
@@ -254,6 +255,56 @@ TEST_F(VisDraw, TheSkyIsTheClearColourWithAndWithoutSRGB) {
   }
 }
 
+// The worlds' fragment stages encode sRGB by a fitted curve. A ramp over every linear value,
+// drawn by the self-lit program with the fragment stage encoding and with the framebuffer
+// encoding, comes out the same within a level everywhere (the framebuffer's own encoding
+// is off the exact curve by up to two thirds of a level), and mostly exactly.
+TEST_F(VisDraw, TheFragmentStagesSRGBCurveIsTheFramebuffersWithinALevel) {
+  Start("\\VidSRGB\\1");
+  if (!vis->m_sRGB) GTEST_SKIP() << "the X server offers no sRGB framebuffer";
+  CBMeshPerFrameVS frame = {};
+  frame.mvp.MakeIdentity();
+  CBMeshPerInstVS inst = {};
+  inst.transform.MakeIdentity();
+  CBufferUpdate(vis->m_cbuffers[VIS_CB_FRAME_VS], sizeof frame, &frame);
+  CBufferUpdate(vis->m_cbuffers[VIS_CB_INST_VS], sizeof inst, &inst);
+  CBufferBind(vis->m_cbuffers[VIS_CB_FRAME_VS], VIS_BIND_FRAME_VS);
+  CBufferBind(vis->m_cbuffers[VIS_CB_INST_VS], VIS_BIND_INST_VS);
+  CBufferBind(vis->m_cbuffers[VIS_CB_FRAME_PS], VIS_BIND_FRAME_PS);
+  // Black at the left edge to white at the right, counter-clockwise.
+  const GeoVertex quad[6] = {{-1, -1, 0, 0, 0, 0, 255},     {1, -1, 0, 255, 255, 255, 255},
+                             {1, 1, 0, 255, 255, 255, 255}, {-1, -1, 0, 0, 0, 0, 255},
+                             {1, 1, 0, 255, 255, 255, 255}, {-1, 1, 0, 0, 0, 0, 255}};
+  const GraphicsId vbuf = VBufferCreate(sizeof quad, quad, false);
+  const GraphicsId layout = VisSurfaceLayoutCreate(vbuf);
+  ASSERT_NE(layout, 0u);
+  glViewport(0, 0, c_drawWidth, c_drawHeight);
+  std::vector<unsigned char> ramps[2];
+  for (int byFramebuffer = 0; byFramebuffer < 2; byFramebuffer++) {
+    vis->m_encodeByFramebuffer = byFramebuffer != 0;
+    VisWorldStateBegin(*vis);
+    glDisable(GL_DEPTH_TEST);
+    vis->ProgramSelect(VIS_PR_EMISSIVE_MODEL);
+    VLayoutBind(layout);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    VisWorldStateEnd(*vis);
+    glEnable(GL_DEPTH_TEST);
+    ramps[byFramebuffer] = VisDrawFrameRead();
+  }
+  vis->m_encodeByFramebuffer = false;
+  VLayoutDelete(layout);
+  VBufferDelete(vbuf);
+
+  int differing = 0, worst = 0;
+  for (size_t i = 0; i < ramps[0].size(); i++) {
+    const int d = abs(int(ramps[0][i]) - int(ramps[1][i]));
+    differing += d > 0;
+    worst = std::max(worst, d);
+  }
+  EXPECT_LE(worst, 1);
+  EXPECT_LT(differing, int(ramps[0].size() / 4)) << "the curve is off by a level or more";
+}
+
 TEST_F(VisDraw, CounterClockwiseFacesShowAndClockwiseFacesAreCulled) {
   Start(nullptr);
   // Two triangles in the plane z = 0.9, facing the camera on +Z: the left one wound
@@ -296,8 +347,13 @@ TEST(VisCubeCells, EveryDirectionLiesWithinTheConeOfItsCell) {
   };
   for (int i = 0; i < 20000; i++) dirs.push_back({next(), next(), next()});
   int used[VIS_CUBE_CELLS] = {};
+  std::vector<int> usedBySurfaces(VIS_SURFACE_CELLS, 0);  // the surfaces' finer cells
   for (Vec3 d : dirs) {
     if (d.Length() < 1e-3f) continue;
+    const int32_t fine = VisCubeCellOf(d, VIS_SURFACE_CELL_SIDE);
+    ASSERT_GE(fine, 0);
+    ASSERT_LT(fine, VIS_SURFACE_CELLS);
+    usedBySurfaces[size_t(fine)]++;
     int32_t cell = VisCubeCell(d);
     ASSERT_GE(cell, 0);
     ASSERT_LT(cell, VIS_CUBE_CELLS);
@@ -308,6 +364,7 @@ TEST(VisCubeCells, EveryDirectionLiesWithinTheConeOfItsCell) {
     EXPECT_LE(off, cone + 1e-4f) << d.x << " " << d.y << " " << d.z << " in cell " << cell;
   }
   for (int c = 0; c < VIS_CUBE_CELLS; c++) EXPECT_GT(used[c], 0) << "cell " << c;
+  for (int c = 0; c < VIS_SURFACE_CELLS; c++) EXPECT_GT(usedBySurfaces[size_t(c)], 0) << c;
 }
 
 // The stars of the cells in view must be every star the view shows: the frame's sky equals
@@ -450,6 +507,70 @@ TEST(VisSphereOccluded, HidesOnlyWhatLiesWhollyBehindTheOccluder) {
     EXPECT_EQ(VisSphereOccluded(eye, 1.0f, c.centre, c.radius), c.hidden);
   }
   EXPECT_FALSE(VisSphereOccluded({0, 0, 0.5f}, 1.0f, {0, 0, -0.9f}, 0.01f));  // eye inside
+}
+
+// The eye 3 units out on +z, the hiding sphere of radius 1: a point on it is seen up to
+// acos(1/3) = 70.5 degrees from the eye's direction, one 1.1 out up to 95.1 degrees.
+TEST(VisCellHidden, HidesACellOnlyWhenEveryPointOfItLiesBeyondTheHorizon) {
+  const Vec3 eye = {0, 0, 3};
+  auto at = [](float degrees) {  // the direction that many degrees off the eye's, towards +x
+    const float a = degrees * float(M_PI) / 180.0f;
+    return Vec3{sinf(a), 0.0f, cosf(a)};
+  };
+  const float deg = float(M_PI) / 180.0f;
+  const struct {
+    float off, spread, reach;
+    bool hidden;
+    const char* what;
+  } cases[] = {
+      {180, 10, 1.05f, true, "straight behind"},
+      {90, 5, 1.0f, true, "on the sphere, 85 degrees off at its nearest"},
+      {90, 5, 1.1f, false, "as high as 1.1: seen up to 95 degrees"},
+      {80, 5, 1.0f, true, "75 degrees off at its nearest"},
+      {80, 12, 1.0f, false, "wide enough to reach 68 degrees"},
+      {0, 5, 1.0f, false, "facing the eye"},
+      {180, 180, 1.0f, false, "a cell all round the centre"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(VisCellHidden(eye, 1.0f, at(c.off), c.spread * deg, c.reach), c.hidden) << c.what;
+  }
+  EXPECT_FALSE(VisCellHidden(eye, 0.0f, at(180), 0.1f, 1.0f)) << "nothing hides";
+  EXPECT_FALSE(VisCellHidden({0, 0, 0.5f}, 1.0f, at(180), 0.1f, 1.0f)) << "eye inside";
+
+  // The vertex stage's own test of a point (mesh_vs_head.glsl): the segment from the eye
+  // passes through the sphere. Every point of a hidden cell must pass it, edges included.
+  auto segmentHidden = [](Vec3 e, float occluder, Vec3 p) {
+    const Vec3 d = p - e;
+    const float t = fminf(1.0f, fmaxf(0.0f, -Dot(e, d) / fmaxf(Dot(d, d), 1e-20f)));
+    const Vec3 q = e + d * t;
+    return Dot(q, q) < occluder * occluder;
+  };
+  uint32_t seed = 777;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1u << 24);
+  };
+  int hiddenCells = 0;
+  for (int i = 0; i < 3000; i++) {
+    const Vec3 e = at(0) * (1.2f + 20.0f * next());
+    const float occluder = 0.9f + 0.1f * next();
+    const Vec3 axis = at(60.0f + 120.0f * next());
+    const float spread = 0.3f * next(), reach = occluder + 0.15f * next();
+    if (!VisCellHidden(e, occluder, axis, spread, reach)) continue;
+    hiddenCells++;
+    // Points on the cone's rim, turned about the axis, at the reach and just above the sphere.
+    const Vec3 side = Normalize(Cross(axis, Vec3{0, 1, 0}));
+    const Vec3 up = Cross(side, axis);
+    for (int k = 0; k < 8; k++) {
+      const float turn = float(k) * float(M_PI) / 4.0f;
+      const Vec3 rim = axis * cosf(spread) + (side * cosf(turn) + up * sinf(turn)) * sinf(spread);
+      for (float r : {reach, occluder * 1.0001f}) {
+        EXPECT_TRUE(segmentHidden(e, occluder, rim * r))
+            << "eye " << e.z << " axis " << axis.x << " " << axis.z << " spread " << spread;
+      }
+    }
+  }
+  EXPECT_GT(hiddenCells, 300);
 }
 
 // The surface drawn by cells, without what cannot show, is the surface as loaded: seen from

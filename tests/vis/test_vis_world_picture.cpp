@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -233,6 +234,36 @@ void WorldPictureKindMean(const Vis& vis, const WorldPictureKind& kind, const Pi
   *seen = n;
 }
 
+// The primitives each pass of a frame hands the renderer (before clipping and culling), by the
+// names the frame gives its passes.
+struct WorldPicturePassPrimitives {
+  std::map<std::string, uint64_t> count;
+  GLuint query = 0;
+
+  static void Done(void* owner, const char* pass) {
+    auto& p = *static_cast<WorldPicturePassPrimitives*>(owner);
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    GLuint64 n = 0;
+    glGetQueryObjectui64v(p.query, GL_QUERY_RESULT, &n);
+    p.count[pass] += n;
+    glBeginQuery(GL_PRIMITIVES_GENERATED, p.query);
+  }
+  void Draw(Vis& vis, SolarSystem& ss) {
+    count.clear();
+    if (!query) glGenQueries(1, &query);
+    const VisLinks saved = vis.m_links;
+    vis.m_links.owner = this;
+    vis.m_links.passDone = Done;
+    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+    vis.Draw(&ss, nullptr);
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    vis.m_links = saved;
+  }
+  ~WorldPicturePassPrimitives() {
+    if (query) glDeleteQueries(1, &query);
+  }
+};
+
 // The far view's level of detail beside the full picture: near, where every tile and model
 // spans pixels, nothing changes; far, the moon's tiles of a pixel lose their outlines and the
 // frame draws less, yet the picture keeps its globes and their colours. Both pairs are kept
@@ -250,25 +281,12 @@ TEST_F(VisWorldPicture, TheFarViewLeavesOutOnlyWhatFallsBelowAPixel) {
   EXPECT_EQ(WorldPictureDiffering(full, lod, 0), 0);
 
   WorldPictureCameraFar(vis, game.Planet());
-  GLuint primitives = 0;
-  glGenQueries(1, &primitives);
-  GLuint drawn[2] = {0, 0};  // full, level of detail
   vis.m_detailFull = true;
-  glBeginQuery(GL_PRIMITIVES_GENERATED, primitives);
   Shoot(vis, ss, &full, game.outDir / "vis-lod-far-full.png");
-  glEndQuery(GL_PRIMITIVES_GENERATED);
-  glGetQueryObjectuiv(primitives, GL_QUERY_RESULT, &drawn[0]);
   uint32_t fullCalls = vis.m_drawCalls;
   vis.m_detailFull = false;
-  glBeginQuery(GL_PRIMITIVES_GENERATED, primitives);
   Shoot(vis, ss, &lod, game.outDir / "vis-lod-far.png");
-  glEndQuery(GL_PRIMITIVES_GENERATED);
-  glGetQueryObjectuiv(primitives, GL_QUERY_RESULT, &drawn[1]);
-  glDeleteQueries(1, &primitives);
   EXPECT_LT(vis.m_drawCalls, fullCalls);  // the moon's outlines at least
-  // Outlines under a pixel, models a few pixels across as their far meshes, signal lamps
-  // thinner than a pixel: under half of what the full picture hands over.
-  EXPECT_LT(double(drawn[1]), 0.5 * double(drawn[0])) << drawn[1] << " of " << drawn[0];
   // The globes' discs stay where they were, in the same colours to within a shade, with a
   // few pixels here and there changed: lines of the rim and of far forests.
   const int discs = c_pictureWidth * c_pictureHeight -
@@ -291,18 +309,22 @@ TEST_F(VisWorldPicture, TheFarViewLeavesOutOnlyWhatFallsBelowAPixel) {
   Shoot(vis, ss, &whole, game.outDir / "vis-lod-far-whole.png");
   for (int m = 0; m < c_modelDBCapacity; m++)
     vis.m_modelDB.m_models[m].farTriangleCount = farTriangles[size_t(m)];
-  const World& planet = game.Planet();
-  const World& moon = *ss.m_wlds[WORLD_MOON];
-  WorldPictureKind kinds[] = {{"trees", &planet, {}}, {"buildings", &planet, {}},
-                              {"track", &planet, {}}, {"moon rocks", &moon, {}}};
-  for (int32_t tile = 0; tile < planet.m_globe.m_sz; tile++)
-    if (planet.m_trees.CountAll(tile) > 0) kinds[0].at.push_back(planet.m_globe.GetTilePos(tile));
-  for (int32_t i = 0; i < planet.m_buildings.m_cnt; i++)
-    if (planet.m_buildings.m_loca[i] >= 0) kinds[1].at.push_back(planet.m_buildings.m_trfs[i].GetTranslation());
-  for (int32_t nr = 0; nr < planet.m_rails.m_cnt; nr++)
-    if (planet.m_rails.IsPiece(nr)) kinds[2].at.push_back(planet.m_globe.GetTilePos(planet.m_rails.m_mdtile[nr]));
+  const World& planetWorld = game.Planet();
+  const World& moonWorld = *ss.m_wlds[WORLD_MOON];
+  WorldPictureKind kinds[] = {{"trees", &planetWorld, {}}, {"buildings", &planetWorld, {}},
+                              {"track", &planetWorld, {}}, {"moon rocks", &moonWorld, {}}};
+  const Globe& g = planetWorld.m_globe;
+  for (int32_t tile = 0; tile < g.m_sz; tile++)
+    if (planetWorld.m_trees.CountAll(tile) > 0) kinds[0].at.push_back(g.GetTilePos(tile));
+  const Buildings& buildings = planetWorld.m_buildings;
+  for (int32_t i = 0; i < buildings.m_cnt; i++)
+    if (buildings.m_loca[i] >= 0) kinds[1].at.push_back(buildings.m_trfs[i].GetTranslation());
+  const Rails& rails = planetWorld.m_rails;
+  for (int32_t nr = 0; nr < rails.m_cnt; nr++)
+    if (rails.IsPiece(nr)) kinds[2].at.push_back(g.GetTilePos(rails.m_mdtile[nr]));
+  const Rocks& rocks = moonWorld.m_rocks;
   for (int t = 0; t < NUMROCKTYPES; t++)
-    for (int32_t i = 0; i < moon.m_rocks.m_counts[t]; i++) kinds[3].at.push_back(moon.m_rocks.m_trfs[t][i].GetTranslation());
+    for (int32_t i = 0; i < rocks.m_counts[t]; i++) kinds[3].at.push_back(rocks.m_trfs[t][i].GetTranslation());
   for (const WorldPictureKind& kind : kinds) {
     double was[3], now[3];
     int seen = 0;
@@ -310,6 +332,65 @@ TEST_F(VisWorldPicture, TheFarViewLeavesOutOnlyWhatFallsBelowAPixel) {
     WorldPictureKindMean(vis, kind, lod, now, &seen);
     EXPECT_GT(seen, 3) << kind.what;
     for (int k = 0; k < 3; k++) EXPECT_NEAR(now[k], was[k], 2.0) << kind.what << ", channel " << k;
+  }
+
+  // What the far frame hands the renderer. Of each globe's surface only the cells that may
+  // show: those wholly behind the globe (about a third of its triangles, seen from afar) stay
+  // behind, where they would cost the vertex stage before its clipping drops them.
+  WorldPicturePassPrimitives sent;
+  sent.Draw(vis, ss);
+  const VisGlobeDraw& planet = vis.m_globeDraw[WORLD_PLANET];
+  const VisGlobeDraw& moon = vis.m_globeDraw[WORLD_MOON];
+  const struct {
+    const char* pass;
+    uint64_t least, most;
+  } far[] = {
+      {"surface", uint64_t(planet.triangles) / 3, uint64_t(planet.triangles) * 68 / 100},
+      {"moon surface", uint64_t(moon.triangles) / 3, uint64_t(moon.triangles) * 72 / 100},
+  };
+  for (const auto& c : far) {
+    EXPECT_GE(sent.count[c.pass], c.least) << c.pass;
+    EXPECT_LE(sent.count[c.pass], c.most) << c.pass;
+  }
+  // Of the models and signal lamps, those a few pixels across go as their far meshes and the
+  // lamps thinner than a pixel not at all: under half of what the full picture hands over.
+  WorldPicturePassPrimitives sentFull;
+  vis.m_detailFull = true;
+  sentFull.Draw(vis, ss);
+  vis.m_detailFull = false;
+  uint64_t models = 0, modelsFull = 0;
+  for (const char* pass : {"models", "moon models", "signals", "moon signals"}) {
+    models += sent.count[pass];
+    modelsFull += sentFull.count[pass];
+  }
+  EXPECT_LT(2 * models, modelsFull) << models << " of " << modelsFull;
+}
+
+// The worlds write their sRGB bytes from the fragment stage, the framebuffer's encoding off:
+// near and far, with every kind of face and line, the picture is the framebuffer's own to
+// within rounding (a byte or three), where a colour encoded twice or not at all would move
+// most pixels by tens of levels.
+TEST_F(VisWorldPicture, TheWorldsEncodeTheirColoursAsTheFramebufferWould) {
+  Vis& vis = *game.vis;
+  SolarSystem& ss = *game.ss;
+  if (!vis.m_sRGB) GTEST_SKIP() << "the X server offers no sRGB framebuffer";
+  using Camera = void (*)(Vis&, const World&);
+  const struct {
+    const char* name;
+    Camera camera;
+  } views[] = {{"near", WorldPictureCameraNear}, {"far", WorldPictureCameraFar}};
+  for (const auto& view : views) {
+    Picture byFramebuffer, byFragments;
+    view.camera(vis, game.Planet());
+    const std::string file = std::string("vis-encode-") + view.name;
+    vis.m_encodeByFramebuffer = true;
+    Shoot(vis, ss, &byFramebuffer, game.outDir / (file + "-framebuffer.png"));
+    vis.m_encodeByFramebuffer = false;
+    Shoot(vis, ss, &byFragments, game.outDir / (file + ".png"));
+    EXPECT_EQ(WorldPictureDiffering(byFramebuffer, byFragments, 3), 0) << view.name;
+    EXPECT_LT(WorldPictureDiffering(byFramebuffer, byFragments, 1),
+              c_pictureWidth * c_pictureHeight / 1000)
+        << view.name;
   }
 }
 
