@@ -75,7 +75,6 @@ enum VisMenuPage : int32_t {
 // an outline (_LINE).
 enum VisShader : int32_t {
   VIS_SH_MODEL_PS,
-  VIS_SH_MODEL_LINE_PS,
   VIS_SH_LINE_PS,
   VIS_SH_EMISSIVE_PS,
   VIS_SH_STATIC_MODEL_VS,

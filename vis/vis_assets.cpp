@@ -24,7 +24,6 @@ constexpr const char* c_outline = "#define OUTLINE\n";
 
 const VisShaderDef visShaders[VIS_SHADER_COUNT] = {
     {"data/shaders/common_model_ps.glsl", SHADER_FRAGMENT, nullptr},
-    {"data/shaders/common_model_ps.glsl", SHADER_FRAGMENT, c_outline},
     {"data/shaders/common_line_ps.glsl", SHADER_FRAGMENT, nullptr},
     {"data/shaders/emissive_model_ps.glsl", SHADER_FRAGMENT, nullptr},
     {"data/shaders/static_model_vs.glsl", SHADER_VERTEX, nullptr},
@@ -46,7 +45,7 @@ const VisShaderDef visShaders[VIS_SHADER_COUNT] = {
 const VisProgramDef visPrograms[VIS_PROGRAM_COUNT] = {
     {"static model", 2, {VIS_SH_STATIC_MODEL_VS, VIS_SH_MODEL_PS}, 3,
      {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS, VIS_CB_INST_VS}},
-    {"static line", 2, {VIS_SH_STATIC_LINE_VS, VIS_SH_MODEL_LINE_PS}, 3,
+    {"static line", 2, {VIS_SH_STATIC_LINE_VS, VIS_SH_LINE_PS}, 3,
      {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS, VIS_CB_INST_VS}},
     {"instanced model", 2, {VIS_SH_STATIC_INST_VS, VIS_SH_MODEL_PS}, 2,
      {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS}},

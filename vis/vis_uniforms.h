@@ -16,7 +16,8 @@ constexpr int VIS_BIND_LIMIT = 28;
 static_assert(VIS_BIND_FRAME_PS < VIS_BIND_LIMIT && VIS_BIND_FRAME_VS < VIS_BIND_LIMIT &&
               VIS_BIND_INST_VS < VIS_BIND_LIMIT && VIS_BIND_TEXT < VIS_BIND_LIMIT);
 
-// "CBMeshPerFramePS": the light and the world being drawn.
+// "CBMeshPerFramePS": the light and the world being drawn, read by the fragment stages and by
+// the outlines' vertex stages, which light their lines at the ends.
 struct CBMeshPerFramePS {
   Vec3 lightDir;  // towards the light, unit length
   float radius;   // the world's globe radius

@@ -33,3 +33,25 @@ vec4 MeshClip(vec3 p) {
 #endif
   return c;
 }
+
+#ifdef OUTLINE
+#include "mesh_light.glsl"
+#endif
+
+// The colour a vertex hands the fragment stage: its own, or an outline's lit at p and
+// encoded as the framebuffer stores it, which the outlines' fragment stage passes on. The
+// globe's outlines (OUTLINE_SUNLIT) take the sunlight its faces take, a model's the darker
+// outline shade.
+vec4 MeshColour(vec3 p) {
+#ifdef OUTLINE
+  float diffuse = MeshOutlineDiffuse(p);
+#ifdef OUTLINE_SUNLIT
+  vec3 c = inColour.rgb * MeshSunlight(diffuse);
+#else
+  vec3 c = MeshOutlineShade(inColour.rgb, diffuse);
+#endif
+  return MeshOut(vec4(c, inColour.a));
+#else
+  return inColour;
+#endif
+}

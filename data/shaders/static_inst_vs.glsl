@@ -11,6 +11,6 @@ void main() {
   mat4 inst = mat4(inInst0, inInst1, inInst2, inInst3);
   vec4 p = inst * vec4(inPos, 1.0);
   fPos = p.xyz;
-  fColour = inColour;
+  fColour = MeshColour(p.xyz);
   gl_Position = MeshClip(p.xyz);
 }

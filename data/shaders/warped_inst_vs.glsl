@@ -53,6 +53,6 @@ void main() {
   vec3 p = curve + QuatRotate(q, vec3(0.0, 1.0, 0.0)) * (inPos.y * w) +
            QuatRotate(q, vec3(0.0, 0.0, 1.0)) * (inPos.z * w);
   fPos = p;
-  fColour = inColour;
+  fColour = MeshColour(p);
   gl_Position = MeshClip(p);
 }
