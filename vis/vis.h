@@ -467,6 +467,7 @@ struct Vis {
   // vis_draw_models.cpp
   int32_t m_instanceCounts[c_modelDBCapacity] = {};  // instances each model's buffer holds
   int32_t m_outlineCounts[c_modelDBCapacity] = {};   // the first of those whose outlines are drawn
+  int32_t m_farCounts[c_modelDBCapacity] = {};       // the last of those drawn as the far mesh
 
   // vis_pick.cpp: what lies under the mouse this frame; -1 nothing.
   Vec3 m_pickedPoint = {0, 0, 0};  // in picked-globe radii, relative to its centre

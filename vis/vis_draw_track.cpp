@@ -332,7 +332,7 @@ void Vis::DrawTrains(const World* world, int32_t model, int32_t pass) {
 void Vis::DrawSignals(const World* world, int32_t model, uint32_t mask, uint32_t value) {
   if (!ASSERT(world)) return;
   VisInstancedPass<Matrix44>(*this, model, 0, world->m_rails.CountByAttrib(mask, value),
-                             VIS_CAP_SIGNALS, VIS_CULL_HIDDEN, [&](Matrix44* out, int32_t n) {
+                             VIS_CAP_SIGNALS, VIS_CULL_LAMPS, [&](Matrix44* out, int32_t n) {
                                return VisSignalInstances(*world, mask, value, out, n);
                              });
 }

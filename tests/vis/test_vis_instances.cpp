@@ -345,6 +345,58 @@ TEST(VisInstanceCull, OutlinesOnlyWhereTheLinesReachAPixel) {
   EXPECT_TRUE(VisInstanceOutlined(vis, tree, behind));
 }
 
+// By its size on the screen an instance is drawn with its outlines, without them, as its far
+// mesh once it is a few pixels across, or not at all once it is a speck; a lamp goes once it
+// is thinner than a pixel, whatever its height.
+TEST(VisInstanceCull, DrawsEachInstanceByItsSizeOnTheScreen) {
+  Vis vis(1920, 1080, VIS_START_HEADLESS);
+  const float pixelsPerUnit = InstanceViewFromAfar(vis.m_instanceView);
+  ModelEntry tree;  // a unit box: 1.73 across, outlines 0.2 long
+  tree.boundsLo[0] = tree.boundsLo[1] = -0.5f, tree.boundsLo[2] = 0.0f;
+  tree.boundsHi[0] = tree.boundsHi[1] = 0.5f, tree.boundsHi[2] = 1.0f;
+  tree.lineLength = 0.2f;
+  tree.farTriangleCount = 4;
+  ModelEntry alone = tree;  // no far mesh
+  alone.farTriangleCount = 0;
+  ModelEntry post = tree;  // 0.1 thick, 1 tall
+  post.boundsLo[0] = post.boundsLo[1] = -0.05f;
+  post.boundsHi[0] = post.boundsHi[1] = 0.05f;
+  post.lineLength = 0.1f;
+
+  // On the globe's face 4 units from the camera a length of 1 x scale spans 1065 x scale
+  // pixels: the tree's diagonal 1845 x scale, its outlines 213 x scale; the post's breadth
+  // 106 x scale.
+  const Vec3 face = {0.0f, 0.0f, 1.0f}, back = {0.0f, 0.0f, -1.0f};
+  const struct {
+    const ModelEntry* model;
+    float scale;
+    Vec3 at;
+    bool pixelScale;
+    VisCull cull;
+    VisDetail want;
+    const char* what;
+  } cases[] = {
+      {&tree, 0.05f, face, true, VIS_CULL_HIDDEN, VIS_DETAIL_OUTLINED, "near, outlines of 10 pixels"},
+      {&tree, 0.0045f, face, true, VIS_CULL_HIDDEN, VIS_DETAIL_BARE, "outlines under a pixel, 8.3 across"},
+      {&tree, 0.004f, face, true, VIS_CULL_HIDDEN, VIS_DETAIL_FAR, "7.4 pixels across"},
+      {&alone, 0.004f, face, true, VIS_CULL_HIDDEN, VIS_DETAIL_BARE, "7.4 across, no far mesh"},
+      {&tree, 0.0006f, face, true, VIS_CULL_HIDDEN, VIS_DETAIL_FAR, "a speck 1.1 across"},
+      {&tree, 0.0005f, face, true, VIS_CULL_HIDDEN, VIS_DETAIL_HIDDEN, "a speck 0.9 across"},
+      {&tree, 0.0005f, face, false, VIS_CULL_HIDDEN, VIS_DETAIL_OUTLINED, "a speck, no pixel scale"},
+      {&tree, 0.05f, back, true, VIS_CULL_HIDDEN, VIS_DETAIL_HIDDEN, "behind the globe"},
+      {&post, 0.005f, face, true, VIS_CULL_HIDDEN, VIS_DETAIL_FAR, "a post 0.5 thick, 5.4 across"},
+      {&post, 0.005f, face, true, VIS_CULL_LAMPS, VIS_DETAIL_HIDDEN, "a lamp 0.5 thick"},
+      {&post, 0.01f, face, true, VIS_CULL_LAMPS, VIS_DETAIL_OUTLINED, "a lamp 1.1 thick"},
+      {&post, 0.005f, face, false, VIS_CULL_LAMPS, VIS_DETAIL_OUTLINED, "a lamp, no pixel scale"},
+  };
+  for (const auto& c : cases) {
+    vis.m_instanceView.pixelsPerUnit = c.pixelScale ? pixelsPerUnit : 0.0f;
+    Matrix44 m = Matrix44::MakeScale(Vec3{c.scale, c.scale, c.scale});
+    m.SetTranslation(c.at);
+    EXPECT_EQ(VisInstanceDetail(vis, *c.model, m, c.cull), c.want) << c.what;
+  }
+}
+
 }  // namespace
 
 namespace {
