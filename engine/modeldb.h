@@ -33,6 +33,7 @@ struct ModelEntry {
   uint64_t vertexDataSize = 0;      // bytes of vertices: where the instance room starts
   float boundsLo[3] = {}, boundsHi[3] = {};  // .geo: the box of its vertices, model space
   float lineLength = 0;             // .geo: the mean length of its lines, model space
+  bool linesOpaque = true;          // .geo: every line vertex's alpha is 255 (blending copies)
   GraphicsId indexBuffer = 0;
   // Instanced .geo: one 32-bit index per vertex, naming the first vertex equal to it (the
   // layout's element binding), so each instance shades a shared corner once; 0 none.
