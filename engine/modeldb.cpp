@@ -4,9 +4,11 @@
 #include "engine/ddsfile.h"
 #include "engine/files.h"
 #include "engine/geo.h"
+#include "engine/geofar.h"
 #include "engine/graphics.h"
 #include "engine/log.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -134,6 +136,37 @@ void ModelDB::DropVertexData(int s) {
   if (!e.vertexBuffer) return;
   free(e.vertexData);
   e.vertexData = nullptr;
+}
+
+int32_t ModelDB::SetExtraCorners(int s, const uint32_t* vertices, int32_t count) {
+  if (s < 0 || s >= m_modelCount || count < 0) return -1;
+  ModelEntry& e = m_models[s];
+  if (!e.cornerBuffer || !e.vertexData || !e.layout) {
+    LOGE("Model %d has no corners of its own to add to.", s);
+    return -1;
+  }
+  std::vector<uint32_t> corners;  // the model's own, its far mesh's included, as at its load
+  GeoVerticesShare(reinterpret_cast<const GeoVertex*>(e.vertexData),
+                   e.vertCount + 3 * e.farTriangleCount, &corners);
+  const size_t own = corners.size();
+  for (int32_t i = 0; i < count; i++) {
+    if (vertices[i] >= own) {
+      LOGE("Model %d has no vertex %u to add a corner at.", s, vertices[i]);
+      return -1;
+    }
+    corners.push_back(corners[vertices[i]]);
+  }
+  VLayoutBind(e.layout);  // the element binding is the layout's own
+  GraphicsId buffer = IBufferCreate(corners.size() * sizeof(uint32_t), corners.data(), false);
+  if (!buffer) {
+    VLayoutBind(0);
+    LOGE("Model %d cannot hold %d more corners.", s, count);
+    return -1;
+  }
+  VLayoutBind(0);
+  IBufferDelete(e.cornerBuffer);
+  e.cornerBuffer = buffer;
+  return int32_t(own);
 }
 
 void ModelDB::ForgetVertexData(int s) {
@@ -299,6 +332,33 @@ bool ModelDB::LoadGeoFrom(const char* name, const GeoVertex* vertices, int32_t t
                      numFloatsPerInst, withGL);
 }
 
+// Puts the model's far mesh between its vertices and the instance room of `*data` (`*total`
+// bytes, reallocated), so that one buffer and one instance area serve both. A model the far
+// mesh cannot simplify gets none, and so does one when memory runs short: the drawing then
+// takes the model itself.
+static void ModelGeoFarMeshAppend(ModelEntry& e, uint8_t** data, uint64_t* total) {
+  std::vector<GeoVertex> far;
+  int32_t farTriangles =
+      GeoFarMeshBuild(reinterpret_cast<const GeoVertex*>(*data), e.triangleCount,
+                      std::max(c_geoFarMinTriangles, e.triangleCount / c_geoFarShare), &far);
+  const uint64_t farBytes = far.size() * sizeof(GeoVertex);
+  if (farTriangles <= 0 || e.vertexDataSize + farBytes > c_modelMaxVertexBytes) return;
+  const uint64_t instanceBytes = *total - e.vertexDataSize;
+  uint8_t* grown = static_cast<uint8_t*>(realloc(*data, size_t(*total + farBytes)));
+  if (!grown) {
+    LOGE("Out of memory for the far mesh of '%s'", e.name.text);
+    return;
+  }
+  memcpy(grown + e.vertexDataSize, far.data(), size_t(farBytes));
+  memset(grown + e.vertexDataSize + farBytes, 0, size_t(instanceBytes));
+  *data = grown;
+  *total += farBytes;
+  e.vertexData = grown;
+  e.farFirst = e.vertCount;
+  e.farTriangleCount = farTriangles;
+  e.vertexDataSize += farBytes;
+}
+
 bool ModelDB::GeoSlotFill(const char* name, uint8_t* data, int32_t t, int32_t l,
                           uint64_t total, bool dynamic, int instanceCount, int slot,
                           int numFloatsPerInst, bool withGL) {
@@ -325,13 +385,15 @@ bool ModelDB::GeoSlotFill(const char* name, uint8_t* data, int32_t t, int32_t l,
   e.lineLength = ModelGeoLineLength(lines, l);
   e.linesOpaque = ModelGeoLinesOpaque(lines, l);
   if (m_dataOnly || !withGL) return true;
+  if (instanceCount > 1) ModelGeoFarMeshAppend(e, &data, &total);
   e.vertexBuffer = VBufferCreate(total, data, dynamic);
   static const VLayoutAttrib attribs[2] = {VLAYOUT_FLOAT3, VLAYOUT_UBYTE4};
   e.layout = VLayoutCreate(e.vertexBuffer, sizeof(GeoVertex), 2, attribs, instanceCount,
-                           int(vertexBytes), numFloatsPerInst);
+                           int(e.vertexDataSize), numFloatsPerInst);
   if (e.layout && instanceCount > 1) {
     std::vector<uint32_t> corners;
-    GeoVerticesShare(reinterpret_cast<const GeoVertex*>(data), vertCount, &corners);
+    GeoVerticesShare(reinterpret_cast<const GeoVertex*>(data),
+                     vertCount + 3 * e.farTriangleCount, &corners);
     VLayoutBind(e.layout);  // the element binding is the layout's own
     e.cornerBuffer = IBufferCreate(corners.size() * sizeof(uint32_t), corners.data(), false);
     VLayoutBind(0);

@@ -27,23 +27,27 @@ const ModelEntry* VisInstancedModel(const Vis& vis, int32_t model) {
 
 void* VisInstancesMap(Vis& vis, int32_t model, int32_t count, int32_t recordBytes) {
   if (model < 0 || model >= c_modelDBCapacity) return nullptr;
-  vis.m_instanceCounts[model] = vis.m_outlineCounts[model] = 0;
+  vis.m_instanceCounts[model] = vis.m_outlineCounts[model] = vis.m_farCounts[model] = 0;
   const ModelEntry* e = VisInstancedModel(vis, model);
   if (!e || count <= 0) return nullptr;  // never map 0 bytes
   return VBufferMap(e->vertexBuffer, size_t(e->vertexDataSize),
                     size_t(count) * size_t(recordBytes));
 }
 
-void VisInstancesUnmap(Vis& vis, int32_t model, int32_t written, int32_t outlined) {
-  VBufferUnmap(vis.m_modelDB.m_models[model].vertexBuffer);
+void VisInstancesUnmap(Vis& vis, int32_t model, int32_t written, int32_t outlined,
+                       int32_t far) {
+  const ModelEntry& e = vis.m_modelDB.m_models[model];
+  VBufferUnmap(e.vertexBuffer);
   if (written < 0) written = 0;
   vis.m_instanceCounts[model] = written;
-  vis.m_outlineCounts[model] = outlined < 0 || outlined > written ? written : outlined;
+  outlined = outlined < 0 || outlined > written ? written : outlined;
+  vis.m_outlineCounts[model] = outlined;
+  far = e.farTriangleCount > 0 && far > 0 ? far : 0;
+  vis.m_farCounts[model] = far > written - outlined ? written - outlined : far;
 }
 
-// Instances [from, from + n) of the model's instance area, `count` corners from `first`.
-static void VisInstancedDrawRange(Vis& vis, const ModelEntry& e, GLenum mode, int32_t first,
-                                  int32_t count, int32_t from, int32_t n) {
+void VisInstancedDrawRange(Vis& vis, const ModelEntry& e, uint32_t mode, int32_t first,
+                           int32_t count, int32_t from, int32_t n) {
   if (e.cornerBuffer) {
     glDrawElementsInstancedBaseInstance(
         mode, count, GL_UNSIGNED_INT,
@@ -68,12 +72,16 @@ void VisInstancedDraw(Vis& vis, int32_t model, int32_t pass) {
   if (count <= 0) return;
   // Pass 0 draws the instances that get outlines as they are, and those too small for them
   // in their outlines' colour (while the instance view is on: the world's fragment block is
-  // set then).
+  // set then), the last of them as the far mesh.
   int32_t outlined = pass == 0 && VisInstanceViewOn(vis) ? vis.m_outlineCounts[model] : n;
+  int32_t far = pass == 0 && VisInstanceViewOn(vis) ? vis.m_farCounts[model] : 0;
   if (outlined > 0) VisInstancedDrawRange(vis, *e, mode, first, count, 0, outlined);
   if (outlined < n) {
     VisWorldHazeSet(vis, VIS_HAZE_MODELS);
-    VisInstancedDrawRange(vis, *e, mode, first, count, outlined, n - outlined);
+    int32_t bare = n - outlined - far;
+    if (bare > 0) VisInstancedDrawRange(vis, *e, mode, first, count, outlined, bare);
+    if (far > 0)
+      VisInstancedDrawRange(vis, *e, mode, e->farFirst, 3 * e->farTriangleCount, n - far, far);
     VisWorldHazeSet(vis, VIS_HAZE_NONE);
   }
 }
@@ -85,7 +93,7 @@ void VisInstancedDrawOne(Vis& vis, int32_t model, const void* record, int32_t re
   memcpy(out, record, size_t(recordBytes));
   VisInstancesUnmap(vis, model, 1);
   VisInstancedDraw(vis, model, pass);
-  vis.m_instanceCounts[model] = vis.m_outlineCounts[model] = 0;
+  vis.m_instanceCounts[model] = vis.m_outlineCounts[model] = vis.m_farCounts[model] = 0;
 }
 
 bool VisInstanceViewOn(const Vis& vis) { return vis.m_instanceView.on; }
@@ -122,19 +130,50 @@ bool VisInstanceShows(const Vis& vis, const ModelEntry& e, const Matrix44& recor
                         half.Length() * VisRecordScale(record));
 }
 
-// Whether lines of `length` (the world's space) at `at` come out a pixel long or more: seen
-// side on, as the worst case, at the point's clip w. A point at or behind the camera's plane
-// keeps its outlines.
-static bool VisLinesReachAPixel(const VisInstanceView& v, Vec3 at, float length) {
-  if (!(v.pixelsPerUnit > 0.0f)) return true;
+// The pixels a length in the world's space spans at `at`, seen side on; infinite where that
+// cannot be told (no pixel scale, or a point at or behind the camera's plane).
+static float VisPixelsAt(const VisInstanceView& v, Vec3 at, float length) {
   const float* m = v.mvp.m;  // columns; clip w is row 3
   float w = m[3] * at.x + m[7] * at.y + m[11] * at.z + m[15];
-  return !(w > 0.0f) || length * v.pixelsPerUnit >= w;
+  if (!(v.pixelsPerUnit > 0.0f) || !(w > 0.0f)) return INFINITY;
+  return length * v.pixelsPerUnit / w;
+}
+
+// Whether lines of `length` (the world's space) at `at` come out a pixel long or more: seen
+// side on, as the worst case. A point at or behind the camera's plane keeps its outlines.
+static bool VisLinesReachAPixel(const VisInstanceView& v, Vec3 at, float length) {
+  return VisPixelsAt(v, at, length) >= 1.0f;
 }
 
 bool VisInstanceOutlined(const Vis& vis, const ModelEntry& e, const Matrix44& record) {
   return VisLinesReachAPixel(vis.m_instanceView, record.TransformPoint(VisBoundsCentre(e)),
                              e.lineLength * VisRecordScale(record));
+}
+
+VisDetail VisInstanceDetail(const Vis& vis, const ModelEntry& e, const Matrix44& record,
+                            VisCull cull) {
+  if (!VisInstanceShows(vis, e, record)) return VIS_DETAIL_HIDDEN;
+  const float side[3] = {e.boundsHi[0] - e.boundsLo[0], e.boundsHi[1] - e.boundsLo[1],
+                         e.boundsHi[2] - e.boundsLo[2]};
+  const float scale = VisRecordScale(record);
+  const Vec3 at = record.TransformPoint(VisBoundsCentre(e));
+  const float diagonal = VisPixelsAt(
+      vis.m_instanceView, at,
+      sqrtf(side[0] * side[0] + side[1] * side[1] + side[2] * side[2]) * scale);
+  if (diagonal < c_instanceMinPixels) return VIS_DETAIL_HIDDEN;
+  if (cull == VIS_CULL_LAMPS) {
+    float breadth = fmaxf(fminf(side[0], side[1]), fminf(fmaxf(side[0], side[1]), side[2]));
+    if (VisPixelsAt(vis.m_instanceView, at, breadth * scale) < c_instanceMinPixels)
+      return VIS_DETAIL_HIDDEN;
+  }
+  if (VisInstanceOutlined(vis, e, record)) return VIS_DETAIL_OUTLINED;
+  return diagonal <= c_farMeshPixels && e.farTriangleCount > 0 ? VIS_DETAIL_FAR
+                                                                : VIS_DETAIL_BARE;
+}
+
+VisDetail VisInstanceDetail(const Vis& vis, const ModelEntry& e, const WarpedInstance& record,
+                            VisCull) {
+  return VisInstanceShows(vis, e, record) ? VIS_DETAIL_OUTLINED : VIS_DETAIL_HIDDEN;
 }
 
 // A track's outlines are its rails, lines a piece long among many short ones: seen from afar

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
+#include "engine/geo.h"
 #include "engine/matrix44.h"
 #include "engine/modeldb.h"
 #include "sim/rails.h"
@@ -51,6 +53,23 @@ int32_t VisRailInstanceCount(const World& w, uint32_t mask, uint32_t value);
 int32_t VisRailInstances(const World& w, uint32_t mask, uint32_t value, WarpedInstance* out,
                          int32_t max);
 int32_t VisTrainInstances(const World& w, WarpedInstance* out, int32_t max);
+
+// The lines a track model keeps where its pieces are drawn small: of those that run along the
+// piece (straight along x), one band of lines for every c_trackFarCover across it, the first
+// line of a band deciding its place, each band's lengths joined into runs of at most
+// c_trackFarRun; lines across the piece go where they lie within c_trackFarCover of a band.
+// `lines` are the model's 2 x count line vertices, numbered from firstVertex; writes the
+// vertex numbers of the kept lines, two a line, and returns how many lines it kept.
+constexpr float c_trackFarCover = 0.075f;  // tile widths across the piece
+constexpr float c_trackFarRun = 0.5f;     // pieces along it
+int32_t VisTrackFarLines(const GeoVertex* lines, int32_t count, uint32_t firstVertex,
+                         std::vector<uint32_t>* vertices);
+// Whether a track piece takes its model's far lines: what they leave out lies within
+// c_trackFarCover tile widths of what they keep, which comes out under c_trackFarPixels
+// where the piece is nearest the camera.
+constexpr float c_trackFarPixels = 2.0f;
+struct VisInstanceView;
+bool VisTrackLinesFar(const VisInstanceView& view, const WarpedInstance& record);
 // Signal lamps at the exits of the pieces that match and are not deleted.
 int32_t VisSignalInstances(const World& w, uint32_t mask, uint32_t value, Matrix44* out,
                            int32_t max);
@@ -59,16 +78,21 @@ int32_t VisRocketInstances(const SolarSystem& ss, Matrix44* out, int32_t max);
 
 // The shared instanced draw (vis_draw_models.cpp). Map: the model's instance area for count
 // records (0 for a missing model or no records: nothing is mapped then), with the model's
-// recorded counts set to 0 until Unmap stores the number written and how many of the first of
-// them are outlined (-1: all). Draw: the recorded count of the model's triangles (pass 0), or
-// the outlined count of its lines (pass 1); nothing when it is not above 0.
+// recorded counts set to 0 until Unmap stores the number written, how many of the first of
+// them are outlined (-1: all) and how many of the last take the far mesh (none without one).
+// Draw: the recorded count of the model's triangles (pass 0; the far mesh's for the last
+// ones), or the outlined count of its lines (pass 1); nothing when it is not above 0.
 struct ModelEntry;
 struct Vis;
 const ModelEntry* VisInstancedModel(const Vis& vis, int32_t model);
 bool VisInstanceViewOn(const Vis& vis);
 void* VisInstancesMap(Vis& vis, int32_t model, int32_t count, int32_t recordBytes);
-void VisInstancesUnmap(Vis& vis, int32_t model, int32_t written, int32_t outlined = -1);
+void VisInstancesUnmap(Vis& vis, int32_t model, int32_t written, int32_t outlined = -1,
+                       int32_t far = 0);
 void VisInstancedDraw(Vis& vis, int32_t model, int32_t pass);
+// Instances [from, from + n) of the model, `count` corners of it from corner `first`.
+void VisInstancedDrawRange(Vis& vis, const ModelEntry& e, uint32_t mode, int32_t first,
+                           int32_t count, int32_t from, int32_t n);
 // One instance of the model from `record` drawn in the pass, its counts left at 0 after.
 void VisInstancedDrawOne(Vis& vis, int32_t model, const void* record, int32_t recordBytes,
                          int32_t pass);
@@ -85,19 +109,42 @@ bool VisInstanceShows(const Vis& vis, const ModelEntry& e, const WarpedInstance&
 // theirs.
 bool VisInstanceOutlined(const Vis& vis, const ModelEntry& e, const Matrix44& record);
 bool VisInstanceOutlined(const Vis& vis, const ModelEntry& e, const WarpedInstance& record);
+// How the world drawing draws an instance, by what of it can show and how large it comes out
+// on the screen (Vis::m_instanceView; everything that shows is outlined while its
+// pixelsPerUnit is 0):
+enum VisDetail : int32_t {
+  VIS_DETAIL_HIDDEN,    // nothing: it cannot show, or it is too small to (c_instanceMinPixels)
+  VIS_DETAIL_OUTLINED,  // the model with its outlines (VisInstanceOutlined)
+  VIS_DETAIL_BARE,      // the model in its outlines' shade, without them
+  VIS_DETAIL_FAR,       // its far mesh in its outlines' shade: c_farMeshPixels across or less
+};
+// An instance whose box's diagonal comes out shorter than this is left out: a speck well
+// below a pixel. A lamp (VIS_CULL_LAMPS) is left out once its box's middle side, its breadth
+// seen from wherever, comes out narrower: what shows of it is its light, not its shape.
+constexpr float c_instanceMinPixels = 1.0f;
+// An instance without outlines whose box's diagonal comes out this long or shorter is drawn
+// as its far mesh: at that size the mesh's few faces show the same blot of colour.
+constexpr float c_farMeshPixels = 8.0f;
+enum VisCull : int32_t;
+VisDetail VisInstanceDetail(const Vis& vis, const ModelEntry& e, const Matrix44& record,
+                            VisCull cull);
+// A track piece is outlined while it shows.
+VisDetail VisInstanceDetail(const Vis& vis, const ModelEntry& e, const WarpedInstance& record,
+                            VisCull cull);
+
 // Room for `bytes` of records that pass 0 fills before it keeps those that show; valid until
 // the next call.
 void* VisInstanceScratch(size_t bytes);
 
 // Which kinds the world drawing may leave instances out of: those whose records bound them
 // (VisInstanceShows), not the puffs that swell past their model or the trains bent over
-// three frames.
-enum VisCull : int32_t { VIS_CULL_NONE, VIS_CULL_HIDDEN };
+// three frames; lamps also once they are thinner than a pixel.
+enum VisCull : int32_t { VIS_CULL_NONE, VIS_CULL_HIDDEN, VIS_CULL_LAMPS };
 
 // Pass 0 of an instanced kind: map room for count records (clamped to cap), let fill write
-// them, unmap and keep the number written; then, in either pass, the draw. With VIS_CULL_HIDDEN
-// and the instance view on, fill writes into scratch memory and only the records that show
-// are mapped and kept: first those that get their outlines, then the others, each in their
+// them, unmap and keep the number written; then, in either pass, the draw. With a VisCull
+// other than VIS_CULL_NONE and the instance view on, fill writes into scratch memory and only the records that show
+// are mapped and kept, grouped by their VisDetail (outlined, bare, far), each group in its
 // order, so that pass 1 draws the lines of the first ones only.
 template <typename Record, typename Fill>
 void VisInstancedPass(Vis& vis, int32_t model, int32_t pass, int32_t count, int32_t cap,
@@ -106,23 +153,27 @@ void VisInstancedPass(Vis& vis, int32_t model, int32_t pass, int32_t count, int3
   if (pass == 0) {
     int32_t n = count < cap ? count : cap;
     const ModelEntry* e = VisInstancedModel(vis, model);
-    if (cull == VIS_CULL_HIDDEN && VisInstanceViewOn(vis) && e && n > 0) {
-      auto* local = static_cast<Record*>(VisInstanceScratch(2 * size_t(n) * sizeof(Record)));
-      Record* bare = local + n;  // those that show without their outlines
-      int32_t written = fill(local, n), outlined = 0, bareCount = 0;
+    if (cull != VIS_CULL_NONE && VisInstanceViewOn(vis) && e && n > 0) {
+      auto* local = static_cast<Record*>(VisInstanceScratch(3 * size_t(n) * sizeof(Record)));
+      Record* bare = local + n;     // those that show without their outlines
+      Record* far = local + 2 * n;  // those drawn as the far mesh
+      int32_t written = fill(local, n), outlined = 0, bareCount = 0, farCount = 0;
       for (int32_t i = 0; i < written; i++) {
-        if (!VisInstanceShows(vis, *e, local[i])) continue;
-        if (VisInstanceOutlined(vis, *e, local[i]))
-          local[outlined++] = local[i];
-        else
-          bare[bareCount++] = local[i];
+        switch (VisInstanceDetail(vis, *e, local[i], cull)) {
+          case VIS_DETAIL_OUTLINED: local[outlined++] = local[i]; break;
+          case VIS_DETAIL_BARE: bare[bareCount++] = local[i]; break;
+          case VIS_DETAIL_FAR: far[farCount++] = local[i]; break;
+          case VIS_DETAIL_HIDDEN: break;
+        }
       }
-      int32_t kept = outlined + bareCount;
+      int32_t kept = outlined + bareCount + farCount;
       auto* out = static_cast<Record*>(VisInstancesMap(vis, model, kept, int32_t(sizeof(Record))));
       if (!out) return;
       memcpy(static_cast<void*>(out), local, size_t(outlined) * sizeof(Record));
       memcpy(static_cast<void*>(out + outlined), bare, size_t(bareCount) * sizeof(Record));
-      VisInstancesUnmap(vis, model, kept, outlined);
+      memcpy(static_cast<void*>(out + outlined + bareCount), far,
+             size_t(farCount) * sizeof(Record));
+      VisInstancesUnmap(vis, model, kept, outlined, farCount);
     } else {
       auto* out = static_cast<Record*>(VisInstancesMap(vis, model, n, int32_t(sizeof(Record))));
       if (!out) return;

@@ -3,6 +3,8 @@
 #include "engine/ddsfile.h"
 #include "engine/files.h"
 #include "engine/geo.h"
+#include "engine/geofar.h"
+#include "tests/engine/geo_shapes.h"
 #include "tests/engine/gl_context.h"
 #include "tests/engine/log_capture.h"
 #include "tools/ddswrite.h"
@@ -255,6 +257,118 @@ TEST_F(ModelDBTest, InstancedGeoIndexesEachCornerToTheFirstEqualVertex) {
   WriteGeo(program / "alone.geo", 2, 2);
   ASSERT_EQ(db.Load("alone.geo", false, 1, 16), 1);
   EXPECT_EQ(db.m_models[1].cornerBuffer, 0u);
+}
+
+// An instanced model's buffer holds its far mesh between its lines and the instance room,
+// where the corner indices reach it; a model drawn alone, or one with no more triangles than a
+// far mesh keeps, has none and keeps the layout it had.
+TEST_F(ModelDBTest, InstancedGeoCarriesItsFarMeshBeforeTheInstanceRoom) {
+  std::vector<GeoVertex> sheet = GeoShapeSheet(6);  // 72 triangles
+  sheet.push_back({0, 0, 0, 1, 2, 3, 255});
+  sheet.push_back({1, 0, 0, 1, 2, 3, 255});  // and a line
+  ASSERT_TRUE(GeoWrite((program / "sheet.geo").c_str(), sheet.data(), 72, 1));
+  std::vector<GeoVertex> small = GeoShapeSheet(2);  // 8 triangles: as few as a far mesh has
+  ASSERT_TRUE(GeoWrite((program / "small.geo").c_str(), small.data(), 8, 0));
+  std::vector<GeoVertex> want;
+  const int32_t wantFar =
+      GeoFarMeshBuild(sheet.data(), 72, std::max(c_geoFarMinTriangles, 72 / c_geoFarShare), &want);
+  ASSERT_GT(wantFar, 0);
+
+  const struct {
+    const char* file;
+    int instances;
+    int32_t far;
+  } cases[] = {{"sheet.geo", 3, wantFar}, {"sheet.geo", 1, 0}, {"small.geo", 3, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.instances > 1 ? " instanced" : " alone"));
+    ModelDB db;
+    ASSERT_EQ(db.Load(c.file, false, c.instances, 16), 0);
+    const ModelEntry& e = db.m_models[0];
+    const size_t vertices = size_t(e.vertCount), farVertices = 3 * size_t(c.far);
+    EXPECT_EQ(e.farTriangleCount, c.far);
+    EXPECT_EQ(e.vertexDataSize, (vertices + farVertices) * sizeof(GeoVertex));
+    VBufferBind(e.vertexBuffer);
+    EXPECT_EQ(BufferSize(GL_ARRAY_BUFFER), GLint(e.vertexDataSize + c.instances * 64u));
+    std::vector<uint8_t> gpu = BufferRead(GL_ARRAY_BUFFER, size_t(e.vertexDataSize));
+    const std::vector<GeoVertex>& model = c.file[1] == 'h' ? sheet : small;
+    EXPECT_EQ(memcmp(gpu.data(), model.data(), vertices * sizeof(GeoVertex)), 0);
+    if (c.far == 0) continue;
+    EXPECT_EQ(e.farFirst, e.vertCount);
+    EXPECT_EQ(memcmp(gpu.data() + vertices * sizeof(GeoVertex), want.data(),
+                     farVertices * sizeof(GeoVertex)), 0);
+    // Each far corner's index names a vertex equal to it.
+    VLayoutBind(e.layout);
+    const size_t indices = vertices + farVertices;
+    EXPECT_EQ(BufferSize(GL_ELEMENT_ARRAY_BUFFER), GLint(indices * sizeof(uint32_t)));
+    std::vector<uint8_t> bytes = BufferRead(GL_ELEMENT_ARRAY_BUFFER, indices * sizeof(uint32_t));
+    VLayoutBind(0);
+    for (size_t i = vertices; i < indices; i++) {
+      uint32_t first;
+      memcpy(&first, bytes.data() + i * sizeof first, sizeof first);
+      ASSERT_LT(first, indices);
+      EXPECT_EQ(memcmp(gpu.data() + first * sizeof(GeoVertex), gpu.data() + i * sizeof(GeoVertex),
+                       sizeof(GeoVertex)), 0) << "corner " << i;
+    }
+  }
+}
+
+// Extra corners go after the model's own, name the first vertex equal to the one asked for,
+// and replace those put there before; a vertex outside the model, a model drawn alone or one
+// whose copy in memory is gone gets none and keeps its buffer.
+TEST_F(ModelDBTest, ExtraCornersFollowTheModelsOwnAndReplaceEarlierOnes) {
+  const GeoVertex a = {0, 0, 0, 9, 9, 9, 255}, b = {1, 0, 0, 9, 9, 9, 255};
+  const GeoVertex c = {0, 1, 0, 9, 9, 9, 255}, d = {1, 1, 0, 9, 9, 9, 255};
+  const std::vector<GeoVertex> v = {a, b, c, b, d, c, a, b, c, d};  // 2 triangles, 2 lines
+  ASSERT_TRUE(GeoWrite((program / "quad.geo").c_str(), v.data(), 2, 2));
+  ModelDB db;
+  ASSERT_EQ(db.Load("quad.geo", false, 4, 16), 0);
+  auto corners = [&db] {
+    VLayoutBind(db.m_models[0].layout);
+    const GLint bytes = BufferSize(GL_ELEMENT_ARRAY_BUFFER);
+    std::vector<uint8_t> raw = BufferRead(GL_ELEMENT_ARRAY_BUFFER, size_t(bytes));
+    VLayoutBind(0);
+    std::vector<uint32_t> got(raw.size() / sizeof(uint32_t));
+    memcpy(got.data(), raw.data(), got.size() * sizeof(uint32_t));
+    return got;
+  };
+  const std::vector<uint32_t> own = {0, 1, 2, 1, 4, 2, 0, 1, 2, 4};
+  const uint32_t diagonal[2] = {7, 8};  // b of the first line to c of the second
+  EXPECT_EQ(db.SetExtraCorners(0, diagonal, 2), 10);
+  std::vector<uint32_t> expect = own;
+  expect.insert(expect.end(), {1, 2});
+  EXPECT_EQ(corners(), expect);
+  const uint32_t again[4] = {6, 9, 9, 3};
+  EXPECT_EQ(db.SetExtraCorners(0, again, 4), 10);
+  expect = own;
+  expect.insert(expect.end(), {0, 4, 4, 1});
+  EXPECT_EQ(corners(), expect);
+
+  const uint32_t outside[1] = {10};
+  EXPECT_EQ(db.SetExtraCorners(0, outside, 1), -1);
+  EXPECT_EQ(corners(), expect);
+  WriteGeo(program / "alone.geo", 2, 2);
+  ASSERT_EQ(db.Load("alone.geo", false, 1, 16), 1);
+  EXPECT_EQ(db.SetExtraCorners(1, diagonal, 2), -1);
+  db.DropVertexData(0);
+  EXPECT_EQ(db.SetExtraCorners(0, diagonal, 2), -1);
+  EXPECT_EQ(corners(), expect);
+
+  // A model with a far mesh keeps its far corners; the extra ones come after them.
+  std::vector<GeoVertex> sheet = GeoShapeSheet(6);  // 72 triangles
+  ASSERT_TRUE(GeoWrite((program / "sheet.geo").c_str(), sheet.data(), 72, 0));
+  ASSERT_EQ(db.Load("sheet.geo", false, 3, 16), 2);
+  const ModelEntry& e = db.m_models[2];
+  ASSERT_GT(e.farTriangleCount, 0);
+  const size_t sheetOwn = size_t(e.vertCount) + 3 * size_t(e.farTriangleCount);
+  VLayoutBind(e.layout);
+  const std::vector<uint8_t> before =
+      BufferRead(GL_ELEMENT_ARRAY_BUFFER, sheetOwn * sizeof(uint32_t));
+  VLayoutBind(0);
+  EXPECT_EQ(db.SetExtraCorners(2, diagonal, 2), int32_t(sheetOwn));
+  VLayoutBind(e.layout);
+  EXPECT_EQ(BufferSize(GL_ELEMENT_ARRAY_BUFFER), GLint((sheetOwn + 2) * sizeof(uint32_t)));
+  EXPECT_EQ(BufferRead(GL_ELEMENT_ARRAY_BUFFER, sheetOwn * sizeof(uint32_t)), before);
+  VLayoutBind(0);
 }
 
 TEST_F(ModelDBTest, EmptyAndLinesOnlyModelsLoad) {

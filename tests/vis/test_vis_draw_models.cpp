@@ -86,8 +86,9 @@ TEST(VisDrawModels, CountsAreClampedRecordedPerWorldAndEmptyModelsDrawNothing) {
 }
 
 // Seen from afar, instances whose outlines would be lines shorter than a pixel are drawn
-// without them, their faces in the outlines' shade: pass 0 writes the outlined ones first,
-// each group in its order, and pass 1 draws the lines of those alone.
+// without them, their faces in the outlines' shade, those a few pixels across as the model's
+// far mesh, and specks not at all: pass 0 writes the outlined ones first, then the bare ones,
+// then the far ones, each group in its order, and pass 1 draws the lines of the first alone.
 TEST(VisDrawModels, FarInstancesComeLastAndLoseTheirOutlines) {
   GLContext gl;
   ASSERT_TRUE(GLContextCreate(&gl, 320, 200));
@@ -100,53 +101,79 @@ TEST(VisDrawModels, FarInstancesComeLastAndLoseTheirOutlines) {
     vis.Reset();
     const int32_t rock = vis.m_rockModels[0];
     ASSERT_GE(rock, 0);
-    ASSERT_GT(vis.m_modelDB.m_models[rock].lineLength, 0.0f);
+    ModelEntry& e = vis.m_modelDB.m_models[rock];
+    ASSERT_GT(e.lineLength, 0.0f);
+    ASSERT_GT(e.farTriangleCount, 0);
+    ASSERT_LT(e.farTriangleCount, e.triangleCount);
+    const float lineLength = e.lineLength;
 
-    // Rocks across the face of the globe seen from 5 units out: every third one a speck.
+    // Rocks across the face of the globe seen from 5 units out, in turn near (tens of pixels
+    // across), a few pixels across, and a speck.
     constexpr int c_rocks = 9;
+    const float scales[3] = {0.05f, 0.005f, 1e-5f};
     Rocks& rocks = world->m_rocks;
     delete[] rocks.m_trfs[0];
     rocks.m_trfs[0] = new Matrix44[c_rocks];
     rocks.m_counts[0] = c_rocks;
     for (int i = 0; i < c_rocks; i++) {
-      float s = i % 3 == 2 ? 1e-5f : 0.05f;
       Matrix44& m = rocks.m_trfs[0][i];
-      m = Matrix44::MakeScale(Vec3{s, s, s});
+      m = Matrix44::MakeScale(Vec3{scales[i % 3], scales[i % 3], scales[i % 3]});
       m.SetTranslation(Vec3{0.05f * float(i - 4), 0.0f, 1.0f});
     }
     InstanceViewFromAfar(vis.m_instanceView);
 
-    vis.ProgramSelect(VIS_PR_INST_MODEL);
-    vis.m_drawCalls = 0;
-    vis.DrawRocks(world.get(), 0, rock, 0);
-    EXPECT_EQ(vis.m_instanceCounts[rock], c_rocks);
-    EXPECT_EQ(vis.m_outlineCounts[rock], 6);
-    const ModelEntry& e = vis.m_modelDB.m_models[rock];
-    VBufferBind(e.vertexBuffer);
-    Matrix44 written[c_rocks];
-    glGetBufferSubData(GL_ARRAY_BUFFER, GLintptr(e.vertexDataSize), sizeof written, written);
-    const int order[c_rocks] = {0, 1, 3, 4, 6, 7, 2, 5, 8};
-    for (int k = 0; k < c_rocks; k++) {
-      EXPECT_EQ(memcmp(&written[k], &rocks.m_trfs[0][order[k]], sizeof(Matrix44)), 0)
-          << "record " << k << " should be rock " << order[k];
+    const struct {
+      const char* what;
+      float lineLength;  // the model's, for the case
+      int32_t outlined, far;
+      uint32_t drawCalls;  // both passes
+    } cases[] = {
+        // outlined faces, far meshes; the outlines
+        {"the near ones outlined", lineLength, 3, 3, 3},
+        // bare faces, far meshes; no outline pass
+        {"outlines too fine to show on any", 1e-4f, 0, 3, 2},
+    };
+    const int order[6] = {0, 3, 6, 1, 4, 7};  // near ones first, then the few-pixel ones
+    GLuint triangles = 0;
+    glGenQueries(1, &triangles);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      e.lineLength = c.lineLength;
+      vis.ProgramSelect(VIS_PR_INST_MODEL);
+      vis.m_drawCalls = 0;
+      glBeginQuery(GL_PRIMITIVES_GENERATED, triangles);
+      vis.DrawRocks(world.get(), 0, rock, 0);
+      glEndQuery(GL_PRIMITIVES_GENERATED);
+      GLuint drawn = 0;
+      glGetQueryObjectuiv(triangles, GL_QUERY_RESULT, &drawn);
+      // The near ones whole, the few-pixel ones as the far mesh.
+      EXPECT_EQ(drawn, GLuint(3 * e.triangleCount + 3 * e.farTriangleCount));
+      EXPECT_EQ(vis.m_instanceCounts[rock], 6);  // not the specks
+      EXPECT_EQ(vis.m_outlineCounts[rock], c.outlined);
+      EXPECT_EQ(vis.m_farCounts[rock], c.far);
+      VBufferBind(e.vertexBuffer);
+      Matrix44 written[6];
+      glGetBufferSubData(GL_ARRAY_BUFFER, GLintptr(e.vertexDataSize), sizeof written, written);
+      for (int k = 0; k < 6; k++) {
+        EXPECT_EQ(memcmp(&written[k], &rocks.m_trfs[0][order[k]], sizeof(Matrix44)), 0)
+            << "record " << k << " should be rock " << order[k];
+      }
+      vis.ProgramSelect(VIS_PR_INST_LINE);
+      vis.DrawRocks(world.get(), 0, rock, 1);
+      EXPECT_EQ(vis.m_drawCalls, c.drawCalls);
     }
-    vis.ProgramSelect(VIS_PR_INST_LINE);
-    vis.DrawRocks(world.get(), 0, rock, 1);
-    // The outlined rocks' faces, the specks' faces in their outlines' shade, the outlines.
-    EXPECT_EQ(vis.m_drawCalls, 3u);
+    e.lineLength = lineLength;
+    glDeleteQueries(1, &triangles);
 
-    // Only specks: the faces are drawn, no outline pass.
-    for (int i = 0; i < c_rocks; i++) rocks.m_trfs[0][i].SetXAxis(Vec3{1e-5f, 0.0f, 0.0f});
-    for (int i = 0; i < c_rocks; i++) rocks.m_trfs[0][i].SetYAxis(Vec3{0.0f, 1e-5f, 0.0f});
-    for (int i = 0; i < c_rocks; i++) rocks.m_trfs[0][i].SetZAxis(Vec3{0.0f, 0.0f, 1e-5f});
+    // Only specks: nothing is drawn.
+    for (int i = 0; i < c_rocks; i++) rocks.m_trfs[0][i] = Matrix44::MakeScale(Vec3{1e-5f, 1e-5f, 1e-5f});
     vis.ProgramSelect(VIS_PR_INST_MODEL);
     vis.m_drawCalls = 0;
     vis.DrawRocks(world.get(), 0, rock, 0);
     vis.ProgramSelect(VIS_PR_INST_LINE);
     vis.DrawRocks(world.get(), 0, rock, 1);
-    EXPECT_EQ(vis.m_instanceCounts[rock], c_rocks);
-    EXPECT_EQ(vis.m_outlineCounts[rock], 0);
-    EXPECT_EQ(vis.m_drawCalls, 1u);
+    EXPECT_EQ(vis.m_instanceCounts[rock], 0);
+    EXPECT_EQ(vis.m_drawCalls, 0u);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     vis.m_instanceView.on = false;
   }

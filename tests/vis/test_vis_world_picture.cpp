@@ -206,6 +206,34 @@ void WorldPictureDiscMean(const Picture& a, const Picture& b, double mean[3]) {
   for (int k = 0; k < 3; k++) mean[k] = n ? sum[k] / n : 0.0;
 }
 
+// Points of a world (its own space) where some kind of thing stands, as the far picture shows
+// them: the mean colour of the 3 x 3 pixels about each that faces the camera.
+struct WorldPictureKind {
+  const char* what;
+  const World* world;
+  std::vector<Vec3> at;
+};
+
+void WorldPictureKindMean(const Vis& vis, const WorldPictureKind& kind, const Picture& pic,
+                          double mean[3], int* seen) {
+  const Matrix44 vp = vis.m_proj * vis.m_view * kind.world->m_trf;
+  const Vec3 eye = kind.world->m_trf.Inverse().TransformPoint(vis.m_camera.m_transform.GetTranslation());
+  double sum[3] = {0, 0, 0};
+  int n = 0;
+  for (const Vec3& p : kind.at) {
+    if (Dot(Normalize(p), Normalize(eye - p)) < 0.3f) continue;  // edge on or behind
+    const Vec3 c = vp.TransformPoint(p);
+    const int x = int((c.x * 0.5f + 0.5f) * c_pictureWidth), y = int((0.5f - c.y * 0.5f) * c_pictureHeight);
+    if (x < 1 || y < 1 || x >= c_pictureWidth - 1 || y >= c_pictureHeight - 1) continue;
+    for (int dy = -1; dy <= 1; dy++)
+      for (int dx = -1; dx <= 1; dx++)
+        for (int k = 0; k < 3; k++) sum[k] += pic.At(x + dx, y + dy)[k];
+    n++;
+  }
+  for (int k = 0; k < 3; k++) mean[k] = n ? sum[k] / (9.0 * n) : 0.0;
+  *seen = n;
+}
+
 // The primitives each pass of a frame hands the renderer (before clipping and culling), by the
 // names the frame gives its passes.
 struct WorldPicturePassPrimitives {
@@ -237,8 +265,9 @@ struct WorldPicturePassPrimitives {
 };
 
 // The far view's level of detail beside the full picture: near, where every tile and model
-// spans pixels, nothing changes; far, the moon's tiles of a pixel lose their outlines and the
-// frame draws less, yet the picture keeps its globes and their colours. Both pairs are kept
+// spans pixels, nothing changes; far, the moon's tiles of a pixel lose their outlines, track
+// pieces keep only the lines along them, and the frame draws less, yet the picture
+// keeps its globes and their colours. Both pairs are kept
 // in test-output/ ("-full" the picture with every line) for a person to compare.
 TEST_F(VisWorldPicture, TheFarViewLeavesOutOnlyWhatFallsBelowAPixel) {
   Vis& vis = *game.vis;
@@ -269,24 +298,78 @@ TEST_F(VisWorldPicture, TheFarViewLeavesOutOnlyWhatFallsBelowAPixel) {
   WorldPictureDiscMean(full, lod, lodMean);
   for (int k = 0; k < 3; k++) EXPECT_NEAR(lodMean[k], fullMean[k], 4.0) << "channel " << k;
 
-  // What the far frame hands the renderer. Of each globe's surface only the cells that may
-  // show: those wholly behind the globe (about a third of its triangles, seen from afar) stay
-  // behind, where they would cost the vertex stage before its clipping drops them.
-  WorldPicturePassPrimitives sent;
+  // The same level of detail with every model drawn whole, as before far meshes stood in for
+  // the small ones: where things stand, the far meshes show them as the models did (forests
+  // and towns dark patches, the moon's rocks its speckle), and the track beside them stays.
+  Picture whole;
+  std::vector<int32_t> farTriangles(c_modelDBCapacity);
+  for (int m = 0; m < c_modelDBCapacity; m++) {
+    farTriangles[size_t(m)] = vis.m_modelDB.m_models[m].farTriangleCount;
+    vis.m_modelDB.m_models[m].farTriangleCount = 0;
+  }
+  Shoot(vis, ss, &whole, game.outDir / "vis-lod-far-whole.png");
+  for (int m = 0; m < c_modelDBCapacity; m++)
+    vis.m_modelDB.m_models[m].farTriangleCount = farTriangles[size_t(m)];
+  const World& planetWorld = game.Planet();
+  const World& moonWorld = *ss.m_wlds[WORLD_MOON];
+  WorldPictureKind kinds[] = {{"trees", &planetWorld, {}}, {"buildings", &planetWorld, {}},
+                              {"track", &planetWorld, {}}, {"moon rocks", &moonWorld, {}}};
+  const Globe& g = planetWorld.m_globe;
+  for (int32_t tile = 0; tile < g.m_sz; tile++)
+    if (planetWorld.m_trees.CountAll(tile) > 0) kinds[0].at.push_back(g.GetTilePos(tile));
+  const Buildings& buildings = planetWorld.m_buildings;
+  for (int32_t i = 0; i < buildings.m_cnt; i++)
+    if (buildings.m_loca[i] >= 0) kinds[1].at.push_back(buildings.m_trfs[i].GetTranslation());
+  const Rails& rails = planetWorld.m_rails;
+  for (int32_t nr = 0; nr < rails.m_cnt; nr++)
+    if (rails.IsPiece(nr)) kinds[2].at.push_back(g.GetTilePos(rails.m_mdtile[nr]));
+  const Rocks& rocks = moonWorld.m_rocks;
+  for (int t = 0; t < NUMROCKTYPES; t++)
+    for (int32_t i = 0; i < rocks.m_counts[t]; i++) kinds[3].at.push_back(rocks.m_trfs[t][i].GetTranslation());
+  for (const WorldPictureKind& kind : kinds) {
+    double was[3], now[3];
+    int seen = 0;
+    WorldPictureKindMean(vis, kind, whole, was, &seen);
+    WorldPictureKindMean(vis, kind, lod, now, &seen);
+    EXPECT_GT(seen, 3) << kind.what;
+    for (int k = 0; k < 3; k++) EXPECT_NEAR(now[k], was[k], 2.0) << kind.what << ", channel " << k;
+  }
+
+  // What the far frame hands the renderer, against the whole of each surface or what the
+  // full detail sends. Of each globe's surface only the cells that may show: those wholly
+  // behind the globe (about a third of its triangles, seen from afar) stay behind, where they
+  // would cost the vertex stage before its clipping drops them. Track pieces a few pixels
+  // wide keep their rails, the foot of their bed and their fence tops, in half-piece
+  // lengths; the trains keep all their lines.
+  WorldPicturePassPrimitives sentFull, sent;
+  vis.m_detailFull = true;
+  sentFull.Draw(vis, ss);
+  vis.m_detailFull = false;
   sent.Draw(vis, ss);
-  const VisGlobeDraw& planet = vis.m_globeDraw[WORLD_PLANET];
-  const VisGlobeDraw& moon = vis.m_globeDraw[WORLD_MOON];
+  const uint64_t planetTriangles = uint64_t(vis.m_globeDraw[WORLD_PLANET].triangles);
+  const uint64_t moonTriangles = uint64_t(vis.m_globeDraw[WORLD_MOON].triangles);
   const struct {
     const char* pass;
-    uint64_t least, most;
+    uint64_t whole;
+    double least, most;
   } far[] = {
-      {"surface", uint64_t(planet.triangles) / 3, uint64_t(planet.triangles) * 68 / 100},
-      {"moon surface", uint64_t(moon.triangles) / 3, uint64_t(moon.triangles) * 72 / 100},
+      {"surface", planetTriangles, 0.33, 0.68},
+      {"moon surface", moonTriangles, 0.33, 0.72},
+      {"track lines", sentFull.count["track lines"], 0.05, 0.33},
+      {"moon track lines", sentFull.count["moon track lines"], 0.02, 0.33},
   };
   for (const auto& c : far) {
-    EXPECT_GE(sent.count[c.pass], c.least) << c.pass;
-    EXPECT_LE(sent.count[c.pass], c.most) << c.pass;
+    EXPECT_GE(double(sent.count[c.pass]), c.least * double(c.whole)) << c.pass;
+    EXPECT_LE(double(sent.count[c.pass]), c.most * double(c.whole)) << c.pass;
   }
+  // Of the models and signal lamps, those a few pixels across go as their far meshes and the
+  // lamps thinner than a pixel not at all: under half of what the full picture hands over.
+  uint64_t models = 0, modelsFull = 0;
+  for (const char* pass : {"models", "moon models", "signals", "moon signals"}) {
+    models += sent.count[pass];
+    modelsFull += sentFull.count[pass];
+  }
+  EXPECT_LT(2 * models, modelsFull) << models << " of " << modelsFull;
 }
 
 // The worlds write their sRGB bytes from the fragment stage, the framebuffer's encoding off:
