@@ -138,6 +138,37 @@ void ModelDB::DropVertexData(int s) {
   e.vertexData = nullptr;
 }
 
+int32_t ModelDB::SetExtraCorners(int s, const uint32_t* vertices, int32_t count) {
+  if (s < 0 || s >= m_modelCount || count < 0) return -1;
+  ModelEntry& e = m_models[s];
+  if (!e.cornerBuffer || !e.vertexData || !e.layout) {
+    LOGE("Model %d has no corners of its own to add to.", s);
+    return -1;
+  }
+  std::vector<uint32_t> corners;  // the model's own, its far mesh's included, as at its load
+  GeoVerticesShare(reinterpret_cast<const GeoVertex*>(e.vertexData),
+                   e.vertCount + 3 * e.farTriangleCount, &corners);
+  const size_t own = corners.size();
+  for (int32_t i = 0; i < count; i++) {
+    if (vertices[i] >= own) {
+      LOGE("Model %d has no vertex %u to add a corner at.", s, vertices[i]);
+      return -1;
+    }
+    corners.push_back(corners[vertices[i]]);
+  }
+  VLayoutBind(e.layout);  // the element binding is the layout's own
+  GraphicsId buffer = IBufferCreate(corners.size() * sizeof(uint32_t), corners.data(), false);
+  if (!buffer) {
+    VLayoutBind(0);
+    LOGE("Model %d cannot hold %d more corners.", s, count);
+    return -1;
+  }
+  VLayoutBind(0);
+  IBufferDelete(e.cornerBuffer);
+  e.cornerBuffer = buffer;
+  return int32_t(own);
+}
+
 void ModelDB::ForgetVertexData(int s) {
   if (s < 0 || s >= m_modelCount) return;
   free(m_models[s].vertexData);

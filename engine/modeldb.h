@@ -80,6 +80,14 @@ class ModelDB {
   // Frees the copy in memory of slot s whoever else holds the vertices; its counts and bounds
   // stay.
   void ForgetVertexData(int s);
+  // Puts `count` corners after an instanced .geo model's own (one for each of its vertices,
+  // its far mesh's included) in its corner buffer, replacing any put there before: further
+  // primitives made of its vertices, drawn on their own (the fewer lines a far view keeps).
+  // Each names one of those vertices, taken to the first vertex equal to it as the model's
+  // own corners are. Needs the copy in memory. Returns the index of the first, or -1 with a
+  // log line, nothing changed, for a slot without a corner buffer or its copy, or a vertex
+  // outside it.
+  int32_t SetExtraCorners(int s, const uint32_t* vertices, int32_t count);
 
   // The slot that holds the model of that name; -1 when none does.
   int FindSlot(const char* name) const;

@@ -456,6 +456,14 @@ struct Vis {
   uint32_t m_drawCalls = 0;  // of the last frame, counted by the draw files (DrawCallCount)
   float m_mouseDepth = 1.0f;  // depth under the mouse, one frame old; 1.0 the sky
 
+  // vis_draw_track.cpp: the fewer lines each track model keeps where its pieces are drawn a
+  // few pixels wide (TrackFarLinesBuild): corners [first, first + count) of its corner
+  // buffer, count 0 none; and of the pieces a model drew last, how many of the first keep
+  // all their lines.
+  int32_t m_trackFarFirst[VIS_TRACK_MODELS] = {};
+  int32_t m_trackFarCorners[VIS_TRACK_MODELS] = {};
+  int32_t m_trackFullCounts[VIS_TRACK_MODELS] = {};
+
   // vis_draw_models.cpp
   int32_t m_instanceCounts[c_modelDBCapacity] = {};  // instances each model's buffer holds
   int32_t m_outlineCounts[c_modelDBCapacity] = {};   // the first of those whose outlines are drawn
@@ -593,6 +601,7 @@ struct Vis {
   void DrawAnnotationScaled(Vec3 position, float scale, int32_t index);
 
   // vis_draw_track.cpp
+  void TrackFarLinesBuild();  // as the track models load, while their vertices are in memory
   void DrawRails(const World* world, int32_t model, uint32_t mask, uint32_t value, int32_t pass);
   void DrawTrains(const World* world, int32_t model, int32_t pass);
   void DrawSignals(const World* world, int32_t model, uint32_t mask, uint32_t value);

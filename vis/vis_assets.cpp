@@ -244,6 +244,7 @@ void Vis::ModelsLoad() {
                    VIS_CAP_BUILDINGS, 16, "m_buildingModels[i]");
   VisModelListLoad(db, visTrackFiles, VIS_TRACK_MODELS, m_trackModels, VIS_CAP_TRACK, 28,
                    "m_trackModels[i]");
+  TrackFarLinesBuild();
   VisModelListLoad(db, visTrainFiles, VIS_TRAIN_MODELS, m_trainModels, VIS_CAP_TRAINS, 28,
                    "m_trainModels[i]");
   VisModelListLoad(db, visRocketFiles, VIS_ROCKET_MODELS, m_rocketModels, VIS_CAP_ROCKETS, 16,

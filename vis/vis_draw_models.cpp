@@ -46,9 +46,8 @@ void VisInstancesUnmap(Vis& vis, int32_t model, int32_t written, int32_t outline
   vis.m_farCounts[model] = far > written - outlined ? written - outlined : far;
 }
 
-// Instances [from, from + n) of the model's instance area, `count` corners from `first`.
-static void VisInstancedDrawRange(Vis& vis, const ModelEntry& e, GLenum mode, int32_t first,
-                                  int32_t count, int32_t from, int32_t n) {
+void VisInstancedDrawRange(Vis& vis, const ModelEntry& e, uint32_t mode, int32_t first,
+                           int32_t count, int32_t from, int32_t n) {
   if (e.cornerBuffer) {
     glDrawElementsInstancedBaseInstance(
         mode, count, GL_UNSIGNED_INT,

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
+#include "engine/geo.h"
 #include "engine/matrix44.h"
 #include "engine/modeldb.h"
 #include "sim/rails.h"
@@ -51,6 +53,23 @@ int32_t VisRailInstanceCount(const World& w, uint32_t mask, uint32_t value);
 int32_t VisRailInstances(const World& w, uint32_t mask, uint32_t value, WarpedInstance* out,
                          int32_t max);
 int32_t VisTrainInstances(const World& w, WarpedInstance* out, int32_t max);
+
+// The lines a track model keeps where its pieces are drawn small: of those that run along the
+// piece (straight along x), one band of lines for every c_trackFarCover across it, the first
+// line of a band deciding its place, each band's lengths joined into runs of at most
+// c_trackFarRun; lines across the piece go where they lie within c_trackFarCover of a band.
+// `lines` are the model's 2 x count line vertices, numbered from firstVertex; writes the
+// vertex numbers of the kept lines, two a line, and returns how many lines it kept.
+constexpr float c_trackFarCover = 0.075f;  // tile widths across the piece
+constexpr float c_trackFarRun = 0.5f;     // pieces along it
+int32_t VisTrackFarLines(const GeoVertex* lines, int32_t count, uint32_t firstVertex,
+                         std::vector<uint32_t>* vertices);
+// Whether a track piece takes its model's far lines: what they leave out lies within
+// c_trackFarCover tile widths of what they keep, which comes out under c_trackFarPixels
+// where the piece is nearest the camera.
+constexpr float c_trackFarPixels = 2.0f;
+struct VisInstanceView;
+bool VisTrackLinesFar(const VisInstanceView& view, const WarpedInstance& record);
 // Signal lamps at the exits of the pieces that match and are not deleted.
 int32_t VisSignalInstances(const World& w, uint32_t mask, uint32_t value, Matrix44* out,
                            int32_t max);
@@ -71,6 +90,9 @@ void* VisInstancesMap(Vis& vis, int32_t model, int32_t count, int32_t recordByte
 void VisInstancesUnmap(Vis& vis, int32_t model, int32_t written, int32_t outlined = -1,
                        int32_t far = 0);
 void VisInstancedDraw(Vis& vis, int32_t model, int32_t pass);
+// Instances [from, from + n) of the model, `count` corners of it from corner `first`.
+void VisInstancedDrawRange(Vis& vis, const ModelEntry& e, uint32_t mode, int32_t first,
+                           int32_t count, int32_t from, int32_t n);
 // One instance of the model from `record` drawn in the pass, its counts left at 0 after.
 void VisInstancedDrawOne(Vis& vis, int32_t model, const void* record, int32_t recordBytes,
                          int32_t pass);

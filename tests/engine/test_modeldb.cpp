@@ -283,6 +283,65 @@ TEST_F(ModelDBTest, InstancedGeoCarriesItsFarMeshBeforeTheInstanceRoom) {
   }
 }
 
+// Extra corners go after the model's own, name the first vertex equal to the one asked for,
+// and replace those put there before; a vertex outside the model, a model drawn alone or one
+// whose copy in memory is gone gets none and keeps its buffer.
+TEST_F(ModelDBTest, ExtraCornersFollowTheModelsOwnAndReplaceEarlierOnes) {
+  const GeoVertex a = {0, 0, 0, 9, 9, 9, 255}, b = {1, 0, 0, 9, 9, 9, 255};
+  const GeoVertex c = {0, 1, 0, 9, 9, 9, 255}, d = {1, 1, 0, 9, 9, 9, 255};
+  const std::vector<GeoVertex> v = {a, b, c, b, d, c, a, b, c, d};  // 2 triangles, 2 lines
+  ASSERT_TRUE(GeoWrite((program / "quad.geo").c_str(), v.data(), 2, 2));
+  ModelDB db;
+  ASSERT_EQ(db.Load("quad.geo", false, 4, 16), 0);
+  auto corners = [&db] {
+    VLayoutBind(db.m_models[0].layout);
+    const GLint bytes = BufferSize(GL_ELEMENT_ARRAY_BUFFER);
+    std::vector<uint8_t> raw = BufferRead(GL_ELEMENT_ARRAY_BUFFER, size_t(bytes));
+    VLayoutBind(0);
+    std::vector<uint32_t> got(raw.size() / sizeof(uint32_t));
+    memcpy(got.data(), raw.data(), got.size() * sizeof(uint32_t));
+    return got;
+  };
+  const std::vector<uint32_t> own = {0, 1, 2, 1, 4, 2, 0, 1, 2, 4};
+  const uint32_t diagonal[2] = {7, 8};  // b of the first line to c of the second
+  EXPECT_EQ(db.SetExtraCorners(0, diagonal, 2), 10);
+  std::vector<uint32_t> expect = own;
+  expect.insert(expect.end(), {1, 2});
+  EXPECT_EQ(corners(), expect);
+  const uint32_t again[4] = {6, 9, 9, 3};
+  EXPECT_EQ(db.SetExtraCorners(0, again, 4), 10);
+  expect = own;
+  expect.insert(expect.end(), {0, 4, 4, 1});
+  EXPECT_EQ(corners(), expect);
+
+  const uint32_t outside[1] = {10};
+  EXPECT_EQ(db.SetExtraCorners(0, outside, 1), -1);
+  EXPECT_EQ(corners(), expect);
+  WriteGeo(program / "alone.geo", 2, 2);
+  ASSERT_EQ(db.Load("alone.geo", false, 1, 16), 1);
+  EXPECT_EQ(db.SetExtraCorners(1, diagonal, 2), -1);
+  db.DropVertexData(0);
+  EXPECT_EQ(db.SetExtraCorners(0, diagonal, 2), -1);
+  EXPECT_EQ(corners(), expect);
+
+  // A model with a far mesh keeps its far corners; the extra ones come after them.
+  std::vector<GeoVertex> sheet = GeoShapeSheet(6);  // 72 triangles
+  ASSERT_TRUE(GeoWrite((program / "sheet.geo").c_str(), sheet.data(), 72, 0));
+  ASSERT_EQ(db.Load("sheet.geo", false, 3, 16), 2);
+  const ModelEntry& e = db.m_models[2];
+  ASSERT_GT(e.farTriangleCount, 0);
+  const size_t sheetOwn = size_t(e.vertCount) + 3 * size_t(e.farTriangleCount);
+  VLayoutBind(e.layout);
+  const std::vector<uint8_t> before =
+      BufferRead(GL_ELEMENT_ARRAY_BUFFER, sheetOwn * sizeof(uint32_t));
+  VLayoutBind(0);
+  EXPECT_EQ(db.SetExtraCorners(2, diagonal, 2), int32_t(sheetOwn));
+  VLayoutBind(e.layout);
+  EXPECT_EQ(BufferSize(GL_ELEMENT_ARRAY_BUFFER), GLint((sheetOwn + 2) * sizeof(uint32_t)));
+  EXPECT_EQ(BufferRead(GL_ELEMENT_ARRAY_BUFFER, sheetOwn * sizeof(uint32_t)), before);
+  VLayoutBind(0);
+}
+
 TEST_F(ModelDBTest, EmptyAndLinesOnlyModelsLoad) {
   WriteGeo(program / "empty.geo", 0, 0);
   WriteGeo(program / "lines.geo", 0, 2);

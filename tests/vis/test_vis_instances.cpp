@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "sim/wld.h"
@@ -397,6 +398,126 @@ TEST(VisInstanceCull, DrawsEachInstanceByItsSizeOnTheScreen) {
     Matrix44 m = Matrix44::MakeScale(Vec3{c.scale, c.scale, c.scale});
     m.SetTranslation(c.at);
     EXPECT_EQ(VisInstanceDetail(vis, *c.model, m, c.cull), c.want) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A track model's line i from (x0, y, z) to (x1, y, z), or across it from (x, y0, z0) to
+// (x, y1, z1), in the grey of outlines.
+GeoVertex VisInstancesTrackPoint(float x, float y, float z) { return {x, y, z, 90, 90, 90, 255}; }
+
+// Which lines of a small track model stay far off: lengths of one band join into runs of half
+// a piece where they meet, a line beside a band goes, a band farther out stays, and a line
+// across the piece goes only where all of it lies by a band.
+TEST(VisTrackFarLines, OneBandAcrossThePieceInHalfPieceRuns) {
+  auto p = VisInstancesTrackPoint;
+  const std::vector<GeoVertex> v = {
+      p(0.25f, 0, 0.03f), p(0, 0, 0.03f),        // line 0: the rail, drawn backwards
+      p(0.25f, 0, 0.03f), p(0.5f, 0, 0.03f),     // 1
+      p(0.5f, 0, 0.03f), p(0.75f, 0, 0.03f),     // 2
+      p(0.8f, 0, 0.03f), p(1, 0, 0.03f),         // 3: after a gap
+      p(0, 0.05f, 0.02f), p(1, 0.05f, 0.02f),    // 4: beside the rail
+      p(0, 0.25f, 0.07f), p(1, 0.25f, 0.07f),    // 5: a fence out of its reach
+      p(0, -0.05f, 0.02f), p(0, 0.05f, 0.02f),   // 6: across, by the rail
+      p(0.5f, 0.25f, 0), p(0.5f, 0.25f, 0.07f),  // 7: a post under the fence
+      p(0.5f, 0, 0), p(0.5f, 0, -0.3f),          // 8: a pier reaching far below
+  };
+  std::vector<uint32_t> kept;
+  const uint32_t first = 30;  // after ten triangles
+  ASSERT_EQ(VisTrackFarLines(v.data(), int32_t(v.size() / 2), first, &kept), 5);
+  const std::vector<uint32_t> expect = {
+      first + 1, first + 3,   // the rail from 0 to 0.5: line 0 turned round, then line 1
+      first + 4, first + 5,   // 0.5 to 0.75: the gap ends the run
+      first + 6, first + 7,   // 0.8 to 1
+      first + 10, first + 11, // the fence
+      first + 16, first + 17, // the pier
+  };
+  EXPECT_EQ(kept, expect);
+}
+
+// Every track model the game draws keeps far off only lines along the piece, no longer than
+// half a piece, and whatever it leaves out lies within c_trackFarCover of one it keeps; the
+// rails stay whole, from one end of the piece to the other.
+TEST(VisTrackFarLines, EveryTrackModelKeepsItsRailsAndLosesOnlyWhatLiesBeside) {
+  for (const char* name : {"trackfenced", "trackopen", "trackbridge", "trackuni",
+                           "trackfenceduni", "trackbridgeuni", "tracklooping", "tracktower"}) {
+    SCOPED_TRACE(name);
+    const std::string path = std::string(QM_TEST_DATA_DIR) + "/rails/" + name + ".geo";
+    GeoHeader h;
+    std::vector<GeoVertex> v;
+    ASSERT_TRUE(GeoRead(path.c_str(), &h, &v));
+    const uint32_t first = 3 * uint32_t(h.triangles);
+    const GeoVertex* lines = v.data() + first;
+    std::vector<uint32_t> kept;
+    const int32_t n = VisTrackFarLines(lines, h.lines, first, &kept);
+    EXPECT_GT(n, 0);
+    EXPECT_LT(n, h.lines / 4);
+    float railLength[2] = {0, 0};  // along y = -0.055 and 0.055
+    for (int32_t k = 0; k < n; k++) {
+      ASSERT_GE(kept[2 * k], first);
+      ASSERT_LT(kept[2 * k + 1], v.size());
+      const GeoVertex &a = v[kept[2 * k]], &b = v[kept[2 * k + 1]];
+      if (a.y != b.y || a.z != b.z) continue;  // a line across that nothing covers
+      EXPECT_LE(fabsf(b.x - a.x), c_trackFarRun + 1e-4f);
+      for (int r = 0; r < 2; r++) {
+        if (fabsf(a.y - (r ? 0.055f : -0.055f)) < 1e-4f) railLength[r] += fabsf(b.x - a.x);
+      }
+    }
+    EXPECT_NEAR(railLength[0], 1.0f, 1e-4f);
+    EXPECT_NEAR(railLength[1], 1.0f, 1e-4f);
+    // Each point of a line left out lies near a line kept along the piece.
+    std::vector<bool> keptWhole(size_t(h.lines), false);
+    for (int32_t k = 0; k < n; k++) {
+      const uint32_t l = (kept[2 * k] - first) / 2;
+      keptWhole[l] = kept[2 * k] == first + 2 * l && kept[2 * k + 1] == first + 2 * l + 1;
+    }
+    for (int32_t l = 0; l < h.lines; l++) {
+      if (keptWhole[size_t(l)]) continue;
+      const GeoVertex &a = lines[2 * l], &b = lines[2 * l + 1];
+      for (float t : {0.0f, 0.5f, 1.0f}) {
+        const float y = a.y + t * (b.y - a.y), z = a.z + t * (b.z - a.z);
+        float nearest = 1e9f;
+        for (int32_t k = 0; k < n; k++) {
+          const GeoVertex& q = v[kept[2 * k]];
+          nearest = fminf(nearest, sqrtf((q.y - y) * (q.y - y) + (q.z - z) * (q.z - z)));
+        }
+        EXPECT_LT(nearest, c_trackFarCover) << "line " << l;
+      }
+    }
+  }
+}
+
+// A piece takes the far lines where c_trackFarCover tile widths come out under
+// c_trackFarPixels at its nearest: on the globe's face 4 units from the camera, tiles under
+// 2 x 4 / (0.075 x 4260) = 0.025 units wide, 27 pixels.
+TEST(VisTrackFarLines, APieceTakesThemWhereWhatTheyLeaveOutLiesWithinTwoPixels) {
+  VisInstanceView v;
+  const float pixelsPerUnit = InstanceViewFromAfar(v);
+  const struct {
+    float hexw, pixelsPerUnit, z;
+    bool on, far;
+    const char* what;
+  } cases[] = {
+      {0.03f, pixelsPerUnit, 1.0f, true, false, "tiles of 32 pixels"},
+      {0.0265f, pixelsPerUnit, 1.0f, true, false, "tiles of 28 pixels"},
+      {0.0235f, pixelsPerUnit, 1.0f, true, true, "tiles of 25 pixels"},
+      {0.005f, pixelsPerUnit, 1.0f, true, true, "tiles of 5 pixels"},
+      {0.005f, 0.0f, 1.0f, true, false, "no pixel scale set"},
+      {0.005f, pixelsPerUnit, 1.0f, false, false, "the view off"},
+      {0.005f, pixelsPerUnit, 6.0f, true, false, "behind the camera"},
+  };
+  for (const auto& c : cases) {
+    v.on = c.on;
+    v.pixelsPerUnit = c.pixelsPerUnit;
+    WarpedInstance piece;
+    memset(&piece, 0, sizeof piece);
+    piece.b.pos = Vec3{0.0f, 0.0f, c.z};
+    piece.c.pos = Vec3{c.hexw, 0.0f, c.z};
+    piece.param[3] = c.hexw;
+    EXPECT_EQ(VisTrackLinesFar(v, piece), c.far) << c.what;
   }
 }
 

@@ -265,8 +265,9 @@ struct WorldPicturePassPrimitives {
 };
 
 // The far view's level of detail beside the full picture: near, where every tile and model
-// spans pixels, nothing changes; far, the moon's tiles of a pixel lose their outlines and the
-// frame draws less, yet the picture keeps its globes and their colours. Both pairs are kept
+// spans pixels, nothing changes; far, the moon's tiles of a pixel lose their outlines, track
+// pieces keep only the lines along them, and the frame draws less, yet the picture
+// keeps its globes and their colours. Both pairs are kept
 // in test-output/ ("-full" the picture with every line) for a person to compare.
 TEST_F(VisWorldPicture, TheFarViewLeavesOutOnlyWhatFallsBelowAPixel) {
   Vis& vis = *game.vis;
@@ -334,30 +335,35 @@ TEST_F(VisWorldPicture, TheFarViewLeavesOutOnlyWhatFallsBelowAPixel) {
     for (int k = 0; k < 3; k++) EXPECT_NEAR(now[k], was[k], 2.0) << kind.what << ", channel " << k;
   }
 
-  // What the far frame hands the renderer. Of each globe's surface only the cells that may
-  // show: those wholly behind the globe (about a third of its triangles, seen from afar) stay
-  // behind, where they would cost the vertex stage before its clipping drops them.
-  WorldPicturePassPrimitives sent;
-  sent.Draw(vis, ss);
-  const VisGlobeDraw& planet = vis.m_globeDraw[WORLD_PLANET];
-  const VisGlobeDraw& moon = vis.m_globeDraw[WORLD_MOON];
-  const struct {
-    const char* pass;
-    uint64_t least, most;
-  } far[] = {
-      {"surface", uint64_t(planet.triangles) / 3, uint64_t(planet.triangles) * 68 / 100},
-      {"moon surface", uint64_t(moon.triangles) / 3, uint64_t(moon.triangles) * 72 / 100},
-  };
-  for (const auto& c : far) {
-    EXPECT_GE(sent.count[c.pass], c.least) << c.pass;
-    EXPECT_LE(sent.count[c.pass], c.most) << c.pass;
-  }
-  // Of the models and signal lamps, those a few pixels across go as their far meshes and the
-  // lamps thinner than a pixel not at all: under half of what the full picture hands over.
-  WorldPicturePassPrimitives sentFull;
+  // What the far frame hands the renderer, against the whole of each surface or what the
+  // full detail sends. Of each globe's surface only the cells that may show: those wholly
+  // behind the globe (about a third of its triangles, seen from afar) stay behind, where they
+  // would cost the vertex stage before its clipping drops them. Track pieces a few pixels
+  // wide keep their rails, the foot of their bed and their fence tops, in half-piece
+  // lengths; the trains keep all their lines.
+  WorldPicturePassPrimitives sentFull, sent;
   vis.m_detailFull = true;
   sentFull.Draw(vis, ss);
   vis.m_detailFull = false;
+  sent.Draw(vis, ss);
+  const uint64_t planetTriangles = uint64_t(vis.m_globeDraw[WORLD_PLANET].triangles);
+  const uint64_t moonTriangles = uint64_t(vis.m_globeDraw[WORLD_MOON].triangles);
+  const struct {
+    const char* pass;
+    uint64_t whole;
+    double least, most;
+  } far[] = {
+      {"surface", planetTriangles, 0.33, 0.68},
+      {"moon surface", moonTriangles, 0.33, 0.72},
+      {"track lines", sentFull.count["track lines"], 0.05, 0.33},
+      {"moon track lines", sentFull.count["moon track lines"], 0.02, 0.33},
+  };
+  for (const auto& c : far) {
+    EXPECT_GE(double(sent.count[c.pass]), c.least * double(c.whole)) << c.pass;
+    EXPECT_LE(double(sent.count[c.pass]), c.most * double(c.whole)) << c.pass;
+  }
+  // Of the models and signal lamps, those a few pixels across go as their far meshes and the
+  // lamps thinner than a pixel not at all: under half of what the full picture hands over.
   uint64_t models = 0, modelsFull = 0;
   for (const char* pass : {"models", "moon models", "signals", "moon signals"}) {
     models += sent.count[pass];
