@@ -281,6 +281,15 @@ VisDragPiece VisDragPieceOf(const World& world, int32_t from, int32_t fromEdge, 
 void VisWorldStateBegin(Vis& vis);
 void VisWorldStateEnd(Vis& vis);
 
+// Outlines blend by alpha, but an opaque line blended only copies its colour while the
+// rasteriser still reads and mixes every sample it covers: a pass whose every line is opaque
+// (the game's own models all are) draws its outlines unblended. `models` are ModelDB slots;
+// -1 and empty slots draw no lines (vis_draw.cpp).
+bool VisLinesOpaque(const Vis& vis, const int32_t* models, int32_t count);
+bool VisPropLinesOpaque(const Vis& vis);   // trees, rocks, deposits, items and buildings
+bool VisTrackLinesOpaque(const Vis& vis);  // the track models and the trains
+void VisOutlinesBlend(bool opaque);        // blending on, unless the lines are all opaque
+
 // The vertex layout of a surface's drawing over a buffer of GeoVertex (0 for none).
 uint64_t VisSurfaceLayoutCreate(uint64_t vbuffer);
 

@@ -166,9 +166,8 @@ VisDetail VisInstanceDetail(const Vis& vis, const ModelEntry& e, const Matrix44&
     if (VisPixelsAt(vis.m_instanceView, at, breadth * scale) < c_instanceMinPixels)
       return VIS_DETAIL_HIDDEN;
   }
-  if (VisInstanceOutlined(vis, e, record)) return VIS_DETAIL_OUTLINED;
-  return diagonal <= c_farMeshPixels && e.farTriangleCount > 0 ? VIS_DETAIL_FAR
-                                                                : VIS_DETAIL_BARE;
+  if (diagonal <= c_farMeshPixels && e.farTriangleCount > 0) return VIS_DETAIL_FAR;
+  return VisInstanceOutlined(vis, e, record) ? VIS_DETAIL_OUTLINED : VIS_DETAIL_BARE;
 }
 
 VisDetail VisInstanceDetail(const Vis& vis, const ModelEntry& e, const WarpedInstance& record,

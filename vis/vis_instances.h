@@ -116,14 +116,15 @@ enum VisDetail : int32_t {
   VIS_DETAIL_HIDDEN,    // nothing: it cannot show, or it is too small to (c_instanceMinPixels)
   VIS_DETAIL_OUTLINED,  // the model with its outlines (VisInstanceOutlined)
   VIS_DETAIL_BARE,      // the model in its outlines' shade, without them
-  VIS_DETAIL_FAR,       // its far mesh in its outlines' shade: c_farMeshPixels across or less
+  VIS_DETAIL_FAR,       // its far mesh in its outlines' shade, without outlines
 };
 // An instance whose box's diagonal comes out shorter than this is left out: a speck well
 // below a pixel. A lamp (VIS_CULL_LAMPS) is left out once its box's middle side, its breadth
 // seen from wherever, comes out narrower: what shows of it is its light, not its shape.
 constexpr float c_instanceMinPixels = 1.0f;
-// An instance without outlines whose box's diagonal comes out this long or shorter is drawn
-// as its far mesh: at that size the mesh's few faces show the same blot of colour.
+// An instance whose box's diagonal comes out this long or shorter is drawn as its far mesh,
+// whatever the length of its lines: at that size its outlines, a pixel long or so, all but
+// cover its faces, and the mesh's few faces in the outlines' shade show the same dark blot.
 constexpr float c_farMeshPixels = 8.0f;
 enum VisCull : int32_t;
 VisDetail VisInstanceDetail(const Vis& vis, const ModelEntry& e, const Matrix44& record,

@@ -333,6 +333,40 @@ TEST_F(VisDraw, CounterClockwiseFacesShowAndClockwiseFacesAreCulled) {
   }
 }
 
+// A pass whose lines are all opaque draws them without blending, to the same pixels; a
+// translucent line keeps the blending, so a transparent one leaves the face behind it as it
+// is. A white face behind a band of dense black lines, the lines opaque or transparent.
+TEST_F(VisDraw, TransparentOutlinesStayBlendedAndOpaqueOnesCover) {
+  for (uint8_t alpha : {uint8_t(255), uint8_t(0)}) {
+    SCOPED_TRACE(int(alpha));
+    Start(nullptr);
+    std::vector<GeoVertex> v = {{-0.4f, -0.3f, 0.9f, 255, 255, 255, 255},
+                                {0.4f, -0.3f, 0.9f, 255, 255, 255, 255},
+                                {0.0f, 0.3f, 0.9f, 255, 255, 255, 255}};
+    const int lines = 60;
+    for (int i = 0; i < lines; i++) {
+      const float y = -0.28f + 0.08f * float(i) / float(lines);
+      v.push_back({-0.15f, y, 0.95f, 0, 0, 0, alpha});
+      v.push_back({0.15f, y, 0.95f, 0, 0, 0, alpha});
+    }
+    std::string path = FileGetUserFolder() + std::string("/custom.geo");
+    ASSERT_TRUE(GeoWrite(path.c_str(), v.data(), 1, lines));
+    int32_t model = vis->m_modelDB.Load("custom.geo", false, 1, 16);
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(vis->m_modelDB.m_models[model].linesOpaque, alpha == 255);
+    vis->m_globeModels[0] = model;
+    Draw();
+    Vec3 ndc = (vis->m_proj * vis->m_view).TransformPoint(Vec3{0.0f, -0.24f, 0.9f});
+    GLPixel p = Pixel(int((ndc.x * 0.5f + 0.5f) * c_drawWidth),
+                      int((ndc.y * 0.5f + 0.5f) * c_drawHeight));
+    if (alpha == 255) {
+      EXPECT_LT(p.r, 40) << "the opaque lines do not cover the face";
+    } else {
+      EXPECT_GT(p.r, 100) << "the transparent lines hide the face";
+    }
+  }
+}
+
 // The sky is drawn by cells: a star outside its cell's cone could be left out of a view that
 // shows it. Axes, cube edges and corners, cell borders and scattered directions.
 TEST(VisCubeCells, EveryDirectionLiesWithinTheConeOfItsCell) {

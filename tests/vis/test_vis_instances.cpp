@@ -346,8 +346,8 @@ TEST(VisInstanceCull, OutlinesOnlyWhereTheLinesReachAPixel) {
 }
 
 // By its size on the screen an instance is drawn with its outlines, without them, as its far
-// mesh once it is a few pixels across, or not at all once it is a speck; a lamp goes once it
-// is thinner than a pixel, whatever its height.
+// mesh once it is a few pixels across (whatever its outlines), or not at all once it is a
+// speck; a lamp goes once it is thinner than a pixel, whatever its height.
 TEST(VisInstanceCull, DrawsEachInstanceByItsSizeOnTheScreen) {
   Vis vis(1920, 1080, VIS_START_HEADLESS);
   const float pixelsPerUnit = InstanceViewFromAfar(vis.m_instanceView);
@@ -358,6 +358,8 @@ TEST(VisInstanceCull, DrawsEachInstanceByItsSizeOnTheScreen) {
   tree.farTriangleCount = 4;
   ModelEntry alone = tree;  // no far mesh
   alone.farTriangleCount = 0;
+  ModelEntry coarse = tree;  // outlines 0.5 long
+  coarse.lineLength = 0.5f;
   ModelEntry post = tree;  // 0.1 thick, 1 tall
   post.boundsLo[0] = post.boundsLo[1] = -0.05f;
   post.boundsHi[0] = post.boundsHi[1] = 0.05f;
@@ -379,6 +381,8 @@ TEST(VisInstanceCull, DrawsEachInstanceByItsSizeOnTheScreen) {
       {&tree, 0.05f, face, true, VIS_CULL_HIDDEN, VIS_DETAIL_OUTLINED, "near, outlines of 10 pixels"},
       {&tree, 0.0045f, face, true, VIS_CULL_HIDDEN, VIS_DETAIL_BARE, "outlines under a pixel, 8.3 across"},
       {&tree, 0.004f, face, true, VIS_CULL_HIDDEN, VIS_DETAIL_FAR, "7.4 pixels across"},
+      {&coarse, 0.004f, face, true, VIS_CULL_HIDDEN, VIS_DETAIL_FAR, "7.4 across, outlines of 2"},
+      {&coarse, 0.0045f, face, true, VIS_CULL_HIDDEN, VIS_DETAIL_OUTLINED, "8.3 across, outlines of 2"},
       {&alone, 0.004f, face, true, VIS_CULL_HIDDEN, VIS_DETAIL_BARE, "7.4 across, no far mesh"},
       {&tree, 0.0006f, face, true, VIS_CULL_HIDDEN, VIS_DETAIL_FAR, "a speck 1.1 across"},
       {&tree, 0.0005f, face, true, VIS_CULL_HIDDEN, VIS_DETAIL_HIDDEN, "a speck 0.9 across"},
