@@ -45,6 +45,7 @@
 //   vis_uniforms.h       the uniform blocks the shaders share, with their binding points
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "engine/keyval.h"
 #include "engine/matrix44.h"
@@ -300,7 +301,8 @@ struct VisSurfaceView {
   Vec3 eye;
   float occluder = 0, pixelsPerUnit = 0, spacing = 0;
 };
-// How a surface cell shows in a view: not at all, with its outlines, or without them.
+// How a surface cell shows in a view: not at all, with its outlines (but for the upright
+// ones too short to show: VisGlobeDraw::cellLinesEnd), or without them.
 enum VisCellShown : uint8_t { VIS_CELL_HIDDEN, VIS_CELL_OUTLINED, VIS_CELL_BARE };
 
 // A globe surface as drawn: the surface model's vertices without the primitives that cannot
@@ -316,6 +318,12 @@ struct VisGlobeDraw {
   // vertex once.
   int32_t triFirst[VIS_SURFACE_CELLS + 1] = {};
   int32_t lineFirst[VIS_SURFACE_CELLS + 1] = {};
+  // A cell's upright lines (along a direction from the centre: the corners of the steps
+  // between tiles of two heights) come after its others, from lineUprightFirst[c] on, the
+  // longest first; uprightLengths[l] is line l's length when upright (the world's units),
+  // else 0.
+  int32_t lineUprightFirst[VIS_SURFACE_CELLS] = {};
+  std::vector<float> uprightLengths;
   Vec3 cellCentre[VIS_SURFACE_CELLS] = {};
   float cellRadius[VIS_SURFACE_CELLS] = {};
   // Each cell's vertices seen from the globe's centre: within cellSpread[c] radians of the
@@ -323,8 +331,10 @@ struct VisGlobeDraw {
   Vec3 cellAxis[VIS_SURFACE_CELLS] = {};
   float cellSpread[VIS_SURFACE_CELLS] = {};
   float cellReach[VIS_SURFACE_CELLS] = {};
-  // Written as the surface is drawn: how each cell shows in the view cellsFor.
+  // Written as the surface is drawn: how each cell shows in the view cellsFor, and where the
+  // lines of each outlined cell end (after the uprights long enough to show).
   uint8_t cellShown[VIS_SURFACE_CELLS] = {};
+  int32_t cellLinesEnd[VIS_SURFACE_CELLS] = {};
   VisSurfaceView cellsFor;
   bool cellsSorted = false;
 };
@@ -369,6 +379,11 @@ struct VisInstanceView {
 // A view whose pixelsPerUnit is 0 shows every cell's outlines.
 constexpr float c_outlineMinPixels = 2.0f;
 bool VisCellOutlinesShow(const VisInstanceView& view, Vec3 centre, float radius, float spacing);
+// The least length (the world's space) of an upright line that comes out c_outlineMinPixels
+// long or more anywhere in the cell, seen at its nearest and most edge-on. Shorter, the
+// corner of a step is a dot on the outlines of the tops beside it, and is left out. 0 where
+// every upright shows (a view whose pixelsPerUnit is 0, a cell reaching the camera's plane).
+float VisCellUprightLeast(const VisInstanceView& view, Vec3 centre, float radius);
 
 // Which faces drawn next take their outlines' colour (CBMeshPerFramePS::haze): none, a far
 // surface's (its lines' grey), or far models' (their own colour's outline shade).

@@ -1,5 +1,6 @@
 // The globe surfaces (one static model per world) and the star field behind everything, with
 // the Vis's own random generator that lays the stars out the same way at every start.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -76,6 +77,15 @@ static std::vector<uint8_t> VisRepeatedLines(const GeoVertex* lines, int32_t cou
   return repeated;
 }
 
+// The length of an upright line, along its ends' common direction from the centre (the
+// corner of a step between tiles of two heights), 0 for any other.
+static float VisUprightLength(const GeoVertex* line) {
+  const Vec3 a = {line[0].x, line[0].y, line[0].z}, b = {line[1].x, line[1].y, line[1].z};
+  const float ra = a.Length(), rb = b.Length();
+  if (!(ra > 0.0f) || !(rb > 0.0f)) return 0.0f;
+  return (a * (1.0f / ra) - b * (1.0f / rb)).Length() < 1e-5f ? fabsf(rb - ra) : 0.0f;
+}
+
 // The cone from the centre that holds each cell's vertices (`kept`, stored cell by cell as the
 // drawing has them) and their largest distance from the centre. A cell about the centre, or
 // one with no vertices, gets a spread of pi, which no view hides.
@@ -136,6 +146,7 @@ void Vis::GlobeDrawBuild(int32_t globe, int32_t model) {
   struct Prim {
     const GeoVertex* first;
     int32_t count, cell;
+    float upright;  // a line's length when upright (VisUprightLength), else 0
   };
   std::vector<Prim> prims;
   VisGlobeDraw& d = m_globeDraw[globe];
@@ -144,16 +155,18 @@ void Vis::GlobeDrawBuild(int32_t globe, int32_t model) {
     if (VisSamePosition(c[0], c[1]) || VisSamePosition(c[1], c[2]) || VisSamePosition(c[2], c[0]))
       continue;
     Vec3 middle = {c[0].x + c[1].x + c[2].x, c[0].y + c[1].y + c[2].y, c[0].z + c[1].z + c[2].z};
-    prims.push_back({c, 3, VisCubeCellOf(middle, VIS_SURFACE_CELL_SIDE)});
+    prims.push_back({c, 3, VisCubeCellOf(middle, VIS_SURFACE_CELL_SIDE), 0.0f});
     d.triFirst[prims.back().cell + 1]++;
   }
   std::vector<uint8_t> repeated = VisRepeatedLines(lines, e->lineCount);
+  std::vector<int32_t> lying(VIS_SURFACE_CELLS, 0);  // each cell's lines that are not upright
   for (int32_t l = 0; l < e->lineCount; l++) {
     const GeoVertex* c = lines + 2 * size_t(l);
     if (repeated[size_t(l)] || VisSamePosition(c[0], c[1])) continue;
     Vec3 middle = {c[0].x + c[1].x, c[0].y + c[1].y, c[0].z + c[1].z};
-    prims.push_back({c, 2, VisCubeCellOf(middle, VIS_SURFACE_CELL_SIDE)});
+    prims.push_back({c, 2, VisCubeCellOf(middle, VIS_SURFACE_CELL_SIDE), VisUprightLength(c)});
     d.lineFirst[prims.back().cell + 1]++;
+    if (!(prims.back().upright > 0.0f)) lying[size_t(prims.back().cell)]++;
   }
   for (int c = 0; c < VIS_SURFACE_CELLS; c++) {
     d.triFirst[c + 1] += d.triFirst[c];
@@ -162,18 +175,38 @@ void Vis::GlobeDrawBuild(int32_t globe, int32_t model) {
   d.triangles = d.triFirst[VIS_SURFACE_CELLS];
   d.lines = d.lineFirst[VIS_SURFACE_CELLS];
   if (prims.empty()) return;
-  // Place each primitive in its cell, in the model's order within the cell.
+  // Place each primitive in its cell, in the model's order within the cell, but a cell's
+  // upright lines after its others and the longest of them first: a view takes a cell's lines
+  // up to its shortest upright that shows.
   std::vector<GeoVertex> kept(3 * size_t(d.triangles) + 2 * size_t(d.lines));
   std::vector<int32_t> nextTri(d.triFirst, d.triFirst + VIS_SURFACE_CELLS);
   std::vector<int32_t> nextLine(d.lineFirst, d.lineFirst + VIS_SURFACE_CELLS);
+  std::vector<int32_t> nextUpright(VIS_SURFACE_CELLS);
+  for (int c = 0; c < VIS_SURFACE_CELLS; c++)
+    d.lineUprightFirst[c] = nextUpright[size_t(c)] = d.lineFirst[c] + lying[size_t(c)];
+  d.uprightLengths.assign(size_t(d.lines), 0.0f);
+  std::vector<size_t> order(prims.size());
+  for (size_t i = 0; i < order.size(); i++) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t i, size_t j) { return prims[i].upright > prims[j].upright; });
   Vec3 lo[VIS_SURFACE_CELLS], hi[VIS_SURFACE_CELLS];
   for (int c = 0; c < VIS_SURFACE_CELLS; c++) {
     lo[c] = {1e30f, 1e30f, 1e30f};
     hi[c] = lo[c] * -1.0f;
   }
-  for (const Prim& p : prims) {
-    size_t at = p.count == 3 ? 3 * size_t(nextTri[size_t(p.cell)]++)
-                             : 3 * size_t(d.triangles) + 2 * size_t(nextLine[size_t(p.cell)]++);
+  for (size_t i : order) {
+    const Prim& p = prims[i];
+    const size_t cell = size_t(p.cell);
+    size_t at = 3 * size_t(d.triangles);
+    if (p.count == 3) {
+      at = 3 * size_t(nextTri[cell]++);
+    } else if (p.upright > 0.0f) {
+      const int32_t line = nextUpright[cell]++;
+      d.uprightLengths[size_t(line)] = p.upright;
+      at += 2 * size_t(line);
+    } else {
+      at += 2 * size_t(nextLine[cell]++);
+    }
     for (int32_t k = 0; k < p.count; k++) {
       const GeoVertex& q = p.first[k];
       kept[at + size_t(k)] = q;
@@ -256,21 +289,50 @@ bool VisCellHidden(Vec3 eye, float occluder, Vec3 axis, float spread, float reac
   return off - spread > horizon + c_cellHiddenMargin;
 }
 
-bool VisCellOutlinesShow(const VisInstanceView& view, Vec3 centre, float radius,
-                         float spacing) {
-  if (!(view.pixelsPerUnit > 0.0f)) return true;
+// How a surface cell (the sphere centre, radius) lies to the view's eye: its nearest clip w,
+// and the angle between the surface's upright and the line of sight at its middle with the
+// widest turn of the upright within it. False where no pixel scale is set, or the cell
+// reaches the camera's plane: every line shows there.
+static bool VisCellSight(const VisInstanceView& view, Vec3 centre, float radius, float* nearest,
+                         float* angle, float* turn) {
+  if (!(view.pixelsPerUnit > 0.0f)) return false;
   const float* m = view.mvp.m;  // columns; clip w is row 3, its gradient the world's scale
   float w = m[3] * centre.x + m[7] * centre.y + m[11] * centre.z + m[15];
-  float nearest = w - radius * sqrtf(m[3] * m[3] + m[7] * m[7] + m[11] * m[11]);
+  *nearest = w - radius * sqrtf(m[3] * m[3] + m[7] * m[7] + m[11] * m[11]);
   float out = centre.Length(), toEye = (view.eye - centre).Length();
-  if (!(nearest > 0.0f) || !(out > 0.0f) || !(toEye > 0.0f)) return true;
-  // The angle between the surface's upright and the line of sight, at the cell's middle,
-  // less the widest turn of the upright within the cell: the most face-on the cell can be.
+  if (!(*nearest > 0.0f) || !(out > 0.0f) || !(toEye > 0.0f)) return false;
   float cosMiddle = Dot(centre, view.eye - centre) / (out * toEye);
-  float angle = acosf(fmaxf(-1.0f, fminf(1.0f, cosMiddle)));
-  float turn = asinf(fminf(1.0f, radius / out));
+  *angle = acosf(fmaxf(-1.0f, fminf(1.0f, cosMiddle)));
+  *turn = asinf(fminf(1.0f, radius / out));
+  return true;
+}
+
+bool VisCellOutlinesShow(const VisInstanceView& view, Vec3 centre, float radius,
+                         float spacing) {
+  float nearest, angle, turn;
+  if (!VisCellSight(view, centre, radius, &nearest, &angle, &turn)) return true;
+  // The most face-on the cell can be.
   float facing = angle <= turn ? 1.0f : cosf(angle - turn);
   return spacing * facing * view.pixelsPerUnit >= c_outlineMinPixels * nearest;
+}
+
+float VisCellUprightLeast(const VisInstanceView& view, Vec3 centre, float radius) {
+  float nearest, angle, turn;
+  if (!VisCellSight(view, centre, radius, &nearest, &angle, &turn)) return 0.0f;
+  // The most edge-on the cell can be: an upright line shows its whole length side on.
+  float side = angle + turn >= 0.5f * float(M_PI) ? 1.0f : sinf(angle + turn);
+  if (!(side > 0.0f)) return INFINITY;
+  return c_outlineMinPixels * nearest / (side * view.pixelsPerUnit);
+}
+
+// The end of a cell's lines in a view: all but its uprights, then those of its uprights (the
+// longest first) as long as `least` or longer.
+static int32_t VisCellLinesEnd(const VisGlobeDraw& d, int32_t cell, float least) {
+  const float* length = d.uprightLengths.data();
+  const float* from = length + d.lineUprightFirst[cell];
+  const float* to = length + d.lineFirst[cell + 1];
+  return int32_t(std::partition_point(from, to, [least](float l) { return l >= least; }) -
+                 length);
 }
 
 // Which of a surface's cells show in the view of this world's drawing, and how: not at all
@@ -300,10 +362,12 @@ static void VisSurfaceCellsClassify(const Vis& vis, VisGlobeDraw& d, const World
                              d.cellReach[c]) ||
                VisSphereOccluded(key.eye, key.occluder, d.cellCentre[c], d.cellRadius[c])) {
       shown = VIS_CELL_HIDDEN;
+    } else if (!VisCellOutlinesShow(view, d.cellCentre[c], d.cellRadius[c], key.spacing)) {
+      shown = VIS_CELL_BARE;
     } else {
-      shown = VisCellOutlinesShow(view, d.cellCentre[c], d.cellRadius[c], key.spacing)
-                  ? VIS_CELL_OUTLINED
-                  : VIS_CELL_BARE;
+      shown = VIS_CELL_OUTLINED;
+      d.cellLinesEnd[c] =
+          VisCellLinesEnd(d, c, VisCellUprightLeast(view, d.cellCentre[c], d.cellRadius[c]));
     }
   }
   d.cellsFor = key;
@@ -319,8 +383,11 @@ static int32_t VisSurfaceRuns(const VisGlobeDraw& d, int32_t pass, VisCells cell
   int32_t base = pass == 0 ? 0 : 3 * d.triangles, each = pass == 0 ? 3 : 2;
   int32_t runs = 0;
   for (int32_t c = 0; c < VIS_SURFACE_CELLS; c++) {
-    int32_t from = base + each * first[c], count = each * (first[c + 1] - first[c]);
     const uint8_t shown = d.cellShown[c];
+    // An outlined cell's lines end after its uprights long enough to show.
+    const int32_t end = pass == 1 && shown == VIS_CELL_OUTLINED ? d.cellLinesEnd[c]
+                                                                : first[c + 1];
+    int32_t from = base + each * first[c], count = each * (end - first[c]);
     if (count <= 0 || shown == VIS_CELL_HIDDEN) continue;
     if (cells == VIS_CELLS_OUTLINED && shown != VIS_CELL_OUTLINED) continue;
     if (cells == VIS_CELLS_BARE && shown != VIS_CELL_BARE) continue;

@@ -431,7 +431,8 @@ TEST_F(VisDraw, TheSkyDrawnByCellsEqualsTheWholeStarField) {
   glEnable(GL_DEPTH_TEST);
 }
 
-// The surface as drawn leaves out only what cannot show, and keeps the order of the rest.
+// The surface as drawn leaves out only what cannot show, and keeps the order of the rest,
+// but for upright lines (the corners of steps), which go after the others, the longest first.
 TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLines) {
   Start(nullptr);
   // All in one cell, whose order the drawing keeps. x is 0.05 (called 0 below) or 0.06 (1).
@@ -440,11 +441,16 @@ TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLine
   GeoVertex aOther = a, bClear = b, aClear = a;
   aOther.r = 99;
   aClear.a = bClear.a = 128;
+  GeoVertex aLow = a, aHigh = a;  // a's direction from the centre, lower and higher
+  aLow.x *= 0.99f, aLow.y *= 0.99f, aLow.z *= 0.99f;
+  aHigh.x *= 1.02f, aHigh.y *= 1.02f, aHigh.z *= 1.02f;
   std::vector<GeoVertex> v = {
       a, b, c,       // kept
       a, b, b,       // no area
       b, d, c,       // kept
+      aLow, a,       // upright, short: kept, last
       a, b,          // kept
+      a, aHigh,      // upright, long: kept, after the lines lying on the surface
       b, a,          // the same line reversed
       c, c,          // no length
       aClear, bClear, bClear, aClear,  // translucent: drawn twice, both kept
@@ -453,16 +459,16 @@ TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLine
       c, d,          // kept
   };
   std::string path = FileGetUserFolder() + std::string("/moonx.geo");
-  ASSERT_TRUE(GeoWrite(path.c_str(), v.data(), 3, 8));
+  ASSERT_TRUE(GeoWrite(path.c_str(), v.data(), 3, 10));
   int32_t model = vis->m_modelDB.Load("moonx.geo", false, 1, 16);
   ASSERT_GE(model, 0);
   vis->GlobeDrawBuild(1, model);
   const VisGlobeDraw& drawn = vis->m_globeDraw[1];
   ASSERT_EQ(drawn.model, model);
   EXPECT_EQ(drawn.triangles, 2);
-  ASSERT_EQ(drawn.lines, 5);
+  ASSERT_EQ(drawn.lines, 7);
   // The corners in drawing order, through the index buffer; each distinct vertex stored once.
-  std::vector<uint32_t> corners(3 * 2 + 2 * 5);
+  std::vector<uint32_t> corners(3 * 2 + 2 * 7);
   VLayoutBind(drawn.layout);
   glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(corners.size() * sizeof(uint32_t)),
                      corners.data());
@@ -470,7 +476,7 @@ TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLine
   GLint vertexBytes = 0;
   glBindBuffer(GL_ARRAY_BUFFER, GLuint(drawn.vbuffer));
   glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &vertexBytes);
-  EXPECT_EQ(vertexBytes, GLint(7 * sizeof(GeoVertex)));  // a, b, c, d, aClear, bClear, aOther
+  EXPECT_EQ(vertexBytes, GLint(9 * sizeof(GeoVertex)));  // a, b, c, d, the clear, aOther, ...
   std::vector<GeoVertex> stored(size_t(vertexBytes) / sizeof(GeoVertex));
   glGetBufferSubData(GL_ARRAY_BUFFER, 0, vertexBytes, stored.data());
   std::vector<GeoVertex> got;
@@ -480,12 +486,19 @@ TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLine
   }
   const std::vector<std::pair<float, uint8_t>> expect = {  // (x, alpha) of each vertex in turn
       {0, 255}, {1, 255}, {0, 255}, {1, 255}, {1, 255}, {0, 255}, {0, 255}, {1, 255},
-      {0, 128}, {1, 128}, {1, 128}, {0, 128}, {0, 255}, {1, 255}, {0, 255}, {1, 255}};
+      {0, 128}, {1, 128}, {1, 128}, {0, 128}, {0, 255}, {1, 255}, {0, 255}, {1, 255},
+      {a.x, 255}, {aHigh.x, 255}, {aLow.x, 255}, {a.x, 255}};
   for (size_t i = 0; i < got.size(); i++) {
-    EXPECT_EQ(got[i].x, expect[i].first == 0 ? a.x : b.x) << "vertex " << i;
+    const float x = expect[i].first == 0 ? a.x : expect[i].first == 1 ? b.x : expect[i].first;
+    EXPECT_EQ(got[i].x, x) << "vertex " << i;
     EXPECT_EQ(got[i].a, expect[i].second) << "vertex " << i;
   }
   EXPECT_NE(got[12].r, got[14].r);  // the line of another colour
+  const float aOut = sqrtf(a.x * a.x + a.y * a.y + a.z * a.z);
+  const std::vector<float> uprights = {0, 0, 0, 0, 0, 0.02f * aOut, 0.01f * aOut};
+  ASSERT_EQ(drawn.uprightLengths.size(), uprights.size());
+  for (size_t l = 0; l < uprights.size(); l++)
+    EXPECT_NEAR(drawn.uprightLengths[l], uprights[l], 1e-6f) << "line " << l;
   vis->GlobeDrawDelete(1);
   EXPECT_EQ(vis->m_globeDraw[1].model, -1);
 }
@@ -633,6 +646,32 @@ TEST(VisCellOutlines, ShowWhereTheTilesComeOutTwoPixelsApartOrMore) {
   for (const auto& c : cases) {
     v.pixelsPerUnit = c.pixelsPerUnit;
     EXPECT_EQ(VisCellOutlinesShow(v, c.centre, c.radius, c.spacing), c.shows) << c.what;
+  }
+}
+
+// An upright line (a step's corner) shows where it comes out c_outlineMinPixels long at the
+// cell's nearest and most edge-on: side on at the rim, foreshortened to a dot face on. The
+// view is 5 units from a globe of radius 1, about 4260 pixels a unit at w 1.
+TEST(VisCellUprights, ShowWhereTheyComeOutTwoPixelsLong) {
+  VisInstanceView v;
+  const float pixelsPerUnit = InstanceViewFromAfar(v);
+  const Vec3 face = {0.0f, 0.0f, 1.0f}, rim = {0.96f, 0.0f, 0.28f};
+  const struct {
+    Vec3 centre;
+    float radius, length, pixelsPerUnit;
+    bool shows;
+    const char* what;
+  } cases[] = {
+      {rim, 0.01f, 0.0024f, pixelsPerUnit, true, "side on at the rim, 2.2 pixels"},
+      {rim, 0.01f, 0.0020f, pixelsPerUnit, false, "side on at the rim, 1.8 pixels"},
+      {face, 0.01f, 0.1f, pixelsPerUnit, false, "face on, long but seen end on"},
+      {face, 0.01f, 0.2f, pixelsPerUnit, true, "face on, long enough to lean into view"},
+      {Vec3{0.0f, 0.0f, 5.05f}, 0.1f, 0.0001f, pixelsPerUnit, true, "a cell around the camera"},
+      {rim, 0.01f, 0.0001f, 0.0f, true, "no pixel scale set"},
+  };
+  for (const auto& c : cases) {
+    v.pixelsPerUnit = c.pixelsPerUnit;
+    EXPECT_EQ(c.length >= VisCellUprightLeast(v, c.centre, c.radius), c.shows) << c.what;
   }
 }
 
