@@ -17,9 +17,10 @@
 //   vis_draw.cpp         the order of the drawing passes: Draw, DrawWorld, DrawLabels;
 //                        SetWorldTransform
 //   vis_draw_globe.cpp   the globe surfaces as drawn (GlobeDrawBuild: by cells, without
-//                        what cannot show), the star field (CreateStars, DrawStars), the
-//                        cube cells both are stored by, and RandomGaussian on the Vis's
-//                        own generator
+//                        what cannot show; DrawGlobeModel: the cells that may show)
+//   vis_draw_stars.cpp   the star field (CreateStars, DrawStars), the cube cells it and the
+//                        surfaces are stored by, and RandomGaussian on the Vis's own
+//                        generator
 //   vis_draw_models.cpp  instanced models: trees, rocks, deposits, items, buildings, puffs,
 //                        single models with a matrix
 //   vis_draw_track.cpp   track, trains and signals (warped instances)
@@ -467,11 +468,13 @@ struct Vis {
   float m_globeInnerRadius[2] = {};  // no surface vertex lies nearer the centre; 0 none
   float m_globeOuterRadius[2] = {};  // no surface vertex lies farther from the centre; 0 none
 
-  // vis_draw_globe.cpp: the star field and the globe surfaces as drawn.
+  // vis_draw_stars.cpp: the star field.
   uint64_t m_starsVBuffer = 0, m_starsVLayout = 0;
   int32_t m_starsMatV = -1, m_starsMatP = -1, m_starsPointSize = -1;  // the stars' uniforms
   int32_t m_starsHidden = -1;
   int32_t m_starCellFirst[VIS_CUBE_CELLS + 1] = {};  // cell c's stars: [first[c], first[c + 1])
+
+  // vis_draw_globe.cpp: the globe surfaces as drawn.
   VisGlobeDraw m_globeDraw[2];
 
   // vis_draw.cpp: the frame's matrices and what the drawing leaves for the next frame.
@@ -619,6 +622,8 @@ struct Vis {
                       VisCells cells = VIS_CELLS_ALL);
   void GlobeDrawBuild(int32_t globe, int32_t model);
   void GlobeDrawDelete(int32_t globe);
+
+  // vis_draw_stars.cpp
   void CreateStars(float radius);
   void DeleteStars();
   void DrawStars(const World* const* drawn = nullptr);
