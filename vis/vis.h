@@ -308,7 +308,8 @@ struct VisSurfaceView {
   float occluder = 0, pixelsPerUnit = 0, spacing = 0;
 };
 // How a surface cell shows in a view: not at all, with its outlines (but for the upright
-// ones too short to show: VisGlobeDraw::cellLinesEnd), or without them.
+// ones too short to show, and the walls too low to show between the outlines of their top
+// and foot: VisGlobeDraw::cellLinesEnd, cellTrianglesEnd), or without them.
 enum VisCellShown : uint8_t { VIS_CELL_HIDDEN, VIS_CELL_OUTLINED, VIS_CELL_BARE };
 
 // A globe surface as drawn: the surface model's vertices without the primitives that cannot
@@ -327,9 +328,12 @@ struct VisGlobeDraw {
   // A cell's upright lines (along a direction from the centre: the corners of the steps
   // between tiles of two heights) come after its others, from lineUprightFirst[c] on, the
   // longest first; uprightLengths[l] is line l's length when upright (the world's units),
-  // else 0.
+  // else 0. Likewise the triangles of the steps' walls, from triWallFirst[c], the highest
+  // first, with wallHeights[t].
   int32_t lineUprightFirst[VIS_SURFACE_CELLS] = {};
   std::vector<float> uprightLengths;
+  int32_t triWallFirst[VIS_SURFACE_CELLS] = {};
+  std::vector<float> wallHeights;
   Vec3 cellCentre[VIS_SURFACE_CELLS] = {};
   float cellRadius[VIS_SURFACE_CELLS] = {};
   // Each cell's vertices seen from the globe's centre: within cellSpread[c] radians of the
@@ -338,9 +342,10 @@ struct VisGlobeDraw {
   float cellSpread[VIS_SURFACE_CELLS] = {};
   float cellReach[VIS_SURFACE_CELLS] = {};
   // Written as the surface is drawn: how each cell shows in the view cellsFor, and where the
-  // lines of each outlined cell end (after the uprights long enough to show).
+  // lines and triangles of each outlined cell end (after the uprights and walls that show).
   uint8_t cellShown[VIS_SURFACE_CELLS] = {};
   int32_t cellLinesEnd[VIS_SURFACE_CELLS] = {};
+  int32_t cellTrianglesEnd[VIS_SURFACE_CELLS] = {};
   VisSurfaceView cellsFor;
   bool cellsSorted = false;
 };
@@ -385,11 +390,15 @@ struct VisInstanceView {
 // A view whose pixelsPerUnit is 0 shows every cell's outlines.
 constexpr float c_outlineMinPixels = 2.0f;
 bool VisCellOutlinesShow(const VisInstanceView& view, Vec3 centre, float radius, float spacing);
-// The least length (the world's space) of an upright line that comes out c_outlineMinPixels
-// long or more anywhere in the cell, seen at its nearest and most edge-on. Shorter, the
-// corner of a step is a dot on the outlines of the tops beside it, and is left out. 0 where
-// every upright shows (a view whose pixelsPerUnit is 0, a cell reaching the camera's plane).
-float VisCellUprightLeast(const VisInstanceView& view, Vec3 centre, float radius);
+// The least length (the world's space) of something upright (along a direction from the
+// centre) that comes out `pixels` long or more anywhere in the cell, seen at its nearest and
+// most edge-on. 0 where everything shows (a view whose pixelsPerUnit is 0, a cell reaching
+// the camera's plane). Shorter than c_outlineMinPixels, the upright corner of a step is a dot
+// on the outlines of the tops beside it; lower than c_wallHiddenPixels, the wall of a step
+// lies under the outlines of its top and its foot, a pixel wide each: both are left out of
+// an outlined cell.
+constexpr float c_wallHiddenPixels = 1.0f;
+float VisCellUprightLeast(const VisInstanceView& view, Vec3 centre, float radius, float pixels);
 
 // Which faces drawn next take their outlines' colour (CBMeshPerFramePS::haze): none, a far
 // surface's (its lines' grey), or far models' (their own colour's outline shade).

@@ -454,7 +454,8 @@ TEST_F(VisDraw, TheSkyDrawnByCellsEqualsTheWholeStarField) {
 }
 
 // The surface as drawn leaves out only what cannot show, and keeps the order of the rest,
-// but for upright lines (the corners of steps), which go after the others, the longest first.
+// but for the triangles of steps' walls and the upright lines at their corners, which go
+// after the others, the highest or longest first.
 TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLines) {
   Start(nullptr);
   // All in one cell, whose order the drawing keeps. x is 0.05 (called 0 below) or 0.06 (1).
@@ -467,6 +468,7 @@ TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLine
   aLow.x *= 0.99f, aLow.y *= 0.99f, aLow.z *= 0.99f;
   aHigh.x *= 1.02f, aHigh.y *= 1.02f, aHigh.z *= 1.02f;
   std::vector<GeoVertex> v = {
+      a, b, aHigh,   // a wall: kept, last
       a, b, c,       // kept
       a, b, b,       // no area
       b, d, c,       // kept
@@ -481,16 +483,16 @@ TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLine
       c, d,          // kept
   };
   std::string path = FileGetUserFolder() + std::string("/moonx.geo");
-  ASSERT_TRUE(GeoWrite(path.c_str(), v.data(), 3, 10));
+  ASSERT_TRUE(GeoWrite(path.c_str(), v.data(), 4, 10));
   int32_t model = vis->m_modelDB.Load("moonx.geo", false, 1, 16);
   ASSERT_GE(model, 0);
   vis->GlobeDrawBuild(1, model);
   const VisGlobeDraw& drawn = vis->m_globeDraw[1];
   ASSERT_EQ(drawn.model, model);
-  EXPECT_EQ(drawn.triangles, 2);
+  EXPECT_EQ(drawn.triangles, 3);
   ASSERT_EQ(drawn.lines, 7);
   // The corners in drawing order, through the index buffer; each distinct vertex stored once.
-  std::vector<uint32_t> corners(3 * 2 + 2 * 7);
+  std::vector<uint32_t> corners(3 * 3 + 2 * 7);
   VLayoutBind(drawn.layout);
   glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(corners.size() * sizeof(uint32_t)),
                      corners.data());
@@ -507,17 +509,19 @@ TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLine
     got.push_back(stored[i]);
   }
   const std::vector<std::pair<float, uint8_t>> expect = {  // (x, alpha) of each vertex in turn
-      {0, 255}, {1, 255}, {0, 255}, {1, 255}, {1, 255}, {0, 255}, {0, 255}, {1, 255},
-      {0, 128}, {1, 128}, {1, 128}, {0, 128}, {0, 255}, {1, 255}, {0, 255}, {1, 255},
-      {a.x, 255}, {aHigh.x, 255}, {aLow.x, 255}, {a.x, 255}};
+      {0, 255}, {1, 255}, {0, 255}, {1, 255}, {1, 255}, {0, 255},          // flat triangles
+      {0, 255}, {1, 255}, {aHigh.x, 255},                                  // the wall
+      {0, 255}, {1, 255}, {0, 128}, {1, 128}, {1, 128}, {0, 128}, {0, 255}, {1, 255},
+      {0, 255}, {1, 255}, {a.x, 255}, {aHigh.x, 255}, {aLow.x, 255}, {a.x, 255}};
   for (size_t i = 0; i < got.size(); i++) {
     const float x = expect[i].first == 0 ? a.x : expect[i].first == 1 ? b.x : expect[i].first;
     EXPECT_EQ(got[i].x, x) << "vertex " << i;
     EXPECT_EQ(got[i].a, expect[i].second) << "vertex " << i;
   }
-  EXPECT_NE(got[12].r, got[14].r);  // the line of another colour
+  EXPECT_NE(got[15].r, got[17].r);  // the line of another colour
   const float aOut = sqrtf(a.x * a.x + a.y * a.y + a.z * a.z);
   const std::vector<float> uprights = {0, 0, 0, 0, 0, 0.02f * aOut, 0.01f * aOut};
+  EXPECT_EQ(drawn.wallHeights, (std::vector<float>{0, 0, drawn.uprightLengths[5]}));
   ASSERT_EQ(drawn.uprightLengths.size(), uprights.size());
   for (size_t l = 0; l < uprights.size(); l++)
     EXPECT_NEAR(drawn.uprightLengths[l], uprights[l], 1e-6f) << "line " << l;
@@ -672,28 +676,33 @@ TEST(VisCellOutlines, ShowWhereTheTilesComeOutTwoPixelsApartOrMore) {
 }
 
 // An upright line (a step's corner) shows where it comes out c_outlineMinPixels long at the
-// cell's nearest and most edge-on: side on at the rim, foreshortened to a dot face on. The
-// view is 5 units from a globe of radius 1, about 4260 pixels a unit at w 1.
-TEST(VisCellUprights, ShowWhereTheyComeOutTwoPixelsLong) {
+// cell's nearest and most edge-on, a step's wall where it comes out c_wallHiddenPixels high:
+// side on at the rim, foreshortened to a dot face on. The view is 5 units from a globe of
+// radius 1, about 4260 pixels a unit at w 1.
+TEST(VisCellUprights, ShowWhereTheyComeOutTwoPixelsLongAndWallsOneHigh) {
   VisInstanceView v;
   const float pixelsPerUnit = InstanceViewFromAfar(v);
   const Vec3 face = {0.0f, 0.0f, 1.0f}, rim = {0.96f, 0.0f, 0.28f};
+  const float line = c_outlineMinPixels, wall = c_wallHiddenPixels;
   const struct {
     Vec3 centre;
-    float radius, length, pixelsPerUnit;
+    float radius, length, pixels, pixelsPerUnit;
     bool shows;
     const char* what;
   } cases[] = {
-      {rim, 0.01f, 0.0024f, pixelsPerUnit, true, "side on at the rim, 2.2 pixels"},
-      {rim, 0.01f, 0.0020f, pixelsPerUnit, false, "side on at the rim, 1.8 pixels"},
-      {face, 0.01f, 0.1f, pixelsPerUnit, false, "face on, long but seen end on"},
-      {face, 0.01f, 0.2f, pixelsPerUnit, true, "face on, long enough to lean into view"},
-      {Vec3{0.0f, 0.0f, 5.05f}, 0.1f, 0.0001f, pixelsPerUnit, true, "a cell around the camera"},
-      {rim, 0.01f, 0.0001f, 0.0f, true, "no pixel scale set"},
+      {rim, 0.01f, 0.0024f, line, pixelsPerUnit, true, "side on at the rim, 2.2 pixels"},
+      {rim, 0.01f, 0.0020f, line, pixelsPerUnit, false, "side on at the rim, 1.8 pixels"},
+      {rim, 0.01f, 0.0012f, wall, pixelsPerUnit, true, "a wall 1.1 pixels high at the rim"},
+      {rim, 0.01f, 0.0010f, wall, pixelsPerUnit, false, "a wall 0.9 pixels high at the rim"},
+      {face, 0.01f, 0.1f, line, pixelsPerUnit, false, "face on, long but seen end on"},
+      {face, 0.01f, 0.2f, line, pixelsPerUnit, true, "face on, long enough to lean into view"},
+      {Vec3{0.0f, 0.0f, 5.05f}, 0.1f, 0.0001f, line, pixelsPerUnit, true, "around the camera"},
+      {rim, 0.01f, 0.0001f, line, 0.0f, true, "no pixel scale set"},
   };
   for (const auto& c : cases) {
     v.pixelsPerUnit = c.pixelsPerUnit;
-    EXPECT_EQ(c.length >= VisCellUprightLeast(v, c.centre, c.radius), c.shows) << c.what;
+    EXPECT_EQ(c.length >= VisCellUprightLeast(v, c.centre, c.radius, c.pixels), c.shows)
+        << c.what;
   }
 }
 
