@@ -274,6 +274,13 @@ static float ModelGeoLineLength(const GeoVertex* lines, int32_t count) {
   return count > 0 ? float(sum / double(count)) : 0.0f;
 }
 
+// Whether every line vertex is opaque, so that drawing the lines blended changes nothing.
+static bool ModelGeoLinesOpaque(const GeoVertex* lines, int32_t count) {
+  for (int32_t i = 0; i < 2 * count; i++)
+    if (lines[i].a != 255) return false;
+  return true;
+}
+
 bool ModelDB::LoadGeo(const char* name, bool dynamic, int instanceCount, int slot,
                       int numFloatsPerInst, bool withGL) {
   if (!ASSERT(slot >= 0 && slot < c_modelDBCapacity)) return false;
@@ -374,7 +381,9 @@ bool ModelDB::GeoSlotFill(const char* name, uint8_t* data, int32_t t, int32_t l,
   e.vertCount = vertCount;
   e.vertexDataSize = vertexBytes;
   ModelGeoBounds(reinterpret_cast<const GeoVertex*>(data), vertCount, e.boundsLo, e.boundsHi);
-  e.lineLength = ModelGeoLineLength(reinterpret_cast<const GeoVertex*>(data) + 3 * size_t(t), l);
+  const GeoVertex* lines = reinterpret_cast<const GeoVertex*>(data) + 3 * size_t(t);
+  e.lineLength = ModelGeoLineLength(lines, l);
+  e.linesOpaque = ModelGeoLinesOpaque(lines, l);
   if (m_dataOnly || !withGL) return true;
   if (instanceCount > 1) ModelGeoFarMeshAppend(e, &data, &total);
   e.vertexBuffer = VBufferCreate(total, data, dynamic);

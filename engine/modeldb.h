@@ -33,6 +33,7 @@ struct ModelEntry {
   uint64_t vertexDataSize = 0;      // bytes of vertices: where the instance room starts
   float boundsLo[3] = {}, boundsHi[3] = {};  // .geo: the box of its vertices, model space
   float lineLength = 0;             // .geo: the mean length of its lines, model space
+  bool linesOpaque = true;          // .geo: every line vertex's alpha is 255 (blending copies)
   // Instanced .geo: the far mesh (GeoFarMeshBuild), farTriangleCount triangles from vertex
   // farFirst (3T + 2L, just after the lines; vertexDataSize counts them); 0 triangles none.
   int32_t farFirst = 0;

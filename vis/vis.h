@@ -45,6 +45,7 @@
 //   vis_uniforms.h       the uniform blocks the shaders share, with their binding points
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "engine/keyval.h"
 #include "engine/matrix44.h"
@@ -280,6 +281,21 @@ VisDragPiece VisDragPieceOf(const World& world, int32_t from, int32_t fromEdge, 
 void VisWorldStateBegin(Vis& vis);
 void VisWorldStateEnd(Vis& vis);
 
+// The screen text drawn opaque (the news ticker, the scores, the help) between begin and end:
+// the framebuffer's sRGB encoding off and the text's colours encoded once a draw, where the
+// framebuffer would encode every sample of every glyph (vis_draw_text.cpp).
+void VisScreenTextEncodedBegin(const Vis& vis);
+void VisScreenTextEncodedEnd(const Vis& vis);
+
+// Outlines blend by alpha, but an opaque line blended only copies its colour while the
+// rasteriser still reads and mixes every sample it covers: a pass whose every line is opaque
+// (the game's own models all are) draws its outlines unblended. `models` are ModelDB slots;
+// -1 and empty slots draw no lines (vis_draw.cpp).
+bool VisLinesOpaque(const Vis& vis, const int32_t* models, int32_t count);
+bool VisPropLinesOpaque(const Vis& vis);   // trees, rocks, deposits, items and buildings
+bool VisTrackLinesOpaque(const Vis& vis);  // the track models and the trains
+void VisOutlinesBlend(bool opaque);        // blending on, unless the lines are all opaque
+
 // The vertex layout of a surface's drawing over a buffer of GeoVertex (0 for none).
 uint64_t VisSurfaceLayoutCreate(uint64_t vbuffer);
 
@@ -291,7 +307,9 @@ struct VisSurfaceView {
   Vec3 eye;
   float occluder = 0, pixelsPerUnit = 0, spacing = 0;
 };
-// How a surface cell shows in a view: not at all, with its outlines, or without them.
+// How a surface cell shows in a view: not at all, with its outlines (but for the upright
+// ones too short to show, and the walls too low to show between the outlines of their top
+// and foot: VisGlobeDraw::cellLinesEnd, cellTrianglesEnd), or without them.
 enum VisCellShown : uint8_t { VIS_CELL_HIDDEN, VIS_CELL_OUTLINED, VIS_CELL_BARE };
 
 // A globe surface as drawn: the surface model's vertices without the primitives that cannot
@@ -307,6 +325,15 @@ struct VisGlobeDraw {
   // vertex once.
   int32_t triFirst[VIS_SURFACE_CELLS + 1] = {};
   int32_t lineFirst[VIS_SURFACE_CELLS + 1] = {};
+  // A cell's upright lines (along a direction from the centre: the corners of the steps
+  // between tiles of two heights) come after its others, from lineUprightFirst[c] on, the
+  // longest first; uprightLengths[l] is line l's length when upright (the world's units),
+  // else 0. Likewise the triangles of the steps' walls, from triWallFirst[c], the highest
+  // first, with wallHeights[t].
+  int32_t lineUprightFirst[VIS_SURFACE_CELLS] = {};
+  std::vector<float> uprightLengths;
+  int32_t triWallFirst[VIS_SURFACE_CELLS] = {};
+  std::vector<float> wallHeights;
   Vec3 cellCentre[VIS_SURFACE_CELLS] = {};
   float cellRadius[VIS_SURFACE_CELLS] = {};
   // Each cell's vertices seen from the globe's centre: within cellSpread[c] radians of the
@@ -314,8 +341,11 @@ struct VisGlobeDraw {
   Vec3 cellAxis[VIS_SURFACE_CELLS] = {};
   float cellSpread[VIS_SURFACE_CELLS] = {};
   float cellReach[VIS_SURFACE_CELLS] = {};
-  // Written as the surface is drawn: how each cell shows in the view cellsFor.
+  // Written as the surface is drawn: how each cell shows in the view cellsFor, and where the
+  // lines and triangles of each outlined cell end (after the uprights and walls that show).
   uint8_t cellShown[VIS_SURFACE_CELLS] = {};
+  int32_t cellLinesEnd[VIS_SURFACE_CELLS] = {};
+  int32_t cellTrianglesEnd[VIS_SURFACE_CELLS] = {};
   VisSurfaceView cellsFor;
   bool cellsSorted = false;
 };
@@ -360,6 +390,15 @@ struct VisInstanceView {
 // A view whose pixelsPerUnit is 0 shows every cell's outlines.
 constexpr float c_outlineMinPixels = 2.0f;
 bool VisCellOutlinesShow(const VisInstanceView& view, Vec3 centre, float radius, float spacing);
+// The least length (the world's space) of something upright (along a direction from the
+// centre) that comes out `pixels` long or more anywhere in the cell, seen at its nearest and
+// most edge-on. 0 where everything shows (a view whose pixelsPerUnit is 0, a cell reaching
+// the camera's plane). Shorter than c_outlineMinPixels, the upright corner of a step is a dot
+// on the outlines of the tops beside it; lower than c_wallHiddenPixels, the wall of a step
+// lies under the outlines of its top and its foot, a pixel wide each: both are left out of
+// an outlined cell.
+constexpr float c_wallHiddenPixels = 1.0f;
+float VisCellUprightLeast(const VisInstanceView& view, Vec3 centre, float radius, float pixels);
 
 // Which faces drawn next take their outlines' colour (CBMeshPerFramePS::haze): none, a far
 // surface's (its lines' grey), or far models' (their own colour's outline shade).

@@ -110,6 +110,34 @@ static void VisDrawProps(Vis& vis, const World* world, int32_t pass) {
     vis.DrawBuildings(world, vis.m_buildingModels[i], visBuildingFiles[i], pass);
 }
 
+bool VisLinesOpaque(const Vis& vis, const int32_t* models, int32_t count) {
+  for (int32_t i = 0; i < count; i++) {
+    const int32_t m = models[i];
+    if (m >= 0 && m < c_modelDBCapacity && !vis.m_modelDB.m_models[m].linesOpaque) return false;
+  }
+  return true;
+}
+
+bool VisPropLinesOpaque(const Vis& vis) {
+  return VisLinesOpaque(vis, vis.m_treeModels, VIS_TREE_MODELS) &&
+         VisLinesOpaque(vis, vis.m_rockModels, VIS_ROCK_MODELS) &&
+         VisLinesOpaque(vis, vis.m_mineralModels, VIS_MINERAL_MODELS) &&
+         VisLinesOpaque(vis, vis.m_itemModels, VIS_ITEM_MODELS) &&
+         VisLinesOpaque(vis, vis.m_buildingModels, VIS_BUILDING_MODELS);
+}
+
+bool VisTrackLinesOpaque(const Vis& vis) {
+  return VisLinesOpaque(vis, vis.m_trackModels, VIS_TRACK_MODELS) &&
+         VisLinesOpaque(vis, vis.m_trainModels, VIS_TRAIN_MODELS);
+}
+
+void VisOutlinesBlend(bool opaque) {
+  if (opaque)
+    glDisable(GL_BLEND);
+  else
+    glEnable(GL_BLEND);
+}
+
 // Track of every kind and the trains on it: faces (pass 0) or outlines (pass 1).
 static void VisDrawTrack(Vis& vis, const World* world, uint32_t trackMask, int32_t pass) {
   for (int i = 0; i < VIS_TRACK_MODELS; i++)
@@ -187,7 +215,7 @@ void Vis::DrawWorld(const World* world, int32_t globeModel) {
   }
   VisWorldPassDone(*this, world, "surface");
   ProgramSelect(VIS_PR_STATIC_LINE);
-  glEnable(GL_BLEND);
+  VisOutlinesBlend(VisLinesOpaque(*this, &globeModel, 1));
   DrawGlobeModel(world, globeModel, 1, VIS_CELLS_OUTLINED);
   glDisable(GL_BLEND);
   VisWorldPassDone(*this, world, "surface lines");
@@ -212,11 +240,12 @@ void Vis::DrawWorld(const World* world, int32_t globeModel) {
   VisWorldPassDone(*this, world, "puffs");
 
   ProgramSelect(VIS_PR_INST_LINE);
-  glEnable(GL_BLEND);
+  VisOutlinesBlend(VisPropLinesOpaque(*this));
   VisDrawProps(*this, world, 1);
   VisWorldPassDone(*this, world, "model lines");
 
   ProgramSelect(VIS_PR_WARPED_LINE);
+  VisOutlinesBlend(VisTrackLinesOpaque(*this));
   VisDrawTrack(*this, world, trackMask, 1);
   VisWorldStateEnd(*this);
   m_instanceView.on = false;
@@ -320,7 +349,7 @@ void Vis::Draw(const SolarSystem* ss, const Tutor* tutor) {
   ProgramSelect(VIS_PR_INST_MODEL);
   for (int i = 0; i < VIS_ROCKET_MODELS; i++) DrawRockets(ss, m_rocketModels[i], 0);
   ProgramSelect(VIS_PR_INST_LINE);
-  glEnable(GL_BLEND);
+  VisOutlinesBlend(VisLinesOpaque(*this, m_rocketModels, VIS_ROCKET_MODELS));
   for (int i = 0; i < VIS_ROCKET_MODELS; i++) DrawRockets(ss, m_rocketModels[i], 1);
   glDisable(GL_BLEND);
 
@@ -366,6 +395,7 @@ void Vis::Draw(const SolarSystem* ss, const Tutor* tutor) {
   m_mouseDepth = DepthReadCollect(false);
   VisPassDone(*this, "labels");
 
+  VisScreenTextEncodedBegin(*this);
   if (m_newsTicker && m_overlay->m_showTicker) {
     glViewport(0, 0, int(float(m_winWidth) * m_pixelScale),
                int(float(m_winWidth / 38) * m_pixelScale));
@@ -380,6 +410,7 @@ void Vis::Draw(const SolarSystem* ss, const Tutor* tutor) {
                int(float(h3) * m_pixelScale));
     DrawHelp();
   }
+  VisScreenTextEncodedEnd(*this);
   VisViewportFull(*this);
   if (m_overlay->GetDebugFlag(OVERLAY_DEBUG_FPS)) {
     CBTextPerInstVS cb = {};

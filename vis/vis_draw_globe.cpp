@@ -1,5 +1,6 @@
 // The globe surfaces (one static model per world) and the star field behind everything, with
 // the Vis's own random generator that lays the stars out the same way at every start.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -76,6 +77,21 @@ static std::vector<uint8_t> VisRepeatedLines(const GeoVertex* lines, int32_t cou
   return repeated;
 }
 
+// The length of an upright line, along its ends' common direction from the centre (the
+// corner of a step between tiles of two heights), 0 for any other.
+static float VisUprightLength(const GeoVertex& p, const GeoVertex& q) {
+  const Vec3 a = {p.x, p.y, p.z}, b = {q.x, q.y, q.z};
+  const float ra = a.Length(), rb = b.Length();
+  if (!(ra > 0.0f) || !(rb > 0.0f)) return 0.0f;
+  return (a * (1.0f / ra) - b * (1.0f / rb)).Length() < 1e-5f ? fabsf(rb - ra) : 0.0f;
+}
+
+// The height of a triangle of a step's wall (one of its sides is upright), 0 for a tile's top.
+static float VisWallHeight(const GeoVertex* c) {
+  return fmaxf(VisUprightLength(c[0], c[1]),
+               fmaxf(VisUprightLength(c[1], c[2]), VisUprightLength(c[2], c[0])));
+}
+
 // The cone from the centre that holds each cell's vertices (`kept`, stored cell by cell as the
 // drawing has them) and their largest distance from the centre. A cell about the centre, or
 // one with no vertices, gets a spread of pi, which no view hides.
@@ -136,24 +152,30 @@ void Vis::GlobeDrawBuild(int32_t globe, int32_t model) {
   struct Prim {
     const GeoVertex* first;
     int32_t count, cell;
+    float upright;  // a line's length when upright, a triangle's height in a wall, else 0
   };
   std::vector<Prim> prims;
   VisGlobeDraw& d = m_globeDraw[globe];
+  // Each cell's triangles that are not in a wall, then its lines that are not upright.
+  std::vector<int32_t> lying(2 * VIS_SURFACE_CELLS, 0);
   for (int32_t t = 0; t < e->triangleCount; t++) {
     const GeoVertex* c = v + 3 * size_t(t);
     if (VisSamePosition(c[0], c[1]) || VisSamePosition(c[1], c[2]) || VisSamePosition(c[2], c[0]))
       continue;
     Vec3 middle = {c[0].x + c[1].x + c[2].x, c[0].y + c[1].y + c[2].y, c[0].z + c[1].z + c[2].z};
-    prims.push_back({c, 3, VisCubeCellOf(middle, VIS_SURFACE_CELL_SIDE)});
+    prims.push_back({c, 3, VisCubeCellOf(middle, VIS_SURFACE_CELL_SIDE), VisWallHeight(c)});
     d.triFirst[prims.back().cell + 1]++;
+    if (!(prims.back().upright > 0.0f)) lying[size_t(prims.back().cell)]++;
   }
   std::vector<uint8_t> repeated = VisRepeatedLines(lines, e->lineCount);
   for (int32_t l = 0; l < e->lineCount; l++) {
     const GeoVertex* c = lines + 2 * size_t(l);
     if (repeated[size_t(l)] || VisSamePosition(c[0], c[1])) continue;
     Vec3 middle = {c[0].x + c[1].x, c[0].y + c[1].y, c[0].z + c[1].z};
-    prims.push_back({c, 2, VisCubeCellOf(middle, VIS_SURFACE_CELL_SIDE)});
+    prims.push_back({c, 2, VisCubeCellOf(middle, VIS_SURFACE_CELL_SIDE),
+                     VisUprightLength(c[0], c[1])});
     d.lineFirst[prims.back().cell + 1]++;
+    if (!(prims.back().upright > 0.0f)) lying[VIS_SURFACE_CELLS + size_t(prims.back().cell)]++;
   }
   for (int c = 0; c < VIS_SURFACE_CELLS; c++) {
     d.triFirst[c + 1] += d.triFirst[c];
@@ -162,18 +184,46 @@ void Vis::GlobeDrawBuild(int32_t globe, int32_t model) {
   d.triangles = d.triFirst[VIS_SURFACE_CELLS];
   d.lines = d.lineFirst[VIS_SURFACE_CELLS];
   if (prims.empty()) return;
-  // Place each primitive in its cell, in the model's order within the cell.
+  // Place each primitive in its cell, in the model's order within the cell, but a cell's
+  // wall triangles after its others and its upright lines after its others, the highest or
+  // longest of them first: a view takes a cell's primitives up to the lowest that shows.
   std::vector<GeoVertex> kept(3 * size_t(d.triangles) + 2 * size_t(d.lines));
   std::vector<int32_t> nextTri(d.triFirst, d.triFirst + VIS_SURFACE_CELLS);
   std::vector<int32_t> nextLine(d.lineFirst, d.lineFirst + VIS_SURFACE_CELLS);
+  std::vector<int32_t> nextWall(VIS_SURFACE_CELLS), nextUpright(VIS_SURFACE_CELLS);
+  for (int c = 0; c < VIS_SURFACE_CELLS; c++) {
+    d.triWallFirst[c] = nextWall[size_t(c)] = d.triFirst[c] + lying[size_t(c)];
+    d.lineUprightFirst[c] = nextUpright[size_t(c)] =
+        d.lineFirst[c] + lying[VIS_SURFACE_CELLS + size_t(c)];
+  }
+  d.wallHeights.assign(size_t(d.triangles), 0.0f);
+  d.uprightLengths.assign(size_t(d.lines), 0.0f);
+  std::vector<size_t> order(prims.size());
+  for (size_t i = 0; i < order.size(); i++) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t i, size_t j) { return prims[i].upright > prims[j].upright; });
   Vec3 lo[VIS_SURFACE_CELLS], hi[VIS_SURFACE_CELLS];
   for (int c = 0; c < VIS_SURFACE_CELLS; c++) {
     lo[c] = {1e30f, 1e30f, 1e30f};
     hi[c] = lo[c] * -1.0f;
   }
-  for (const Prim& p : prims) {
-    size_t at = p.count == 3 ? 3 * size_t(nextTri[size_t(p.cell)]++)
-                             : 3 * size_t(d.triangles) + 2 * size_t(nextLine[size_t(p.cell)]++);
+  for (size_t i : order) {
+    const Prim& p = prims[i];
+    const size_t cell = size_t(p.cell);
+    size_t at = 3 * size_t(d.triangles);
+    if (p.count == 3 && p.upright > 0.0f) {
+      const int32_t triangle = nextWall[cell]++;
+      d.wallHeights[size_t(triangle)] = p.upright;
+      at = 3 * size_t(triangle);
+    } else if (p.count == 3) {
+      at = 3 * size_t(nextTri[cell]++);
+    } else if (p.upright > 0.0f) {
+      const int32_t line = nextUpright[cell]++;
+      d.uprightLengths[size_t(line)] = p.upright;
+      at += 2 * size_t(line);
+    } else {
+      at += 2 * size_t(nextLine[cell]++);
+    }
     for (int32_t k = 0; k < p.count; k++) {
       const GeoVertex& q = p.first[k];
       kept[at + size_t(k)] = q;
@@ -256,21 +306,51 @@ bool VisCellHidden(Vec3 eye, float occluder, Vec3 axis, float spread, float reac
   return off - spread > horizon + c_cellHiddenMargin;
 }
 
-bool VisCellOutlinesShow(const VisInstanceView& view, Vec3 centre, float radius,
-                         float spacing) {
-  if (!(view.pixelsPerUnit > 0.0f)) return true;
+// How a surface cell (the sphere centre, radius) lies to the view's eye: its nearest clip w,
+// and the angle between the surface's upright and the line of sight at its middle with the
+// widest turn of the upright within it. False where no pixel scale is set, or the cell
+// reaches the camera's plane: every line shows there.
+static bool VisCellSight(const VisInstanceView& view, Vec3 centre, float radius, float* nearest,
+                         float* angle, float* turn) {
+  if (!(view.pixelsPerUnit > 0.0f)) return false;
   const float* m = view.mvp.m;  // columns; clip w is row 3, its gradient the world's scale
   float w = m[3] * centre.x + m[7] * centre.y + m[11] * centre.z + m[15];
-  float nearest = w - radius * sqrtf(m[3] * m[3] + m[7] * m[7] + m[11] * m[11]);
+  *nearest = w - radius * sqrtf(m[3] * m[3] + m[7] * m[7] + m[11] * m[11]);
   float out = centre.Length(), toEye = (view.eye - centre).Length();
-  if (!(nearest > 0.0f) || !(out > 0.0f) || !(toEye > 0.0f)) return true;
-  // The angle between the surface's upright and the line of sight, at the cell's middle,
-  // less the widest turn of the upright within the cell: the most face-on the cell can be.
+  if (!(*nearest > 0.0f) || !(out > 0.0f) || !(toEye > 0.0f)) return false;
   float cosMiddle = Dot(centre, view.eye - centre) / (out * toEye);
-  float angle = acosf(fmaxf(-1.0f, fminf(1.0f, cosMiddle)));
-  float turn = asinf(fminf(1.0f, radius / out));
+  *angle = acosf(fmaxf(-1.0f, fminf(1.0f, cosMiddle)));
+  *turn = asinf(fminf(1.0f, radius / out));
+  return true;
+}
+
+bool VisCellOutlinesShow(const VisInstanceView& view, Vec3 centre, float radius,
+                         float spacing) {
+  float nearest, angle, turn;
+  if (!VisCellSight(view, centre, radius, &nearest, &angle, &turn)) return true;
+  // The most face-on the cell can be.
   float facing = angle <= turn ? 1.0f : cosf(angle - turn);
   return spacing * facing * view.pixelsPerUnit >= c_outlineMinPixels * nearest;
+}
+
+float VisCellUprightLeast(const VisInstanceView& view, Vec3 centre, float radius,
+                          float pixels) {
+  float nearest, angle, turn;
+  if (!VisCellSight(view, centre, radius, &nearest, &angle, &turn)) return 0.0f;
+  // The most edge-on the cell can be: an upright line shows its whole length side on.
+  float side = angle + turn >= 0.5f * float(M_PI) ? 1.0f : sinf(angle + turn);
+  if (!(side > 0.0f)) return INFINITY;
+  return pixels * nearest / (side * view.pixelsPerUnit);
+}
+
+// The end of a cell's triangles or lines in a view: all but its upright ones, then those of
+// these (in `lengths` from `upright` on, the longest first) as long as `least` or longer.
+static int32_t VisCellPrimitivesEnd(const std::vector<float>& lengths, int32_t upright,
+                                    int32_t end, float least) {
+  const float* first = lengths.data();
+  return int32_t(std::partition_point(first + upright, first + end,
+                                      [least](float l) { return l >= least; }) -
+                 first);
 }
 
 // Which of a surface's cells show in the view of this world's drawing, and how: not at all
@@ -300,10 +380,18 @@ static void VisSurfaceCellsClassify(const Vis& vis, VisGlobeDraw& d, const World
                              d.cellReach[c]) ||
                VisSphereOccluded(key.eye, key.occluder, d.cellCentre[c], d.cellRadius[c])) {
       shown = VIS_CELL_HIDDEN;
+    } else if (!VisCellOutlinesShow(view, d.cellCentre[c], d.cellRadius[c], key.spacing)) {
+      shown = VIS_CELL_BARE;
     } else {
-      shown = VisCellOutlinesShow(view, d.cellCentre[c], d.cellRadius[c], key.spacing)
-                  ? VIS_CELL_OUTLINED
-                  : VIS_CELL_BARE;
+      shown = VIS_CELL_OUTLINED;
+      const Vec3 centre = d.cellCentre[c];
+      const float radius = d.cellRadius[c];
+      d.cellLinesEnd[c] =
+          VisCellPrimitivesEnd(d.uprightLengths, d.lineUprightFirst[c], d.lineFirst[c + 1],
+                               VisCellUprightLeast(view, centre, radius, c_outlineMinPixels));
+      d.cellTrianglesEnd[c] =
+          VisCellPrimitivesEnd(d.wallHeights, d.triWallFirst[c], d.triFirst[c + 1],
+                               VisCellUprightLeast(view, centre, radius, c_wallHiddenPixels));
     }
   }
   d.cellsFor = key;
@@ -319,8 +407,13 @@ static int32_t VisSurfaceRuns(const VisGlobeDraw& d, int32_t pass, VisCells cell
   int32_t base = pass == 0 ? 0 : 3 * d.triangles, each = pass == 0 ? 3 : 2;
   int32_t runs = 0;
   for (int32_t c = 0; c < VIS_SURFACE_CELLS; c++) {
-    int32_t from = base + each * first[c], count = each * (first[c + 1] - first[c]);
     const uint8_t shown = d.cellShown[c];
+    // An outlined cell's lines end after its uprights long enough to show, its triangles
+    // after its walls high enough to show between the outlines of their top and foot.
+    const int32_t end = shown != VIS_CELL_OUTLINED ? first[c + 1]
+                        : pass == 1                ? d.cellLinesEnd[c]
+                                                   : d.cellTrianglesEnd[c];
+    int32_t from = base + each * first[c], count = each * (end - first[c]);
     if (count <= 0 || shown == VIS_CELL_HIDDEN) continue;
     if (cells == VIS_CELLS_OUTLINED && shown != VIS_CELL_OUTLINED) continue;
     if (cells == VIS_CELLS_BARE && shown != VIS_CELL_BARE) continue;

@@ -103,7 +103,7 @@ static void VisWarmBlocks(Vis& vis) {
   CBufferBind(vis.m_cbuffers[VIS_CB_INST_VS], VIS_BIND_INST_VS);
 }
 
-// A world pass: its program with the world's state, blended for the outlines.
+// A world pass: its program with the world's state, blended as the game blends it.
 static void VisWarmWorldPass(Vis& vis, VisProgram program, bool blend) {
   VisWorldStateBegin(vis);
   vis.ProgramSelect(program);
@@ -124,7 +124,8 @@ bool Vis::WarmUpStep() {
     case VIS_WARM_SURFACE:
       VisWarmWorldPass(*this, VIS_PR_STATIC_MODEL, false);
       VisWarmTinyDraw(GL_TRIANGLES);
-      VisWarmWorldPass(*this, VIS_PR_STATIC_LINE, true);
+      VisWarmWorldPass(*this, VIS_PR_STATIC_LINE,
+                       !VisLinesOpaque(*this, m_globeModels, 2));
       VisWarmTinyDraw(GL_LINES);
       break;
     case VIS_WARM_MODELS:
@@ -140,18 +141,18 @@ bool Vis::WarmUpStep() {
       VisWarmTrack(*this, 0);
       break;
     case VIS_WARM_MODEL_LINES:
-      VisWarmWorldPass(*this, VIS_PR_INST_LINE, true);
+      VisWarmWorldPass(*this, VIS_PR_INST_LINE, !VisPropLinesOpaque(*this));
       VisWarmProps(*this, 1);
       break;
     case VIS_WARM_TRACK_LINES:
-      VisWarmWorldPass(*this, VIS_PR_WARPED_LINE, true);
+      VisWarmWorldPass(*this, VIS_PR_WARPED_LINE, !VisTrackLinesOpaque(*this));
       VisWarmTrack(*this, 1);
       break;
     case VIS_WARM_ROCKETS:  // in the solar system's space, outside the worlds' state
       ProgramSelect(VIS_PR_INST_MODEL);
       VisWarmModels(*this, m_rocketModels, VIS_ROCKET_MODELS, 0);
       ProgramSelect(VIS_PR_INST_LINE);
-      glEnable(GL_BLEND);
+      VisOutlinesBlend(VisLinesOpaque(*this, m_rocketModels, VIS_ROCKET_MODELS));
       VisWarmModels(*this, m_rocketModels, VIS_ROCKET_MODELS, 1);
       glDisable(GL_BLEND);
       ProgramSelect(VIS_PR_EMISSIVE_MODEL);

@@ -204,6 +204,35 @@ TEST_F(ModelDBTest, GeoKeepsTheMeanLengthOfItsLines) {
   EXPECT_EQ(db.m_models[1].lineLength, 0.0f);
 }
 
+// Lines whose every vertex is opaque may be drawn without blending; one translucent end, or
+// a transparent one, keeps it. Faces do not count.
+TEST_F(ModelDBTest, GeoKnowsWhetherAllItsLinesAreOpaque) {
+  const struct {
+    const char* file;
+    int vertex;     // the vertex given the alpha below, -1 none
+    uint8_t alpha;
+    bool opaque;
+  } cases[] = {
+      {"opaque.geo", -1, 0, true},
+      {"translucentface.geo", 1, 128, true},
+      {"translucentend.geo", 6, 254, false},
+      {"transparentend.geo", 3, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<GeoVertex> v(3 + 4, GeoVertex{0, 0, 0, 255, 255, 255, 255});
+    if (c.vertex >= 0) v[size_t(c.vertex)].a = c.alpha;
+    ASSERT_TRUE(GeoWrite((program / c.file).c_str(), v.data(), 1, 2));
+    ModelDB db;
+    ASSERT_EQ(db.Load(c.file, false, 0, 16), 0);
+    EXPECT_EQ(db.m_models[0].linesOpaque, c.opaque);
+  }
+  WriteGeo(program / "tri.geo", 1, 0);  // no lines: none to blend
+  ModelDB db;
+  ASSERT_EQ(db.Load("tri.geo", false, 0, 16), 0);
+  EXPECT_TRUE(db.m_models[0].linesOpaque);
+}
+
 // An instanced model's corners name the first vertex equal to each (all bytes, colour too),
 // so the vertex stage shades a shared corner once; a model drawn alone gets no such buffer.
 TEST_F(ModelDBTest, InstancedGeoIndexesEachCornerToTheFirstEqualVertex) {

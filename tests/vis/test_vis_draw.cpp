@@ -333,6 +333,62 @@ TEST_F(VisDraw, CounterClockwiseFacesShowAndClockwiseFacesAreCulled) {
   }
 }
 
+// The help's text is drawn with the framebuffer's encoding off and its colours encoded once
+// a draw: its gold (0.8, 0.7, 0.1) comes out as the framebuffer encodes it, (231, 218, 89),
+// not raw (204, 178, 26) and not encoded twice.
+TEST_F(VisDraw, TheHelpsGoldIsEncodedOnce) {
+  Start("\\VidSRGB\\1");
+  if (!vis->m_sRGB) GTEST_SKIP() << "the X server offers no sRGB framebuffer";
+  vis->HelpShow(true);
+  Draw();
+  const std::vector<unsigned char> rgb = VisDrawFrameRead();
+  auto near = [](const unsigned char* p, int r, int g, int b) {
+    return abs(p[0] - r) <= 1 && abs(p[1] - g) <= 1 && abs(p[2] - b) <= 1;
+  };
+  int encoded = 0, raw = 0;
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    encoded += near(&rgb[i], 231, 218, 89);
+    raw += near(&rgb[i], 204, 178, 26);
+  }
+  EXPECT_GT(encoded, 100);
+  EXPECT_EQ(raw, 0);
+  EXPECT_TRUE(glIsEnabled(GL_FRAMEBUFFER_SRGB)) << "the GUI after the frame needs the encoding";
+}
+
+// A pass whose lines are all opaque draws them without blending, to the same pixels; a
+// translucent line keeps the blending, so a transparent one leaves the face behind it as it
+// is. A white face behind a band of dense black lines, the lines opaque or transparent.
+TEST_F(VisDraw, TransparentOutlinesStayBlendedAndOpaqueOnesCover) {
+  for (uint8_t alpha : {uint8_t(255), uint8_t(0)}) {
+    SCOPED_TRACE(int(alpha));
+    Start(nullptr);
+    std::vector<GeoVertex> v = {{-0.4f, -0.3f, 0.9f, 255, 255, 255, 255},
+                                {0.4f, -0.3f, 0.9f, 255, 255, 255, 255},
+                                {0.0f, 0.3f, 0.9f, 255, 255, 255, 255}};
+    const int lines = 60;
+    for (int i = 0; i < lines; i++) {
+      const float y = -0.28f + 0.08f * float(i) / float(lines);
+      v.push_back({-0.15f, y, 0.95f, 0, 0, 0, alpha});
+      v.push_back({0.15f, y, 0.95f, 0, 0, 0, alpha});
+    }
+    std::string path = FileGetUserFolder() + std::string("/custom.geo");
+    ASSERT_TRUE(GeoWrite(path.c_str(), v.data(), 1, lines));
+    int32_t model = vis->m_modelDB.Load("custom.geo", false, 1, 16);
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(vis->m_modelDB.m_models[model].linesOpaque, alpha == 255);
+    vis->m_globeModels[0] = model;
+    Draw();
+    Vec3 ndc = (vis->m_proj * vis->m_view).TransformPoint(Vec3{0.0f, -0.24f, 0.9f});
+    GLPixel p = Pixel(int((ndc.x * 0.5f + 0.5f) * c_drawWidth),
+                      int((ndc.y * 0.5f + 0.5f) * c_drawHeight));
+    if (alpha == 255) {
+      EXPECT_LT(p.r, 40) << "the opaque lines do not cover the face";
+    } else {
+      EXPECT_GT(p.r, 100) << "the transparent lines hide the face";
+    }
+  }
+}
+
 // The sky is drawn by cells: a star outside its cell's cone could be left out of a view that
 // shows it. Axes, cube edges and corners, cell borders and scattered directions.
 TEST(VisCubeCells, EveryDirectionLiesWithinTheConeOfItsCell) {
@@ -397,7 +453,9 @@ TEST_F(VisDraw, TheSkyDrawnByCellsEqualsTheWholeStarField) {
   glEnable(GL_DEPTH_TEST);
 }
 
-// The surface as drawn leaves out only what cannot show, and keeps the order of the rest.
+// The surface as drawn leaves out only what cannot show, and keeps the order of the rest,
+// but for the triangles of steps' walls and the upright lines at their corners, which go
+// after the others, the highest or longest first.
 TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLines) {
   Start(nullptr);
   // All in one cell, whose order the drawing keeps. x is 0.05 (called 0 below) or 0.06 (1).
@@ -406,11 +464,17 @@ TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLine
   GeoVertex aOther = a, bClear = b, aClear = a;
   aOther.r = 99;
   aClear.a = bClear.a = 128;
+  GeoVertex aLow = a, aHigh = a;  // a's direction from the centre, lower and higher
+  aLow.x *= 0.99f, aLow.y *= 0.99f, aLow.z *= 0.99f;
+  aHigh.x *= 1.02f, aHigh.y *= 1.02f, aHigh.z *= 1.02f;
   std::vector<GeoVertex> v = {
+      a, b, aHigh,   // a wall: kept, last
       a, b, c,       // kept
       a, b, b,       // no area
       b, d, c,       // kept
+      aLow, a,       // upright, short: kept, last
       a, b,          // kept
+      a, aHigh,      // upright, long: kept, after the lines lying on the surface
       b, a,          // the same line reversed
       c, c,          // no length
       aClear, bClear, bClear, aClear,  // translucent: drawn twice, both kept
@@ -419,16 +483,16 @@ TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLine
       c, d,          // kept
   };
   std::string path = FileGetUserFolder() + std::string("/moonx.geo");
-  ASSERT_TRUE(GeoWrite(path.c_str(), v.data(), 3, 8));
+  ASSERT_TRUE(GeoWrite(path.c_str(), v.data(), 4, 10));
   int32_t model = vis->m_modelDB.Load("moonx.geo", false, 1, 16);
   ASSERT_GE(model, 0);
   vis->GlobeDrawBuild(1, model);
   const VisGlobeDraw& drawn = vis->m_globeDraw[1];
   ASSERT_EQ(drawn.model, model);
-  EXPECT_EQ(drawn.triangles, 2);
-  ASSERT_EQ(drawn.lines, 5);
+  EXPECT_EQ(drawn.triangles, 3);
+  ASSERT_EQ(drawn.lines, 7);
   // The corners in drawing order, through the index buffer; each distinct vertex stored once.
-  std::vector<uint32_t> corners(3 * 2 + 2 * 5);
+  std::vector<uint32_t> corners(3 * 3 + 2 * 7);
   VLayoutBind(drawn.layout);
   glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(corners.size() * sizeof(uint32_t)),
                      corners.data());
@@ -436,7 +500,7 @@ TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLine
   GLint vertexBytes = 0;
   glBindBuffer(GL_ARRAY_BUFFER, GLuint(drawn.vbuffer));
   glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &vertexBytes);
-  EXPECT_EQ(vertexBytes, GLint(7 * sizeof(GeoVertex)));  // a, b, c, d, aClear, bClear, aOther
+  EXPECT_EQ(vertexBytes, GLint(9 * sizeof(GeoVertex)));  // a, b, c, d, the clear, aOther, ...
   std::vector<GeoVertex> stored(size_t(vertexBytes) / sizeof(GeoVertex));
   glGetBufferSubData(GL_ARRAY_BUFFER, 0, vertexBytes, stored.data());
   std::vector<GeoVertex> got;
@@ -445,13 +509,22 @@ TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLine
     got.push_back(stored[i]);
   }
   const std::vector<std::pair<float, uint8_t>> expect = {  // (x, alpha) of each vertex in turn
-      {0, 255}, {1, 255}, {0, 255}, {1, 255}, {1, 255}, {0, 255}, {0, 255}, {1, 255},
-      {0, 128}, {1, 128}, {1, 128}, {0, 128}, {0, 255}, {1, 255}, {0, 255}, {1, 255}};
+      {0, 255}, {1, 255}, {0, 255}, {1, 255}, {1, 255}, {0, 255},          // flat triangles
+      {0, 255}, {1, 255}, {aHigh.x, 255},                                  // the wall
+      {0, 255}, {1, 255}, {0, 128}, {1, 128}, {1, 128}, {0, 128}, {0, 255}, {1, 255},
+      {0, 255}, {1, 255}, {a.x, 255}, {aHigh.x, 255}, {aLow.x, 255}, {a.x, 255}};
   for (size_t i = 0; i < got.size(); i++) {
-    EXPECT_EQ(got[i].x, expect[i].first == 0 ? a.x : b.x) << "vertex " << i;
+    const float x = expect[i].first == 0 ? a.x : expect[i].first == 1 ? b.x : expect[i].first;
+    EXPECT_EQ(got[i].x, x) << "vertex " << i;
     EXPECT_EQ(got[i].a, expect[i].second) << "vertex " << i;
   }
-  EXPECT_NE(got[12].r, got[14].r);  // the line of another colour
+  EXPECT_NE(got[15].r, got[17].r);  // the line of another colour
+  const float aOut = sqrtf(a.x * a.x + a.y * a.y + a.z * a.z);
+  const std::vector<float> uprights = {0, 0, 0, 0, 0, 0.02f * aOut, 0.01f * aOut};
+  EXPECT_EQ(drawn.wallHeights, (std::vector<float>{0, 0, drawn.uprightLengths[5]}));
+  ASSERT_EQ(drawn.uprightLengths.size(), uprights.size());
+  for (size_t l = 0; l < uprights.size(); l++)
+    EXPECT_NEAR(drawn.uprightLengths[l], uprights[l], 1e-6f) << "line " << l;
   vis->GlobeDrawDelete(1);
   EXPECT_EQ(vis->m_globeDraw[1].model, -1);
 }
@@ -599,6 +672,37 @@ TEST(VisCellOutlines, ShowWhereTheTilesComeOutTwoPixelsApartOrMore) {
   for (const auto& c : cases) {
     v.pixelsPerUnit = c.pixelsPerUnit;
     EXPECT_EQ(VisCellOutlinesShow(v, c.centre, c.radius, c.spacing), c.shows) << c.what;
+  }
+}
+
+// An upright line (a step's corner) shows where it comes out c_outlineMinPixels long at the
+// cell's nearest and most edge-on, a step's wall where it comes out c_wallHiddenPixels high:
+// side on at the rim, foreshortened to a dot face on. The view is 5 units from a globe of
+// radius 1, about 4260 pixels a unit at w 1.
+TEST(VisCellUprights, ShowWhereTheyComeOutTwoPixelsLongAndWallsOneHigh) {
+  VisInstanceView v;
+  const float pixelsPerUnit = InstanceViewFromAfar(v);
+  const Vec3 face = {0.0f, 0.0f, 1.0f}, rim = {0.96f, 0.0f, 0.28f};
+  const float line = c_outlineMinPixels, wall = c_wallHiddenPixels;
+  const struct {
+    Vec3 centre;
+    float radius, length, pixels, pixelsPerUnit;
+    bool shows;
+    const char* what;
+  } cases[] = {
+      {rim, 0.01f, 0.0024f, line, pixelsPerUnit, true, "side on at the rim, 2.2 pixels"},
+      {rim, 0.01f, 0.0020f, line, pixelsPerUnit, false, "side on at the rim, 1.8 pixels"},
+      {rim, 0.01f, 0.0012f, wall, pixelsPerUnit, true, "a wall 1.1 pixels high at the rim"},
+      {rim, 0.01f, 0.0010f, wall, pixelsPerUnit, false, "a wall 0.9 pixels high at the rim"},
+      {face, 0.01f, 0.1f, line, pixelsPerUnit, false, "face on, long but seen end on"},
+      {face, 0.01f, 0.2f, line, pixelsPerUnit, true, "face on, long enough to lean into view"},
+      {Vec3{0.0f, 0.0f, 5.05f}, 0.1f, 0.0001f, line, pixelsPerUnit, true, "around the camera"},
+      {rim, 0.01f, 0.0001f, line, 0.0f, true, "no pixel scale set"},
+  };
+  for (const auto& c : cases) {
+    v.pixelsPerUnit = c.pixelsPerUnit;
+    EXPECT_EQ(c.length >= VisCellUprightLeast(v, c.centre, c.radius, c.pixels), c.shows)
+        << c.what;
   }
 }
 

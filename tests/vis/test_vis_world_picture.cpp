@@ -338,9 +338,13 @@ TEST_F(VisWorldPicture, TheFarViewLeavesOutOnlyWhatFallsBelowAPixel) {
   // What the far frame hands the renderer, against the whole of each surface or what the
   // full detail sends. Of each globe's surface only the cells that may show: those wholly
   // behind the globe (about a third of its triangles, seen from afar) stay behind, where they
-  // would cost the vertex stage before its clipping drops them. Track pieces a few pixels
-  // wide keep their rails, the foot of their bed and their fence tops, in half-piece
-  // lengths; the trains keep all their lines.
+  // would cost the vertex stage before its clipping drops them, and where the tiles keep
+  // their outlines, the walls of steps lower than a pixel (the moon's craters are full of
+  // them), which those outlines cover. Of the outlines, besides those of tiles too small for
+  // them, the upright ones at the corners of steps shorter than two pixels go. Track pieces
+  // a few pixels wide
+  // keep their rails, the foot of their bed and their fence tops, in half-piece lengths; the
+  // trains keep all their lines.
   WorldPicturePassPrimitives sentFull, sent;
   vis.m_detailFull = true;
   sentFull.Draw(vis, ss);
@@ -354,7 +358,9 @@ TEST_F(VisWorldPicture, TheFarViewLeavesOutOnlyWhatFallsBelowAPixel) {
     double least, most;
   } far[] = {
       {"surface", planetTriangles, 0.33, 0.68},
-      {"moon surface", moonTriangles, 0.33, 0.72},
+      {"moon surface", moonTriangles, 0.33, 0.64},
+      {"surface lines", sentFull.count["surface lines"], 0.2, 0.57},
+      {"moon surface lines", sentFull.count["moon surface lines"], 0.1, 0.33},
       {"track lines", sentFull.count["track lines"], 0.05, 0.33},
       {"moon track lines", sentFull.count["moon track lines"], 0.02, 0.33},
   };
