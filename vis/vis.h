@@ -282,6 +282,12 @@ VisDragPiece VisDragPieceOf(const World& world, int32_t from, int32_t fromEdge, 
 void VisWorldStateBegin(Vis& vis);
 void VisWorldStateEnd(Vis& vis);
 
+// The screen text drawn opaque (the news ticker, the scores, the help) between begin and end:
+// the framebuffer's sRGB encoding off and the text's colours encoded once a draw, where the
+// framebuffer would encode every sample of every glyph (vis_draw_text.cpp).
+void VisScreenTextEncodedBegin(const Vis& vis);
+void VisScreenTextEncodedEnd(const Vis& vis);
+
 // Outlines blend by alpha, but an opaque line blended only copies its colour while the
 // rasteriser still reads and mixes every sample it covers: a pass whose every line is opaque
 // (the game's own models all are) draws its outlines unblended. `models` are ModelDB slots;

@@ -395,6 +395,7 @@ void Vis::Draw(const SolarSystem* ss, const Tutor* tutor) {
   m_mouseDepth = DepthReadCollect(false);
   VisPassDone(*this, "labels");
 
+  VisScreenTextEncodedBegin(*this);
   if (m_newsTicker && m_overlay->m_showTicker) {
     glViewport(0, 0, int(float(m_winWidth) * m_pixelScale),
                int(float(m_winWidth / 38) * m_pixelScale));
@@ -409,6 +410,7 @@ void Vis::Draw(const SolarSystem* ss, const Tutor* tutor) {
                int(float(h3) * m_pixelScale));
     DrawHelp();
   }
+  VisScreenTextEncodedEnd(*this);
   VisViewportFull(*this);
   if (m_overlay->GetDebugFlag(OVERLAY_DEBUG_FPS)) {
     CBTextPerInstVS cb = {};

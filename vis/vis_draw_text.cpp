@@ -2,6 +2,7 @@
 // credits), in the viewport's normalised coordinates, and the seam through which every text
 // and arc of the Vis reaches GL.
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -16,11 +17,35 @@
 
 // -- The game's links: upload the text block, then draw ---------------------------------------
 
+// True between VisScreenTextEncodedBegin and End: the framebuffer's sRGB encoding is off and
+// the text's colours are encoded here, once a draw.
+static bool textColoursEncoded = false;
+
+// A linear colour channel (0..1) as sRGB stores it.
+static float TextChannelEncode(float c) {
+  c = c < 0.0f ? 0.0f : c > 1.0f ? 1.0f : c;
+  return c <= 0.0031308f ? 12.92f * c : 1.055f * powf(c, 1.0f / 2.4f) - 0.055f;
+}
+
 static void TextBlockUpload(Vis* vis, const Matrix44& transform, const float colour[4]) {
   CBTextPerInstVS cb;
   cb.transform = transform;
   memcpy(cb.colour, colour, sizeof cb.colour);
+  if (textColoursEncoded)
+    for (int k = 0; k < 3; k++) cb.colour[k] = TextChannelEncode(cb.colour[k]);
   CBufferUpdate(vis->m_cbuffers[VIS_CB_TEXT], sizeof cb, &cb);
+}
+
+void VisScreenTextEncodedBegin(const Vis& vis) {
+  if (!vis.m_sRGB) return;
+  glDisable(GL_FRAMEBUFFER_SRGB);
+  textColoursEncoded = true;
+}
+
+void VisScreenTextEncodedEnd(const Vis& vis) {
+  if (!vis.m_sRGB) return;
+  glEnable(GL_FRAMEBUFFER_SRGB);
+  textColoursEncoded = false;
 }
 
 static float GameText(void* owner, const Matrix44& transform, const float colour[4],

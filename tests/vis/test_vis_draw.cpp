@@ -333,6 +333,28 @@ TEST_F(VisDraw, CounterClockwiseFacesShowAndClockwiseFacesAreCulled) {
   }
 }
 
+// The help's text is drawn with the framebuffer's encoding off and its colours encoded once
+// a draw: its gold (0.8, 0.7, 0.1) comes out as the framebuffer encodes it, (231, 218, 89),
+// not raw (204, 178, 26) and not encoded twice.
+TEST_F(VisDraw, TheHelpsGoldIsEncodedOnce) {
+  Start("\\VidSRGB\\1");
+  if (!vis->m_sRGB) GTEST_SKIP() << "the X server offers no sRGB framebuffer";
+  vis->HelpShow(true);
+  Draw();
+  const std::vector<unsigned char> rgb = VisDrawFrameRead();
+  auto near = [](const unsigned char* p, int r, int g, int b) {
+    return abs(p[0] - r) <= 1 && abs(p[1] - g) <= 1 && abs(p[2] - b) <= 1;
+  };
+  int encoded = 0, raw = 0;
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    encoded += near(&rgb[i], 231, 218, 89);
+    raw += near(&rgb[i], 204, 178, 26);
+  }
+  EXPECT_GT(encoded, 100);
+  EXPECT_EQ(raw, 0);
+  EXPECT_TRUE(glIsEnabled(GL_FRAMEBUFFER_SRGB)) << "the GUI after the frame needs the encoding";
+}
+
 // A pass whose lines are all opaque draws them without blending, to the same pixels; a
 // translucent line keeps the blending, so a transparent one leaves the face behind it as it
 // is. A white face behind a band of dense black lines, the lines opaque or transparent.
