@@ -162,7 +162,14 @@ bool Vis::WarmUpStep() {
       ProgramSelect(VIS_PR_EMISSIVE_MODEL);
       glDepthMask(GL_FALSE);
       DrawAnnotation(VisWarmIdentity(), false);
+      // The help, as the first game frame shows it: its colours encoded, the framebuffer's
+      // encoding off.
+      ProgramSelect(VIS_PR_TEXT);
+      VisScreenTextEncodedBegin(*this);
+      DrawHelp();
+      VisScreenTextEncodedEnd(*this);
       glDepthMask(GL_TRUE);
+      glEnable(GL_DEPTH_TEST);
       break;
     case VIS_WARM_DEPTH_READ:
       // Both read buffers end up holding the far plane with the next request filling the
