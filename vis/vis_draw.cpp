@@ -69,6 +69,15 @@ static void VisWorldPassDone(const Vis& vis, const World* world, const char* pas
   vis.m_links.passDone(vis.m_links.owner, name);
 }
 
+// A software renderer (llvmpipe) queues a frame's draws and rasterises them only once the
+// queue is handed over, which a frame otherwise does at its end; meanwhile its raster
+// threads wait. Where the drawing thread's own work is as large as theirs (a far view: many
+// small primitives), handing over the globe's surface, its outlines and the props' faces as
+// each is queued lets them rasterise those while the later passes are built: the far frame
+// on six cores 47-49 -> 38-39 ms. Handing over after every pass gains no more, and each
+// hand-over costs the drawing thread about a millisecond; a near view neither gains nor loses.
+static void VisWorldHandOver() { glFlush(); }
+
 void Vis::GetCameraMatrix(Matrix44& out) const { out = m_camera.m_transform; }
 
 // The whole drawable area, in pixels.
@@ -214,15 +223,18 @@ void Vis::DrawWorld(const World* world, int32_t globeModel) {
     VisWorldHazeSet(*this, VIS_HAZE_NONE);
   }
   VisWorldPassDone(*this, world, "surface");
+  VisWorldHandOver();
   ProgramSelect(VIS_PR_STATIC_LINE);
   VisOutlinesBlend(VisLinesOpaque(*this, &globeModel, 1));
   DrawGlobeModel(world, globeModel, 1, VIS_CELLS_OUTLINED);
   glDisable(GL_BLEND);
   VisWorldPassDone(*this, world, "surface lines");
+  VisWorldHandOver();
 
   ProgramSelect(VIS_PR_INST_MODEL);
   VisDrawProps(*this, world, 0);
   VisWorldPassDone(*this, world, "models");
+  VisWorldHandOver();
 
   ProgramSelect(VIS_PR_INST_EMISSIVE);
   DrawSignals(world, m_signalModels[0], c_signalMask, c_signalRed);
