@@ -144,9 +144,9 @@ enum VisCull : int32_t { VIS_CULL_NONE, VIS_CULL_HIDDEN, VIS_CULL_LAMPS };
 
 // Pass 0 of an instanced kind: map room for count records (clamped to cap), let fill write
 // them, unmap and keep the number written; then, in either pass, the draw. With a VisCull
-// other than VIS_CULL_NONE and the instance view on, fill writes into scratch memory and only the records that show
-// are mapped and kept, grouped by their VisDetail (outlined, bare, far), each group in its
-// order, so that pass 1 draws the lines of the first ones only.
+// other than VIS_CULL_NONE and the instance view on, fill writes into scratch memory and
+// only the records that show are mapped and kept, grouped by their VisDetail (outlined,
+// bare, far), each group in its order, so that pass 1 draws the lines of the first ones only.
 template <typename Record, typename Fill>
 void VisInstancedPass(Vis& vis, int32_t model, int32_t pass, int32_t count, int32_t cap,
                       VisCull cull, Fill fill) {
