@@ -202,6 +202,9 @@ int32_t VisCubeCell(Vec3 direction);
 float VisCubeCellCone(int32_t cell, Vec3* centre);
 // The cell of a direction among cells cut `side` x `side` on each face of the cube.
 int32_t VisCubeCellOf(Vec3 direction, int32_t side);
+// Adds `count` elements from `first` to the runs a multi-draw takes (firsts and counts,
+// *runs of them): onto the last run where they continue it, else as a run of their own.
+void VisRunAdd(int32_t first, int32_t count, int32_t* firsts, int32_t* counts, int32_t* runs);
 // The surfaces' cells, finer than the sky's: a cell's tiles share one choice of drawing
 // (hidden, outlined or not), which smaller cells bring closer to each tile's own.
 constexpr int VIS_SURFACE_CELL_SIDE = 16;

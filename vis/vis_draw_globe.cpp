@@ -410,12 +410,7 @@ static int32_t VisSurfaceRuns(const VisGlobeDraw& d, int32_t pass, VisCells cell
     if (count <= 0 || shown == VIS_CELL_HIDDEN) continue;
     if (cells == VIS_CELLS_OUTLINED && shown != VIS_CELL_OUTLINED) continue;
     if (cells == VIS_CELLS_BARE && shown != VIS_CELL_BARE) continue;
-    if (runs > 0 && firsts[runs - 1] + counts[runs - 1] == from) {
-      counts[runs - 1] += count;
-    } else {
-      firsts[runs] = from;
-      counts[runs++] = count;
-    }
+    VisRunAdd(from, count, firsts, counts, &runs);
   }
   return runs;
 }

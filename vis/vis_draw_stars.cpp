@@ -139,6 +139,15 @@ void Vis::DeleteStars() {
   m_starsVLayout = m_starsVBuffer = 0;
 }
 
+void VisRunAdd(int32_t first, int32_t count, int32_t* firsts, int32_t* counts, int32_t* runs) {
+  if (*runs > 0 && firsts[*runs - 1] + counts[*runs - 1] == first) {
+    counts[*runs - 1] += count;
+  } else {
+    firsts[*runs] = first;
+    counts[(*runs)++] = count;
+  }
+}
+
 // The runs of stars in the cells that reach into a view looking along `forward` whose
 // corners lie `halfAngle` (radians) off its axis; adjacent cells make one run.
 static int32_t VisStarRuns(const int32_t* cellFirst, Vec3 forward, float halfAngle,
@@ -151,12 +160,7 @@ static int32_t VisStarRuns(const int32_t* cellFirst, Vec3 forward, float halfAng
     float radius = VisCubeCellCone(c, &centre);
     float off = acosf(fmaxf(-1.0f, fminf(1.0f, Dot(forward, centre))));
     if (off > halfAngle + radius) continue;
-    if (runs > 0 && firsts[runs - 1] + counts[runs - 1] == first) {
-      counts[runs - 1] += count;
-    } else {
-      firsts[runs] = first;
-      counts[runs++] = count;
-    }
+    VisRunAdd(first, count, firsts, counts, &runs);
   }
   return runs;
 }
