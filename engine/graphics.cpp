@@ -491,6 +491,21 @@ GraphicsId VLayoutCreate(GraphicsId vbuf, int stride, int attributeCount,
   return layout;
 }
 
+bool VLayoutAttribAdd(GraphicsId layout, int index, GraphicsId vbuf, VLayoutAttrib type) {
+  if (!IdFits(layout) || !IdFits(vbuf) || !layout || !vbuf) return false;
+  if (!VLayoutArgsValid(1, &type, 0, 0)) return false;
+  GLint maxAttribs = 16;
+  glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &maxAttribs);
+  if (!ASSERT(index >= 0 && index < maxAttribs, "attribute %d", index)) return false;
+  const VLayoutAttribInfo& a = attribInfos[type];
+  LayoutBindCached(layout);
+  ArrayBufferBind(vbuf);
+  glVertexAttribPointer(GLuint(index), a.components, a.type, a.normalized, a.bytes, nullptr);
+  glEnableVertexAttribArray(GLuint(index));
+  LayoutBindCached(0);
+  return true;
+}
+
 void VLayoutBind(GraphicsId layout) { LayoutBindCached(layout); }
 
 void VLayoutLabel(GraphicsId layout, const char* label) {

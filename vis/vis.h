@@ -74,7 +74,7 @@ enum VisMenuPage : int32_t {
 };
 
 // Shaders, in the order of the asset table (vis_assets.cpp): a file, or a file compiled as
-// an outline (_LINE).
+// an outline (_LINE), with faces lit by their vertex stage (SURFACE_VS) or hazed (_HAZE).
 enum VisShader : int32_t {
   VIS_SH_MODEL_PS,
   VIS_SH_LINE_PS,
@@ -91,11 +91,14 @@ enum VisShader : int32_t {
   VIS_SH_STARS_VS,
   VIS_SH_STARS_GS,
   VIS_SH_STARS_PS,
+  VIS_SH_SURFACE_VS,
+  VIS_SH_SURFACE_PS,
+  VIS_SH_SURFACE_HAZE_PS,
   VIS_SHADER_COUNT
 };
 
 enum VisProgram : int32_t {
-  VIS_PR_STATIC_MODEL,
+  VIS_PR_SURFACE,  // a surface's own drawing (VisGlobeDraw), its faces lit by their normals
   VIS_PR_STATIC_LINE,
   VIS_PR_INST_MODEL,
   VIS_PR_INST_LINE,
@@ -106,6 +109,8 @@ enum VisProgram : int32_t {
   VIS_PR_EMISSIVE_MODEL,
   VIS_PR_WARPED,
   VIS_PR_WARPED_LINE,
+  VIS_PR_SURFACE_HAZE,   // the same in their outlines' colour (CBMeshPerFramePS::haze)
+  VIS_PR_STATIC_MODEL,   // a surface drawn whole, as loaded: lit by its fragment stage
   VIS_PROGRAM_COUNT
 };
 
@@ -320,7 +325,9 @@ enum VisCellShown : uint8_t { VIS_CELL_HIDDEN, VIS_CELL_OUTLINED, VIS_CELL_BARE 
 // show (see GlobeDrawBuild), in a buffer of the Vis's own; model -1 when there is none.
 struct VisGlobeDraw {
   int32_t model = -1;  // the ModelDB surface it was made from
-  uint64_t vbuffer = 0, ibuffer = 0, layout = 0;
+  // The vertices, their corners and, in nbuffer, a normal (3 floats) per vertex: the face
+  // normal of the triangle whose corners it ends (its provoking vertex), 0 where it ends none.
+  uint64_t vbuffer = 0, ibuffer = 0, nbuffer = 0, layout = 0;
   int32_t triangles = 0, lines = 0;
   // Triangles, then lines, stored cell by cell (VisCubeCellOf their middles, side
   // VIS_SURFACE_CELL_SIDE): cell c's triangles are [triFirst[c], triFirst[c + 1]), its lines
@@ -626,7 +633,8 @@ struct Vis {
 
   // vis_draw_globe.cpp
   // A surface's faces (pass 0) or outlines (pass 1), in the cells that show and of those the
-  // ones `cells` asks for. A surface without its own drawing is drawn whole.
+  // ones `cells` asks for, with the program selected (VIS_PR_SURFACE or _HAZE for faces). A
+  // surface without its own drawing is drawn whole, its faces with VIS_PR_STATIC_MODEL.
   void DrawGlobeModel(const World* world, int32_t model, int32_t pass,
                       VisCells cells = VIS_CELLS_ALL);
   void GlobeDrawBuild(int32_t globe, int32_t model);

@@ -21,6 +21,8 @@
 static_assert(VIS_BIND_LIMIT == c_cbufferSlotLimit, "the blocks' binding points must stay tracked");
 
 constexpr const char* c_outline = "#define OUTLINE\n";
+constexpr const char* c_faceNormal = "#define FACE_NORMAL\n";
+constexpr const char* c_haze = "#define HAZE\n";
 
 const VisShaderDef visShaders[VIS_SHADER_COUNT] = {
     {"data/shaders/common_model_ps.glsl", SHADER_FRAGMENT, nullptr},
@@ -38,12 +40,17 @@ const VisShaderDef visShaders[VIS_SHADER_COUNT] = {
     {"data/shaders/stars_vs.glsl", SHADER_VERTEX, nullptr},
     {"data/shaders/stars_gs.glsl", SHADER_GEOMETRY, nullptr},
     {"data/shaders/stars_ps.glsl", SHADER_FRAGMENT, nullptr},
+    {"data/shaders/static_model_vs.glsl", SHADER_VERTEX, c_faceNormal},
+    {"data/shaders/surface_ps.glsl", SHADER_FRAGMENT, nullptr},
+    {"data/shaders/surface_ps.glsl", SHADER_FRAGMENT, c_haze},
 };
 
 // Flat faces take their normals from screen-space derivatives in the fragment stage: no
-// geometry stage, which software GL runs slowly and on the submitting thread.
+// geometry stage, which software GL runs slowly and on the submitting thread. The globes'
+// surfaces, whose drawing carries each face's normal on its provoking vertex, are lit once a
+// face by their vertex stage instead: the fragment stage is the largest part of their pass.
 const VisProgramDef visPrograms[VIS_PROGRAM_COUNT] = {
-    {"static model", 2, {VIS_SH_STATIC_MODEL_VS, VIS_SH_MODEL_PS}, 3,
+    {"surface", 2, {VIS_SH_SURFACE_VS, VIS_SH_SURFACE_PS}, 3,
      {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS, VIS_CB_INST_VS}},
     {"static line", 2, {VIS_SH_STATIC_LINE_VS, VIS_SH_LINE_PS}, 3,
      {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS, VIS_CB_INST_VS}},
@@ -61,6 +68,10 @@ const VisProgramDef visPrograms[VIS_PROGRAM_COUNT] = {
     {"warped", 2, {VIS_SH_WARPED_INST_VS, VIS_SH_MODEL_PS}, 2, {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS}},
     {"warped line", 2, {VIS_SH_WARPED_LINE_VS, VIS_SH_LINE_PS}, 2,
      {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS}},
+    {"hazed surface", 2, {VIS_SH_SURFACE_VS, VIS_SH_SURFACE_HAZE_PS}, 3,
+     {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS, VIS_CB_INST_VS}},
+    {"static model", 2, {VIS_SH_STATIC_MODEL_VS, VIS_SH_MODEL_PS}, 3,
+     {VIS_CB_FRAME_PS, VIS_CB_FRAME_VS, VIS_CB_INST_VS}},
 };
 
 const char* const visTreeFiles[VIS_TREE_MODELS] = {

@@ -215,9 +215,10 @@ void Vis::DrawWorld(const World* world, int32_t globeModel) {
   CBufferBind(m_cbuffers[VIS_CB_FRAME_VS], VIS_BIND_FRAME_VS);
 
   VisWorldStateBegin(*this);
-  ProgramSelect(VIS_PR_STATIC_MODEL);
+  ProgramSelect(VIS_PR_SURFACE);
   DrawGlobeModel(world, globeModel, 0, VIS_CELLS_OUTLINED);
   if (m_instanceView.pixelsPerUnit > 0.0f) {  // some cells may lose their outlines
+    ProgramSelect(VIS_PR_SURFACE_HAZE);
     VisWorldHazeSet(*this, VIS_HAZE_SURFACE);
     DrawGlobeModel(world, globeModel, 0, VIS_CELLS_BARE);
     VisWorldHazeSet(*this, VIS_HAZE_NONE);

@@ -124,6 +124,44 @@ static void VisCellConesBuild(VisGlobeDraw& d, const GeoVertex* kept) {
   }
 }
 
+// Each of the first `triangles` triangles of `corners` (indices into `vertices`, three a
+// triangle, counter-clockwise seen from outside) gets its face normal on the vertex that ends
+// its corners, which a flat output of the vertex stage hands the whole triangle. A vertex ends
+// at most one normal: where the last corner holds another, the corners are turned (their
+// winding kept) to end on one that is free or holds the same, or else end on a copy of the
+// last vertex, added to `vertices`. Returns the normals, one per vertex (0 where none ends).
+static std::vector<Vec3> VisFaceNormalsPlace(int32_t triangles, std::vector<uint32_t>& corners,
+                                             std::vector<GeoVertex>& vertices) {
+  std::vector<Vec3> normals(vertices.size(), Vec3{0, 0, 0});
+  std::vector<uint8_t> taken(vertices.size(), 0);
+  for (size_t t = 0; t < size_t(triangles); t++) {
+    uint32_t* c = &corners[3 * t];
+    Vec3 p[3];
+    for (int k = 0; k < 3; k++) p[k] = {vertices[c[k]].x, vertices[c[k]].y, vertices[c[k]].z};
+    Vec3 n = Cross(p[1] - p[0], p[2] - p[0]);
+    n = n.Length() > 0.0f ? Normalize(n) : Vec3{0, 0, 0};
+    auto fits = [&](uint32_t v) {
+      return !taken[v] || memcmp(&normals[v], &n, sizeof n) == 0;
+    };
+    if (!fits(c[2])) {
+      if (fits(c[0])) {
+        std::rotate(c, c + 1, c + 3);  // (0 1 2) -> (1 2 0)
+      } else if (fits(c[1])) {
+        std::rotate(c, c + 2, c + 3);  // (0 1 2) -> (2 0 1)
+      } else {
+        const GeoVertex copy = vertices[c[2]];
+        vertices.push_back(copy);
+        normals.push_back(Vec3{0, 0, 0});
+        taken.push_back(0);
+        c[2] = uint32_t(vertices.size() - 1);
+      }
+    }
+    normals[c[2]] = n;
+    taken[c[2]] = 1;
+  }
+  return normals;
+}
+
 uint64_t VisSurfaceLayoutCreate(uint64_t vbuffer) {
   static const VLayoutAttrib attribs[2] = {VLAYOUT_FLOAT3, VLAYOUT_UBYTE4};
   return vbuffer ? VLayoutCreate(vbuffer, sizeof(GeoVertex), 2, attribs, 0, 0, 0) : 0;
@@ -244,9 +282,11 @@ void Vis::GlobeDrawBuild(int32_t globe, int32_t model) {
       indices[i] = indices[indices[i]];  // the first one's new index, set already
     }
   }
+  const std::vector<Vec3> normals = VisFaceNormalsPlace(d.triangles, indices, distinct);
   d.vbuffer = VBufferCreate(distinct.size() * sizeof(GeoVertex), distinct.data(), false);
+  d.nbuffer = VBufferCreate(normals.size() * sizeof(Vec3), normals.data(), false);
   d.layout = VisSurfaceLayoutCreate(d.vbuffer);
-  if (d.layout) {
+  if (d.layout && VLayoutAttribAdd(d.layout, 2, d.nbuffer, VLAYOUT_FLOAT3)) {
     // The element binding is the layout's own: bind the layout first.
     VLayoutBind(d.layout);
     d.ibuffer = IBufferCreate(indices.size() * sizeof(uint32_t), indices.data(), false);
@@ -266,6 +306,7 @@ void Vis::GlobeDrawDelete(int32_t globe) {
   VLayoutDelete(d.layout);
   IBufferDelete(d.ibuffer);
   VBufferDelete(d.vbuffer);
+  VBufferDelete(d.nbuffer);
   d = VisGlobeDraw{};
 }
 
@@ -439,10 +480,12 @@ void Vis::DrawGlobeModel(const World* world, int32_t model, int32_t pass, VisCel
     DrawCallCount(1);
     return;
   }
-  // A surface whose own drawing was not made has no cells: it keeps its outlines.
+  // A surface whose own drawing was not made has no cells: it keeps its outlines. Nor has it
+  // normals: its faces are lit by the fragment stage.
   if (!e->layout || !e->vertexBuffer || cells == VIS_CELLS_BARE) return;
   VLayoutBind(e->layout);
   if (pass == 0 && e->triangleCount > 0) {
+    ProgramSelect(VIS_PR_STATIC_MODEL);
     glDrawArrays(mode, 0, 3 * e->triangleCount);
     DrawCallCount(1);
   } else if (pass == 1 && e->lineCount > 0) {

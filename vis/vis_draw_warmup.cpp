@@ -122,7 +122,9 @@ bool Vis::WarmUpStep() {
       DrawSky();
       break;
     case VIS_WARM_SURFACE:
-      VisWarmWorldPass(*this, VIS_PR_STATIC_MODEL, false);
+      VisWarmWorldPass(*this, VIS_PR_SURFACE, false);
+      VisWarmTinyDraw(GL_TRIANGLES);
+      VisWarmWorldPass(*this, VIS_PR_SURFACE_HAZE, false);
       VisWarmTinyDraw(GL_TRIANGLES);
       VisWarmWorldPass(*this, VIS_PR_STATIC_LINE,
                        !VisLinesOpaque(*this, m_globeModels, 2));

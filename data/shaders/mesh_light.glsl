@@ -33,6 +33,12 @@ vec3 MeshSunlight(float diffuse) {
   return vec3(0.22, 0.24, 0.32) + vec3(1.0, 0.97, 0.9) * diffuse * 0.95;
 }
 
+// How strongly water glints: the eighth power of the light's cosine d, as three squarings.
+float MeshGlintWeight(float d) {
+  float d2 = max(d, 0.0) * max(d, 0.0), d4 = d2 * d2;
+  return d4 * d4;
+}
+
 // Outlines are lit as the surface they lie on, whose normal at p points away from the
 // world's centre; a model's outlines darken where the light falls away.
 float MeshOutlineDiffuse(vec3 p) { return MeshDiffuse(normalize(p + vec3(0.0, 0.0, 1e-6))); }

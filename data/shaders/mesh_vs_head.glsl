@@ -1,6 +1,7 @@
 // What every mesh vertex stage shares: a position and a colour per vertex, the frame's
 // transform, and for the fragment stage the position in the world's space and the colour.
-// Compiled with OUTLINE for the outline programs.
+// Compiled with OUTLINE for the outline programs, with FACE_NORMAL for faces lit by their
+// vertex stage.
 layout(location = 0) in vec3 inPos;
 layout(location = 1) in vec4 inColour;
 
@@ -34,7 +35,7 @@ vec4 MeshClip(vec3 p) {
   return c;
 }
 
-#ifdef OUTLINE
+#if defined(OUTLINE) || defined(FACE_NORMAL)
 #include "mesh_light.glsl"
 #endif
 

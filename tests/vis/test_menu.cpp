@@ -477,7 +477,7 @@ TEST(MenuFirstFrame, WorldAssetsLoadOnceTheFirstFrameIsDrawn) {
     };
     const uint64_t swapsBefore = WindowSwapCount();
     EXPECT_NE(vis.m_programs[VIS_PR_TEXT], 0u);
-    EXPECT_EQ(vis.m_programs[VIS_PR_STATIC_MODEL], 0u);
+    EXPECT_EQ(vis.m_programs[VIS_PR_SURFACE], 0u);
     EXPECT_EQ(vis.m_modelDB.m_modelCount, 0);
     EXPECT_EQ(vis.m_starsVBuffer, 0u);
     vis.UpdateWindowSize();

@@ -148,6 +148,26 @@ class VisDraw : public ::testing::Test {
   }
   void Draw() { vis->Draw(ss.get(), nullptr); }
 
+  // The moon's surface drawing built from a model of these triangles and lines.
+  const VisGlobeDraw* SurfaceBuild(const std::vector<GeoVertex>& v, int32_t triangles,
+                                   int32_t lines) {
+    std::string path = FileGetUserFolder() + std::string("/moonx.geo");
+    if (!GeoWrite(path.c_str(), v.data(), triangles, lines)) return nullptr;
+    int32_t model = vis->m_modelDB.Load("moonx.geo", false, 1, 16);
+    if (model < 0) return nullptr;
+    vis->GlobeDrawBuild(1, model);
+    return vis->m_globeDraw[1].model == model ? &vis->m_globeDraw[1] : nullptr;
+  }
+  // The first `count` corners of a surface drawing, through its index buffer.
+  static std::vector<uint32_t> SurfaceCorners(const VisGlobeDraw& drawn, size_t count) {
+    std::vector<uint32_t> corners(count);
+    VLayoutBind(drawn.layout);
+    glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(count * sizeof(uint32_t)),
+                       corners.data());
+    VLayoutBind(0);
+    return corners;
+  }
+
   static Folders* folders;
   static GLContext* gl;
   std::unique_ptr<Vis> vis;
@@ -455,7 +475,8 @@ TEST_F(VisDraw, TheSkyDrawnByCellsEqualsTheWholeStarField) {
 
 // The surface as drawn leaves out only what cannot show, and keeps the order of the rest,
 // but for the triangles of steps' walls and the upright lines at their corners, which go
-// after the others, the highest or longest first.
+// after the others, the highest or longest first (a triangle's corners may turn, as the next
+// test has it).
 TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLines) {
   Start(nullptr);
   // All in one cell, whose order the drawing keeps. x is 0.05 (called 0 below) or 0.06 (1).
@@ -471,7 +492,7 @@ TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLine
       a, b, aHigh,   // a wall: kept, last
       a, b, c,       // kept
       a, b, b,       // no area
-      b, d, c,       // kept
+      b, d, c,       // kept, turned to end on b (c holds the normal of a, b, c)
       aLow, a,       // upright, short: kept, last
       a, b,          // kept
       a, aHigh,      // upright, long: kept, after the lines lying on the surface
@@ -482,21 +503,13 @@ TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLine
       a, b,          // a third copy
       c, d,          // kept
   };
-  std::string path = FileGetUserFolder() + std::string("/moonx.geo");
-  ASSERT_TRUE(GeoWrite(path.c_str(), v.data(), 4, 10));
-  int32_t model = vis->m_modelDB.Load("moonx.geo", false, 1, 16);
-  ASSERT_GE(model, 0);
-  vis->GlobeDrawBuild(1, model);
-  const VisGlobeDraw& drawn = vis->m_globeDraw[1];
-  ASSERT_EQ(drawn.model, model);
+  const VisGlobeDraw* built = SurfaceBuild(v, 4, 10);
+  ASSERT_NE(built, nullptr);
+  const VisGlobeDraw& drawn = *built;
   EXPECT_EQ(drawn.triangles, 3);
   ASSERT_EQ(drawn.lines, 7);
   // The corners in drawing order, through the index buffer; each distinct vertex stored once.
-  std::vector<uint32_t> corners(3 * 3 + 2 * 7);
-  VLayoutBind(drawn.layout);
-  glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(corners.size() * sizeof(uint32_t)),
-                     corners.data());
-  VLayoutBind(0);
+  std::vector<uint32_t> corners = SurfaceCorners(drawn, 3 * 3 + 2 * 7);
   GLint vertexBytes = 0;
   glBindBuffer(GL_ARRAY_BUFFER, GLuint(drawn.vbuffer));
   glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &vertexBytes);
@@ -509,7 +522,7 @@ TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLine
     got.push_back(stored[i]);
   }
   const std::vector<std::pair<float, uint8_t>> expect = {  // (x, alpha) of each vertex in turn
-      {0, 255}, {1, 255}, {0, 255}, {1, 255}, {1, 255}, {0, 255},          // flat triangles
+      {0, 255}, {1, 255}, {0, 255}, {1, 255}, {0, 255}, {1, 255},          // flat triangles
       {0, 255}, {1, 255}, {aHigh.x, 255},                                  // the wall
       {0, 255}, {1, 255}, {0, 128}, {1, 128}, {1, 128}, {0, 128}, {0, 255}, {1, 255},
       {0, 255}, {1, 255}, {a.x, 255}, {aHigh.x, 255}, {aLow.x, 255}, {a.x, 255}};
@@ -527,6 +540,64 @@ TEST_F(VisDraw, TheDrawnSurfaceDropsFlatTrianglesPointLinesAndRepeatedOpaqueLine
     EXPECT_NEAR(drawn.uprightLengths[l], uprights[l], 1e-6f) << "line " << l;
   vis->GlobeDrawDelete(1);
   EXPECT_EQ(vis->m_globeDraw[1].model, -1);
+}
+
+// The surface's faces are lit by their vertex stage from the normal on the vertex that ends
+// each triangle's corners: every triangle ends on a vertex holding its own normal, its
+// corners turned (winding kept) where the last one holds another face's, or on a copy of it
+// where all three do.
+TEST_F(VisDraw, EachSurfaceTriangleEndsOnAVertexHoldingItsOwnNormal) {
+  Start(nullptr);
+  // Four corners of a small tetrahedron, in one cell; no side upright.
+  const GeoVertex a = {0.050f, 0.050f, 1.00f, 10, 20, 30, 255},
+                  b = {0.060f, 0.050f, 1.00f, 10, 20, 30, 255},
+                  c = {0.050f, 0.060f, 1.00f, 10, 20, 30, 255},
+                  d = {0.055f, 0.055f, 1.01f, 10, 20, 30, 255};
+  const std::vector<GeoVertex> v = {
+      a, b, c,  // ends on c
+      d, a, c,  // c holds abc's normal: turned to end on d
+      a, d, b,  // ends on b
+      b, d, c,  // b, c and d hold other normals: ends on a copy of c
+      a, b,     // a line, to show the lines keep their corners
+  };
+  const VisGlobeDraw* built = SurfaceBuild(v, 4, 1);
+  ASSERT_NE(built, nullptr);
+  const VisGlobeDraw& drawn = *built;
+  ASSERT_EQ(drawn.triangles, 4);
+  ASSERT_EQ(drawn.lines, 1);
+  const std::vector<uint32_t> corners = SurfaceCorners(drawn, 3 * 4 + 2);
+  GLint vertexBytes = 0, normalBytes = 0;
+  glBindBuffer(GL_ARRAY_BUFFER, GLuint(drawn.vbuffer));
+  glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &vertexBytes);
+  ASSERT_EQ(vertexBytes, GLint(5 * sizeof(GeoVertex)));  // a, b, c, d and the copy of c
+  std::vector<GeoVertex> stored(5);
+  glGetBufferSubData(GL_ARRAY_BUFFER, 0, vertexBytes, stored.data());
+  glBindBuffer(GL_ARRAY_BUFFER, GLuint(drawn.nbuffer));
+  glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &normalBytes);
+  ASSERT_EQ(normalBytes, GLint(5 * sizeof(Vec3)));
+  std::vector<Vec3> normals(5);
+  glGetBufferSubData(GL_ARRAY_BUFFER, 0, normalBytes, normals.data());
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  for (uint32_t i : corners) ASSERT_LT(i, stored.size());
+  auto at = [&](uint32_t i) { return Vec3{stored[i].x, stored[i].y, stored[i].z}; };
+  // By position: the model's colours are stored as the framebuffer takes them.
+  auto same = [](const GeoVertex& p, const GeoVertex& q) {
+    return p.x == q.x && p.y == q.y && p.z == q.z;
+  };
+  const GeoVertex expect[4][3] = {{a, b, c}, {a, c, d}, {a, d, b}, {b, d, c}};
+  for (int t = 0; t < 4; t++) {
+    SCOPED_TRACE(testing::Message() << "triangle " << t);
+    const uint32_t* k = &corners[3 * size_t(t)];
+    for (int i = 0; i < 3; i++) EXPECT_TRUE(same(stored[k[i]], expect[t][i])) << "corner " << i;
+    const Vec3 n = Normalize(Cross(at(k[1]) - at(k[0]), at(k[2]) - at(k[0])));
+    EXPECT_NEAR(Dot(normals[k[2]], n), 1.0f, 1e-5f);
+  }
+  std::vector<uint32_t> ends = {corners[2], corners[5], corners[8], corners[11]};
+  std::sort(ends.begin(), ends.end());
+  EXPECT_EQ(std::unique(ends.begin(), ends.end()), ends.end()) << "a vertex ends two faces";
+  EXPECT_TRUE(same(stored[corners[12]], a));
+  EXPECT_TRUE(same(stored[corners[13]], b));
+  vis->GlobeDrawDelete(1);
 }
 
 // A camera at the origin looking down -z through the world's lens at 16:9, near 0.1, far 30:
