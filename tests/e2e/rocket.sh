@@ -39,6 +39,16 @@ missing_check() {
   missing=$("$e2eplan" missing "$userdir" $plan_tiles 2>/dev/null | tr '\n' ';')
   [ -z "$missing" ] || fail "the saved game lacks these pieces of the loop (fr md to): $missing"
 }
+# Closer to the ground (a wheel step is 0.9 of the distance): the tiles are wider on the
+# screen and the edges of a drag easier to find, and the moon, which stands 4.5 planet radii
+# out, cannot come between the camera and the spaceport. A turn to a place tilts the camera
+# for the distance it has when the turn starts, so the camera first comes to rest.
+zoom_in() {
+  step="zoom in $run"
+  xdotool click --repeat 4 --delay 20 4
+  survey 0
+}
+
 if [ -z "$trackdir" ]; then
   # --- a new game, and the plan from its save -------------------------------------------------
   launch
@@ -60,6 +70,7 @@ if [ -z "$trackdir" ]; then
   lay_loop
   # The keys stop at the tunnel: the track beyond it starts at the tunnel exit, seen from
   # above the spaceport.
+  zoom_in
   focus_station "$plan_spaceport_tile" "$plan_spaceport_name" "$plan_spaceport"
   lay_track "$plan_drag2" "$plan_keys2" 0
   quit_by_close_button
@@ -84,14 +95,14 @@ source "$out/plan.txt"
 launch
 start_from_menu "resumed-game" "$menu_y_resume"
 ! log_has "Refused the saved game" || fail "the game refused the track part's save"
-zoom_in
 step="choose $plan_depot_name with D $run"
 for ((i = 0; i <= plan_depot; i++)); do press d; done
 # Each stop is clicked with the camera turned to it by S (from a station on the far side the
-# projection can reach the screen too).
+# projection can reach the screen too); the spaceport's closer to the ground.
 survey "$plan_turn_frames"
 before_stop() { # role
   local at=plan_${1}_tile called=plan_${1}_name nr=plan_${1}
+  [ "$1" != spaceport ] || zoom_in
   focus_station "${!at}" "${!called}" "${!nr}"
 }
 start_train farm bakery spaceport
