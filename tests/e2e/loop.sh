@@ -22,6 +22,19 @@ survey() { # [turn frames]
   camera_at_rest
   xdotool keyup Tab
   frames 2
+  look_on_planet || fail "the moon hides the middle of the screen (the look named its tile $tile)"
+}
+
+# Closer to the ground (a wheel step is 0.9 of the distance, from 4 radii above the ground to
+# 2.6): the tiles are wider on the screen and the edges of a drag easier to find, and the
+# camera stays nearer the planet than the moon, which stands 4.5 planet radii out with a
+# radius of 0.5: it can no longer come between the camera and the planet, as it does at the
+# first distance wherever the camera turns to a place facing it. A turn to a place tilts the
+# camera for the distance it has when the turn starts, so the camera first comes to rest.
+zoom_in() {
+  step="zoom in $run"
+  xdotool click --repeat 4 --delay 20 4
+  survey 0
 }
 
 # A statistic of the store as the game last stored it (storestats.txt).
@@ -212,6 +225,7 @@ lay_track() { # "A B C" "KEY..." turn frames
 lay_loop() {
   local i
   selected_station=-1
+  zoom_in
   step="choose $plan_depot_name with D $run"
   for ((i = 0; i <= plan_depot; i++)); do press d; done
   lay_track "$plan_drag" "$plan_keys" "$plan_turn_frames"

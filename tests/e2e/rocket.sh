@@ -39,16 +39,6 @@ missing_check() {
   missing=$("$e2eplan" missing "$userdir" $plan_tiles 2>/dev/null | tr '\n' ';')
   [ -z "$missing" ] || fail "the saved game lacks these pieces of the loop (fr md to): $missing"
 }
-# Closer to the ground (a wheel step is 0.9 of the distance): the tiles are wider on the
-# screen and the edges of a drag easier to find, and the moon, which stands 4.5 planet radii
-# out, cannot come between the camera and the spaceport. A turn to a place tilts the camera
-# for the distance it has when the turn starts, so the camera first comes to rest.
-zoom_in() {
-  step="zoom in $run"
-  xdotool click --repeat 4 --delay 20 4
-  survey 0
-}
-
 if [ -z "$trackdir" ]; then
   # --- a new game, and the plan from its save -------------------------------------------------
   launch
@@ -70,7 +60,6 @@ if [ -z "$trackdir" ]; then
   lay_loop
   # The keys stop at the tunnel: the track beyond it starts at the tunnel exit, seen from
   # above the spaceport.
-  zoom_in
   focus_station "$plan_spaceport_tile" "$plan_spaceport_name" "$plan_spaceport"
   lay_track "$plan_drag2" "$plan_keys2" 0
   quit_by_close_button
@@ -95,14 +84,14 @@ source "$out/plan.txt"
 launch
 start_from_menu "resumed-game" "$menu_y_resume"
 ! log_has "Refused the saved game" || fail "the game refused the track part's save"
+zoom_in
 step="choose $plan_depot_name with D $run"
 for ((i = 0; i <= plan_depot; i++)); do press d; done
 # Each stop is clicked with the camera turned to it by S (from a station on the far side the
-# projection can reach the screen too); the spaceport's closer to the ground.
+# projection can reach the screen too).
 survey "$plan_turn_frames"
 before_stop() { # role
   local at=plan_${1}_tile called=plan_${1}_name nr=plan_${1}
-  [ "$1" != spaceport ] || zoom_in
   focus_station "${!at}" "${!called}" "${!nr}"
 }
 start_train farm bakery spaceport
@@ -166,14 +155,6 @@ resume_in_memory
 # camera goes far out (KP_Multiply) and the moon shows beside the planet; a click on it shows
 # the moon, and S, pressed up to its spaceport, turns the camera to the rocket.
 step="the moon $run"
-# Whether the last look named a tile of the planet: its centre is the planet table's.
-look_on_planet() {
-  awk -v t="$tile" -v p="$(look_centre)" '$2 == t {
-      split(p, q, " ")
-      d = ($3 - q[1]) ^ 2 + ($4 - q[2]) ^ 2 + ($5 - q[3]) ^ 2
-      found = d < 1e-8 }
-    END { exit !found }' "$out/tiles.txt"
-}
 # A spot of the moon by the planet's projection (the last look's), looked at: from the moon's
 # centre towards the middle of the screen, short of its rim, where the panels and the planet
 # do not hide it. Sets moon_x, moon_y.
