@@ -222,9 +222,13 @@ BENCHMARK(VisFramePasses)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// A size-4 new game, as the menu's size 4 makes it: the planet6 grid of 10242 tiles (planet4's
+// 2562 tiles are a size-2 game, a quarter of the surface, lines and props the player sees).
+constexpr int c_startPlanet = 6;
+
 // The size-4 new game at its start camera, the help shown as a new game opens with it.
 Scene* SceneAtStart() {
-  Scene* s = SceneGet(4, false);
+  Scene* s = SceneGet(c_startPlanet, false);
   if (!s) return nullptr;
   WindowSizeSet(*s->vis, 1920, 1080);
   s->CameraAtStart();

@@ -147,6 +147,16 @@ camera_at_rest() {
 # The centre of the tile the last look named ("p x y z" after "tile N:").
 look_centre() { grep '^p ' "$log" | tail -n 1 | cut -d' ' -f2-; }
 
+# Whether the last look named a tile of the planet: its centre is the planet table's (a look
+# at the moon names a tile of the moon, by the moon's numbers and projection).
+look_on_planet() {
+  awk -v t="$tile" -v p="$(look_centre)" '$2 == t {
+      split(p, q, " ")
+      d = ($3 - q[1]) ^ 2 + ($4 - q[2]) ^ 2 + ($5 - q[3]) ^ 2
+      found = d < 1e-8 }
+    END { exit !found }' "$out/tiles.txt"
+}
+
 # drag_to_middle VX VY: drags the globe from VX, VY pixels off the middle of the screen to the
 # middle, by a halfway point, a frame or two between the steps as a hand moves.
 drag_to_middle() {

@@ -22,6 +22,22 @@ survey() { # [turn frames]
   camera_at_rest
   xdotool keyup Tab
   frames 2
+  moon_aside
+}
+
+# At the first distance (4 planet radii above the ground) the camera can stand behind the moon,
+# which stands 4.5 radii out with a radius of 0.5, wherever it has turned to a place facing
+# the moon: the looks then name the moon's tiles. Four wheel steps of 0.9 bring the camera
+# 2.6 radii above the ground, nearer the planet than any point of the moon.
+moon_aside() {
+  look_on_planet && return 0
+  say "the moon hides the middle of the screen (its tile $tile): four wheel steps closer"
+  xdotool click --repeat 4 --delay 20 4
+  xdotool keydown Tab
+  camera_at_rest
+  xdotool keyup Tab
+  frames 2
+  look_on_planet || fail "the moon hides the middle of the screen (the look named its tile $tile)"
 }
 
 # A statistic of the store as the game last stored it (storestats.txt).

@@ -166,14 +166,6 @@ resume_in_memory
 # camera goes far out (KP_Multiply) and the moon shows beside the planet; a click on it shows
 # the moon, and S, pressed up to its spaceport, turns the camera to the rocket.
 step="the moon $run"
-# Whether the last look named a tile of the planet: its centre is the planet table's.
-look_on_planet() {
-  awk -v t="$tile" -v p="$(look_centre)" '$2 == t {
-      split(p, q, " ")
-      d = ($3 - q[1]) ^ 2 + ($4 - q[2]) ^ 2 + ($5 - q[3]) ^ 2
-      found = d < 1e-8 }
-    END { exit !found }' "$out/tiles.txt"
-}
 # A spot of the moon by the planet's projection (the last look's), looked at: from the moon's
 # centre towards the middle of the screen, short of its rim, where the panels and the planet
 # do not hide it. Sets moon_x, moon_y.
