@@ -50,9 +50,22 @@ bool GeoParse(const uint8_t* data, size_t size, const char* name, GeoHeader* hea
 bool GeoRead(const char* path, GeoHeader* header, std::vector<GeoVertex>* vertices);
 
 // For each of `count` vertices, the index of the first vertex whose bytes are all the same
-// (itself when none before it is); returns how many distinct vertices there are. Drawn through
-// these indices, a corner that triangles or lines share reaches the vertex stage once.
-int32_t GeoVerticesShare(const GeoVertex* v, int32_t count, std::vector<uint32_t>* firstSame);
+// (itself when none before it is), and whose word in `tags` is the same too when tags are
+// given (one per vertex); returns how many distinct vertices there are. Drawn through these
+// indices, a corner that triangles or lines share reaches the vertex stage once.
+int32_t GeoVerticesShare(const GeoVertex* v, int32_t count, std::vector<uint32_t>* firstSame,
+                         const uint64_t* tags = nullptr);
+
+// The faces beside each line of 3T + 2L vertices, so that the drawing can leave out a line
+// whose two faces both turn away from the camera (it lies behind the model). One word per
+// vertex (3T + 2L of them in `out`): for both vertices of a line whose two ends are two
+// corners of exactly two faces with area, the unit normals of those faces as signed bytes of
+// 127ths, x, y, z, 0 for the first face (the earlier one) in bytes 0 to 3 and for the second
+// in bytes 4 to 7; 0 for every other line (an open border, a corner no face has, an edge three
+// faces share) and for the triangles' vertices. Corners are the same when their positions'
+// bits are.
+void GeoLineFacesBuild(const GeoVertex* v, int32_t triangles, int32_t lines,
+                       std::vector<uint64_t>* out);
 
 // Writes 3T + 2L vertices as a geometry file, replacing `path` whole or leaving it as it was
 // (FileWriteAtomicPath). On any failure logs "ERR Cannot write %s for writing." and returns

@@ -434,6 +434,7 @@ static const VLayoutAttribInfo attribInfos[] = {
     {3, GL_FLOAT, GL_FALSE, 12},
     {4, GL_FLOAT, GL_FALSE, 16},
     {4, GL_UNSIGNED_BYTE, GL_TRUE, 4},
+    {4, GL_BYTE, GL_TRUE, 4},
 };
 
 static void LayoutBindCached(GraphicsId layout) {
@@ -449,7 +450,7 @@ static bool VLayoutArgsValid(int attributeCount, const VLayoutAttrib* types, int
                              int numFloatsPerInst) {
   if (!ASSERT(attributeCount >= 0 && (types || attributeCount == 0))) return false;
   for (int i = 0; i < attributeCount; i++)
-    if (!ASSERT(types[i] >= VLAYOUT_FLOAT2 && types[i] <= VLAYOUT_UBYTE4, "attribute code %d",
+    if (!ASSERT(types[i] >= VLAYOUT_FLOAT2 && types[i] <= VLAYOUT_BYTE4, "attribute code %d",
                 int(types[i])))
       return false;
   if (instanceCount <= 1) return true;
@@ -491,8 +492,10 @@ GraphicsId VLayoutCreate(GraphicsId vbuf, int stride, int attributeCount,
   return layout;
 }
 
-bool VLayoutAttribAdd(GraphicsId layout, int index, GraphicsId vbuf, VLayoutAttrib type) {
-  if (!IdFits(layout) || !IdFits(vbuf) || !layout || !vbuf) return false;
+bool VLayoutAttribAdd(GraphicsId layout, int index, GraphicsId vbuf, VLayoutAttrib type,
+                      int stride, int offset) {
+  if (!IdFits(layout) || !IdFits(vbuf) || !layout || !vbuf || stride < 0 || offset < 0)
+    return false;
   if (!VLayoutArgsValid(1, &type, 0, 0)) return false;
   GLint maxAttribs = 16;
   glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &maxAttribs);
@@ -500,7 +503,8 @@ bool VLayoutAttribAdd(GraphicsId layout, int index, GraphicsId vbuf, VLayoutAttr
   const VLayoutAttribInfo& a = attribInfos[type];
   LayoutBindCached(layout);
   ArrayBufferBind(vbuf);
-  glVertexAttribPointer(GLuint(index), a.components, a.type, a.normalized, a.bytes, nullptr);
+  glVertexAttribPointer(GLuint(index), a.components, a.type, a.normalized,
+                        stride > 0 ? stride : a.bytes, (const void*)uintptr_t(offset));
   glEnableVertexAttribArray(GLuint(index));
   LayoutBindCached(0);
   return true;

@@ -62,9 +62,11 @@ void IBufferDelete(GraphicsId buffer);
 GraphicsId VLayoutCreate(GraphicsId vbuf, int stride, int attributeCount,
                          const VLayoutAttrib* types, int instanceCount, int instanceOffset,
                          int numFloatsPerInst);
-// Adds attribute `index` to a layout, read from another buffer, packed (one `type` a vertex
-// from its start). False, with nothing changed, for a bad id, type or index.
-bool VLayoutAttribAdd(GraphicsId layout, int index, GraphicsId vbuf, VLayoutAttrib type);
+// Adds attribute `index` to a layout, read from another buffer: one `type` a vertex from byte
+// `offset`, `stride` bytes apart (0: packed). False, with nothing changed, for a bad id, type,
+// index, stride or offset.
+bool VLayoutAttribAdd(GraphicsId layout, int index, GraphicsId vbuf, VLayoutAttrib type,
+                      int stride = 0, int offset = 0);
 void VLayoutBind(GraphicsId layout);
 void VLayoutLabel(GraphicsId layout, const char* label);
 void VLayoutDelete(GraphicsId layout);

@@ -18,6 +18,7 @@ enum VLayoutAttrib : int {
   VLAYOUT_FLOAT3 = 1,  // 12 bytes
   VLAYOUT_FLOAT4 = 2,  // 16 bytes
   VLAYOUT_UBYTE4 = 3,  // 4 bytes, read as 0..1
+  VLAYOUT_BYTE4 = 4,   // 4 signed bytes, read as -1..1
 };
 
 enum TextureFormat : int {

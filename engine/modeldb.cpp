@@ -124,6 +124,7 @@ void ModelDB::FreeSlot(int s) {
   free(e.anims);
   if (e.indexBuffer) IBufferDelete(e.indexBuffer);
   if (e.cornerBuffer) IBufferDelete(e.cornerBuffer);
+  if (e.lineFacesBuffer) VBufferDelete(e.lineFacesBuffer);
   if (e.vertexBuffer) VBufferDelete(e.vertexBuffer);
   if (e.layout) VLayoutDelete(e.layout);
   if (e.texture) TextureDelete(e.texture);
@@ -138,6 +139,21 @@ void ModelDB::DropVertexData(int s) {
   e.vertexData = nullptr;
 }
 
+// The corners of an instanced model's vertices (the far mesh's included) and, withFaces, the
+// faces beside its lines for each of them (empty without), which keep apart line vertices
+// beside different faces.
+static void ModelCornersBuild(const ModelEntry& e, bool withFaces, std::vector<uint64_t>* faces,
+                              std::vector<uint32_t>* corners) {
+  const auto* v = reinterpret_cast<const GeoVertex*>(e.vertexData);
+  const int32_t count = e.vertCount + 3 * e.farTriangleCount;
+  faces->clear();
+  if (withFaces) {
+    GeoLineFacesBuild(v, e.triangleCount, e.lineCount, faces);
+    faces->resize(size_t(count), 0);  // the far mesh has no lines
+  }
+  GeoVerticesShare(v, count, corners, withFaces ? faces->data() : nullptr);
+}
+
 int32_t ModelDB::SetExtraCorners(int s, const uint32_t* vertices, int32_t count) {
   if (s < 0 || s >= m_modelCount || count < 0) return -1;
   ModelEntry& e = m_models[s];
@@ -145,9 +161,9 @@ int32_t ModelDB::SetExtraCorners(int s, const uint32_t* vertices, int32_t count)
     LOGE("Model %d has no corners of its own to add to.", s);
     return -1;
   }
+  std::vector<uint64_t> faces;
   std::vector<uint32_t> corners;  // the model's own, its far mesh's included, as at its load
-  GeoVerticesShare(reinterpret_cast<const GeoVertex*>(e.vertexData),
-                   e.vertCount + 3 * e.farTriangleCount, &corners);
+  ModelCornersBuild(e, e.lineFacesBuffer != 0, &faces, &corners);
   const size_t own = corners.size();
   for (int32_t i = 0; i < count; i++) {
     if (vertices[i] >= own) {
@@ -359,6 +375,16 @@ static void ModelGeoFarMeshAppend(ModelEntry& e, uint8_t** data, uint64_t* total
   e.vertexDataSize += farBytes;
 }
 
+// The faces beside the lines as the layout's attributes c_modelLineFacesAttrib and the next;
+// without them (no memory) every line is drawn, as the attributes' default 0 has it.
+static void ModelLineFacesAdd(ModelEntry& e, const std::vector<uint64_t>& faces) {
+  e.lineFacesBuffer = VBufferCreate(faces.size() * sizeof(uint64_t), faces.data(), false);
+  if (!e.lineFacesBuffer) return;
+  for (int k = 0; k < 2; k++)
+    VLayoutAttribAdd(e.layout, c_modelLineFacesAttrib + k, e.lineFacesBuffer, VLAYOUT_BYTE4,
+                     int(sizeof(uint64_t)), 4 * k);
+}
+
 bool ModelDB::GeoSlotFill(const char* name, uint8_t* data, int32_t t, int32_t l,
                           uint64_t total, bool dynamic, int instanceCount, int slot,
                           int numFloatsPerInst, bool withGL) {
@@ -391,9 +417,11 @@ bool ModelDB::GeoSlotFill(const char* name, uint8_t* data, int32_t t, int32_t l,
   e.layout = VLayoutCreate(e.vertexBuffer, sizeof(GeoVertex), 2, attribs, instanceCount,
                            int(e.vertexDataSize), numFloatsPerInst);
   if (e.layout && instanceCount > 1) {
+    std::vector<uint64_t> faces;
     std::vector<uint32_t> corners;
-    GeoVerticesShare(reinterpret_cast<const GeoVertex*>(data),
-                     vertCount + 3 * e.farTriangleCount, &corners);
+    const bool withFaces = e.lineCount > 0 && 2 + numFloatsPerInst / 4 <= c_modelLineFacesAttrib;
+    ModelCornersBuild(e, withFaces, &faces, &corners);
+    if (withFaces) ModelLineFacesAdd(e, faces);
     VLayoutBind(e.layout);  // the element binding is the layout's own
     e.cornerBuffer = IBufferCreate(corners.size() * sizeof(uint32_t), corners.data(), false);
     VLayoutBind(0);

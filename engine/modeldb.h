@@ -13,6 +13,10 @@
 struct GeoVertex;
 
 constexpr int c_modelDBCapacity = 102;
+// The vertex attributes that carry the normals of the two faces beside an outline edge
+// (GeoLineFacesBuild): this one and the next. An instanced .geo model gets them when its
+// instance records end before them (a 4x4 transform does).
+constexpr int c_modelLineFacesAttrib = 6;
 
 struct ModelAnim {
   char name[16];  // the frame name without its trailing digits, NUL-terminated
@@ -42,6 +46,10 @@ struct ModelEntry {
   // Instanced .geo: one 32-bit index per vertex, naming the first vertex equal to it (the
   // layout's element binding), so each instance shades a shared corner once; 0 none.
   GraphicsId cornerBuffer = 0;
+  // Instanced .geo with room for them: per vertex (the far mesh's included) the two face
+  // normals of c_modelLineFacesAttrib, 8 bytes; a line vertex is shared only with a vertex
+  // beside the same faces. 0 none.
+  GraphicsId lineFacesBuffer = 0;
   GraphicsId vertexBuffer = 0;
   GraphicsId layout = 0;
   GraphicsId texture = 0;

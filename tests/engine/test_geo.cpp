@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "tests/engine/geo_shapes.h"
 #include "tests/engine/log_capture.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/file_text.h"
@@ -106,6 +107,68 @@ TEST(Geo, WriteFailuresAreReportedNotHidden) {
   std::vector<GeoVertex> back;
   EXPECT_FALSE(GeoRead((dir / "missing/x.geo").c_str(), &h, &back));
   EXPECT_TRUE(log.Saw("Cannot open " + dir / "missing/x.geo" + " for reading."));
+}
+
+// The word of a line beside faces with normals a and b, in 127ths.
+uint64_t GeoTestFacesWord(int8_t ax, int8_t ay, int8_t az, int8_t bx, int8_t by, int8_t bz) {
+  const uint8_t bytes[8] = {uint8_t(ax), uint8_t(ay), uint8_t(az), 0,
+                            uint8_t(bx), uint8_t(by), uint8_t(bz), 0};
+  uint64_t word;
+  memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// A line gets the normals of the two faces whose common edge it runs along, either way round;
+// every other line gets 0, and so do the triangles' vertices.
+TEST(Geo, LineFacesAreTheTwoFacesBesideItsEdge) {
+  const std::vector<GeoVertex> cube = GeoShapeCube(1);  // bottom, top, -y, +y, -x, +x
+  std::vector<GeoVertex> fin = cube;                     // a third face on the top's front edge
+  fin.insert(fin.end(), {{0, 0, 1, 9, 9, 9, 255}, {1, 0, 1, 9, 9, 9, 255}, {0.5f, -1, 2, 9, 9, 9, 255}});
+  const std::vector<GeoVertex> sheet = GeoShapeSheet(1);
+  const std::vector<GeoVertex> flat = {{0, 0, 0, 9, 9, 9, 255},    {1, 0, 0, 9, 9, 9, 255},
+                                       {0, 1, 0, 9, 9, 9, 255},    {1, 0, 0, 9, 9, 9, 255},
+                                       {0, 0, 0, 9, 9, 9, 255},    {0.5f, 0, 0, 9, 9, 9, 255}};
+  const struct {
+    const char* what;
+    const std::vector<GeoVertex>& triangles;
+    float from[3], to[3];
+    uint64_t want;
+  } cases[] = {
+      {"an edge of the cube", cube, {0, 0, 1}, {1, 0, 1}, GeoTestFacesWord(0, 0, 127, 0, -127, 0)},
+      {"the same edge the other way", cube, {1, 0, 1}, {0, 0, 1},
+       GeoTestFacesWord(0, 0, 127, 0, -127, 0)},
+      {"a side's diagonal", cube, {0, 0, 1}, {1, 1, 1}, GeoTestFacesWord(0, 0, 127, 0, 0, 127)},
+      {"a diagonal through the cube", cube, {0, 0, 0}, {1, 1, 1}, 0},
+      {"a line of no length", cube, {0, 0, 1}, {0, 0, 1}, 0},
+      {"an edge three faces share", fin, {0, 0, 1}, {1, 0, 1}, 0},
+      {"an open border", sheet, {0, 0, 0}, {1, 0, 0}, 0},
+      {"an edge beside a face without area", flat, {0, 0, 0}, {1, 0, 0}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<GeoVertex> v = c.triangles;
+    v.push_back({c.from[0], c.from[1], c.from[2], 1, 2, 3, 255});
+    v.push_back({c.to[0], c.to[1], c.to[2], 1, 2, 3, 255});
+    const int32_t t = int32_t(c.triangles.size() / 3);
+    std::vector<uint64_t> faces = {42};
+    GeoLineFacesBuild(v.data(), t, 1, &faces);
+    ASSERT_EQ(faces.size(), v.size());
+    for (int32_t i = 0; i < 3 * t; i++) ASSERT_EQ(faces[size_t(i)], 0u) << "triangle vertex " << i;
+    EXPECT_EQ(faces[size_t(3 * t)], c.want);
+    EXPECT_EQ(faces[size_t(3 * t + 1)], c.want);
+  }
+}
+
+// Given tags, vertices of the same bytes are the same only when their tags are too.
+TEST(Geo, VerticesShareOnlyWhereBytesAndTagsAgree) {
+  const GeoVertex a = {1, 2, 3, 4, 5, 6, 7}, b = {1, 2, 3, 4, 5, 6, 8};
+  const GeoVertex v[5] = {a, a, b, a, b};
+  const uint64_t tags[5] = {0, 5, 0, 5, 0};
+  std::vector<uint32_t> first;
+  EXPECT_EQ(GeoVerticesShare(v, 5, &first), 2);
+  EXPECT_EQ(first, (std::vector<uint32_t>{0, 0, 2, 0, 2}));
+  EXPECT_EQ(GeoVerticesShare(v, 5, &first, tags), 3);
+  EXPECT_EQ(first, (std::vector<uint32_t>{0, 1, 2, 1, 2}));
 }
 
 }  // namespace

@@ -259,6 +259,55 @@ TEST_F(ModelDBTest, InstancedGeoIndexesEachCornerToTheFirstEqualVertex) {
   EXPECT_EQ(db.m_models[1].cornerBuffer, 0u);
 }
 
+// An instanced model drawn by a 4x4 transform carries, per vertex, the faces beside its lines
+// as two attributes after the transform's, and a line vertex is shared only with one beside
+// the same faces; a model whose records reach those attributes (a bent track's) gets none and
+// shares its corners by their bytes alone.
+TEST_F(ModelDBTest, InstancedGeoCarriesTheFacesBesideItsLines) {
+  std::vector<GeoVertex> v = GeoShapeCube(1);
+  const int32_t t = int32_t(v.size() / 3);
+  v.insert(v.end(), {{0, 0, 1, 1, 2, 3, 255}, {1, 0, 1, 1, 2, 3, 255},    // top and front
+                     {1, 0, 1, 1, 2, 3, 255}, {1, 1, 1, 1, 2, 3, 255}});  // top and right
+  ASSERT_TRUE(GeoWrite((program / "cube.geo").c_str(), v.data(), t, 2));
+  std::vector<uint64_t> want;
+  GeoLineFacesBuild(v.data(), t, 2, &want);
+  ASSERT_NE(want[size_t(3 * t)], want[size_t(3 * t + 2)]);
+
+  const struct {
+    int floatsPerInstance;
+    bool faces;
+  } cases[] = {{16, true}, {28, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.floatsPerInstance);
+    ModelDB db;
+    ASSERT_EQ(db.Load("cube.geo", false, 4, c.floatsPerInstance), 0);
+    const ModelEntry& e = db.m_models[0];
+    const size_t vertices = size_t(e.vertCount) + 3 * size_t(e.farTriangleCount);
+    VLayoutBind(e.layout);
+    std::vector<uint8_t> raw = BufferRead(GL_ELEMENT_ARRAY_BUFFER, vertices * sizeof(uint32_t));
+    GLint type = 0;  // a track's instance record reaches the attribute as floats
+    glGetVertexAttribiv(c_modelLineFacesAttrib + 1, GL_VERTEX_ATTRIB_ARRAY_TYPE, &type);
+    VLayoutBind(0);
+    std::vector<uint32_t> corners(vertices);
+    memcpy(corners.data(), raw.data(), raw.size());
+    // The second line starts where the first ends, in the same colour.
+    EXPECT_EQ(corners[size_t(3 * t + 2)], c.faces ? uint32_t(3 * t + 2) : uint32_t(3 * t + 1));
+    EXPECT_EQ(type == GL_BYTE, c.faces);
+    if (!c.faces) {
+      EXPECT_EQ(e.lineFacesBuffer, 0u);
+      continue;
+    }
+    ASSERT_NE(e.lineFacesBuffer, 0u);
+    VBufferBind(e.lineFacesBuffer);
+    EXPECT_EQ(BufferSize(GL_ARRAY_BUFFER), GLint(vertices * sizeof(uint64_t)));
+    std::vector<uint8_t> bytes = BufferRead(GL_ARRAY_BUFFER, vertices * sizeof(uint64_t));
+    std::vector<uint64_t> got(vertices);
+    memcpy(got.data(), bytes.data(), bytes.size());
+    want.resize(vertices, 0);  // the far mesh has no lines
+    EXPECT_EQ(got, want);
+  }
+}
+
 // An instanced model's buffer holds its far mesh between its lines and the instance room,
 // where the corner indices reach it; a model drawn alone, or one with no more triangles than a
 // far mesh keeps, has none and keeps the layout it had.

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/files.h"
+#include "engine/geo.h"
 #include "engine/graphics.h"
 #include "sim/wld.h"
 #include "tests/engine/gl_context.h"
@@ -14,6 +15,7 @@
 #include "tests/vis/instance_view.h"
 #include "vis/vis.h"
 #include "vis/vis_instances.h"
+#include "vis/vis_uniforms.h"
 
 namespace fs = std::filesystem;
 
@@ -176,6 +178,108 @@ TEST(VisDrawModels, FarInstancesComeLastAndLoseTheirOutlines) {
     EXPECT_EQ(vis.m_drawCalls, 0u);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     vis.m_instanceView.on = false;
+  }
+  GLContextDestroy(&gl);
+}
+
+// A roof: two black faces meeting at a ridge along y (outside up, normals (-1, 0, 1) and
+// (1, 0, 1) unnormalised), the ridge's line red and the left eave's (beside one face only) blue.
+std::vector<GeoVertex> DrawModelsRoof() {
+  const GeoVertex ridgeA = {0, -0.5f, 0, 0, 0, 0, 255}, ridgeB = {0, 0.5f, 0, 0, 0, 0, 255};
+  const GeoVertex leftA = {-1, -0.5f, -1, 0, 0, 0, 255}, leftB = {-1, 0.5f, -1, 0, 0, 0, 255};
+  const GeoVertex rightA = {1, -0.5f, -1, 0, 0, 0, 255}, rightB = {1, 0.5f, -1, 0, 0, 0, 255};
+  auto tinted = [](GeoVertex v, uint8_t r, uint8_t b) {
+    v.r = r;
+    v.b = b;
+    return v;
+  };
+  return {ridgeA, leftB,  leftA,  ridgeA, ridgeB, leftB,   // the left face, normal (-1, 0, 1)
+          ridgeA, rightA, rightB, ridgeA, rightB, ridgeB,  // the right face, normal (1, 0, 1)
+          tinted(ridgeA, 255, 0), tinted(ridgeB, 255, 0),
+          tinted(leftA, 0, 255), tinted(leftB, 0, 255)};
+}
+
+// Outlines between two faces that both turn their backs to the camera lie behind their model
+// and are clipped before they are set up; a line beside one face is always drawn. Which way a
+// face turns is the model's own: through the instance's stretch and mirroring.
+TEST(VisDrawModels, LinesBetweenTwoFacesTurnedAwayAreNotDrawn) {
+  constexpr int c_size = 160;
+  GLContext gl;
+  ASSERT_TRUE(GLContextCreate(&gl, c_size, c_size));
+  const fs::path build = fs::path(QM_TEST_DATA_DIR).parent_path();
+  FileSetFolders(TempDirShared().path().c_str(), build.c_str());
+  {
+    Vis vis(c_size, c_size);
+    vis.Reset();
+    ModelDB& db = vis.m_modelDB;
+    const std::vector<GeoVertex> roof = DrawModelsRoof();
+    const int32_t model = db.m_modelCount;
+    ASSERT_TRUE(db.LoadGeoFrom("roof.geo", roof.data(), 4, 2, true, 4, model, 16, true));
+    db.m_modelCount++;
+    ASSERT_NE(db.m_models[model].lineFacesBuffer, 0u);
+
+    // The camera 5 units up z, looking down at the origin.
+    const Vec3 eye = {0.0f, 0.0f, 5.0f};
+    CBMeshPerFrameVS frameVS = {};
+    frameVS.mvp = Matrix44::MakePerspective(0.8f, 1.0f, 0.1f, 20.0f) *
+                  Matrix44::MakeTranslation(eye).Inverse();
+    frameVS.camPos = eye;
+    CBMeshPerFramePS framePS = {};
+    framePS.lightDir = {0.0f, 0.0f, 1.0f};
+    VisWorldStateBegin(vis);
+    CBufferUpdate(vis.m_cbuffers[VIS_CB_FRAME_VS], sizeof frameVS, &frameVS);
+    CBufferUpdate(vis.m_cbuffers[VIS_CB_FRAME_PS], sizeof framePS, &framePS);
+
+    auto identity = [] {
+      Matrix44 m;
+      m.MakeIdentity();
+      return m;
+    };
+    auto turned = [&](float radians, float stretchX) {  // about y
+      const float c = cosf(radians), s = sinf(radians);
+      Matrix44 m = identity();
+      m.SetXAxis(Vec3{c, 0.0f, -s} * stretchX);
+      m.SetZAxis(Vec3{s, 0.0f, c});
+      return m;
+    };
+    Matrix44 mirrored = identity();
+    mirrored.SetXAxis(Vec3{-1.0f, 0.0f, 0.0f});
+    Matrix44 underside = identity();  // turned over about y
+    underside.SetXAxis(Vec3{-1.0f, 0.0f, 0.0f});
+    underside.SetZAxis(Vec3{0.0f, 0.0f, -1.0f});
+    const struct {
+      const char* what;
+      Matrix44 transform;
+      bool ridge;
+    } cases[] = {
+        {"seen from above", identity(), true},
+        {"seen from below", underside, false},
+        // Turned by 120 degrees, the camera's direction in the model's space is (-s, 0, c),
+        // with x stretched twice (-s / 2, 0, c): the left face turns to it, then away.
+        {"turned, the left face towards the camera", turned(2.0944f, 1.0f), true},
+        {"turned and stretched, both faces away", turned(2.0944f, 2.0f), false},
+        {"turned the other way, the right face towards the camera", turned(-2.0944f, 1.0f), true},
+        {"mirrored, seen from above", mirrored, true},
+    };
+    for (const auto& k : cases) {
+      SCOPED_TRACE(k.what);
+      GraphicsClear(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0, false);
+      vis.ProgramSelect(VIS_PR_INST_MODEL);
+      VisInstancedDrawOne(vis, model, &k.transform, int32_t(sizeof(Matrix44)), 0);
+      vis.ProgramSelect(VIS_PR_INST_LINE);
+      VisInstancedDrawOne(vis, model, &k.transform, int32_t(sizeof(Matrix44)), 1);
+      std::vector<uint8_t> pixels(size_t(c_size) * c_size * 4);
+      GLFrameRead(0, 0, c_size, c_size, GL_RGBA, pixels.data());
+      int red = 0, blue = 0;
+      for (size_t i = 0; i < pixels.size(); i += 4) {
+        red += pixels[i] > 30 && pixels[i + 1] < 20 && pixels[i + 2] < 20;
+        blue += pixels[i + 2] > 30 && pixels[i] < 20 && pixels[i + 1] < 20;
+      }
+      EXPECT_EQ(red > 20, k.ridge) << red << " pixels of the ridge";
+      EXPECT_GT(blue, 20) << "the eave";
+    }
+    VisWorldStateEnd(vis);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   }
   GLContextDestroy(&gl);
 }
