@@ -13,14 +13,15 @@ layout(std140) uniform CBMeshPerFramePS {
 
 // The colour as the framebuffer stores it: with `encode` set, a linear colour turned into
 // sRGB here, as the framebuffer would have turned each of the pixel's samples. The curve
-// 1.055 k^(1/2.4) - 0.055 is taken from k's square, fourth and eighth roots, fitted over its
-// range to within a hundredth of a level: a software renderer's square roots are cheap where
-// its powers cost more than the lighting.
+// 1.055 k^(1/2.4) - 0.055 is a sum of k, its square and fourth roots and their product,
+// fitted over its range to within a hundredth of a level: a software renderer's powers cost
+// more than the lighting, and each root it takes costs about as much as the whole sum.
 vec4 MeshOut(vec4 c) {
   if (encode > 0.0) {
     vec3 k = clamp(c.rgb, 0.0, 1.0);
-    vec3 r2 = sqrt(k), r4 = sqrt(r2), r8 = sqrt(r4);
-    vec3 curve = 0.642366666 * r2 + 0.712109286 * r4 - 0.336869456 * r8 - 0.0175633971 * k;
+    vec3 r2 = sqrt(k), r4 = sqrt(r2);
+    vec3 curve = 1.12267414 * r2 + 0.196138245 * r4 + 0.0813259378 * k - 0.335492182 * (r2 * r4) -
+                 0.0646117860;
     c.rgb = mix(curve, k * 12.92, lessThan(k, vec3(0.0031308)));
   }
   return c;
