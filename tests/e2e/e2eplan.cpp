@@ -311,7 +311,10 @@ static void LoopPrint(const World& w, const Loop& loop) {
   const Vec3 dp = Normalize(g.GetTilePos(w.m_depots.m_md[loop.depot]));
   fprintf(answer, "plan_turn_frames=%d\n", int(ceilf(24.0f * acosf(fminf(1.0f, fmaxf(-1.0f, dp.z))))));
   std::string tiles;
-  for (int32_t tile : loop.tiles) tiles += (tiles.empty() ? "" : " ") + std::to_string(tile);
+  for (int32_t tile : loop.tiles) {
+    if (!tiles.empty()) tiles += ' ';
+    tiles += std::to_string(tile);
+  }
   fprintf(answer, "plan_tiles='%s'\n", tiles.c_str());
 }
 
