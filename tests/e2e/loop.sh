@@ -15,14 +15,18 @@ keys_per_frame=${keys_per_frame:-1}
 # tile on the screen.
 survey() { # [turn frames]
   step="camera at rest $run"
+  rest_with_tab "${1:-0}"
+  moon_aside
+}
+
+# Tab held for TURN frames and until the camera comes to rest.
+rest_with_tab() { # turn frames
   xdotool keydown Tab
-  local turn=${1:-0}
-  "$xprobe" frames "$game_window" "$turn" $((30 + 5 * turn)) >/dev/null ||
-    fail "waited $((30 + 5 * turn)) s for $turn frames"
+  "$xprobe" frames "$game_window" "$1" $((30 + 5 * $1)) >/dev/null ||
+    fail "waited $((30 + 5 * $1)) s for $1 frames"
   camera_at_rest
   xdotool keyup Tab
   frames 2
-  moon_aside
 }
 
 # At the first distance (4 planet radii above the ground) the camera can stand behind the moon,
@@ -33,10 +37,7 @@ moon_aside() {
   look_on_planet && return 0
   say "the moon hides the middle of the screen (its tile $tile): four wheel steps closer"
   xdotool click --repeat 4 --delay 20 4
-  xdotool keydown Tab
-  camera_at_rest
-  xdotool keyup Tab
-  frames 2
+  rest_with_tab 0
   look_on_planet || fail "the moon hides the middle of the screen (the look named its tile $tile)"
 }
 
