@@ -415,11 +415,22 @@ static int PlanRocket(const World& w) {
 // --- the moon --------------------------------------------------------------------------------
 
 // Where the moon stands, in planet radii from the planet's centre (the frame of the planet's
-// tile table and of its '/' projection), its radius in the same unit, and the moon's
-// spaceport: the station that S, pressed plan_moonport + 1 times with the moon shown, turns
-// the camera to, and its tile's centre in moon radii (the frame of the moon's projection).
-static int MoonPrint(const SolarSystem& ss) {
+// tile table and of its '/' projection), and its radius in the same unit; nothing for a game
+// without a moon. The play-throughs keep the camera from looking through it.
+static void MoonPlacePrint(const SolarSystem& ss) {
   const World* planet = ss.m_wlds[WORLD_PLANET];
+  const World* moon = ss.m_wlds[WORLD_MOON];
+  if (!moon) return;
+  const float r = planet->m_globe.m_radius;
+  const Vec3 c = moon->m_trf.GetTranslation() * (1.0f / r);
+  fprintf(answer, "plan_moon_centre='%f %f %f'\nplan_moon_radius=%f\n", double(c.x), double(c.y),
+          double(c.z), double(moon->m_globe.m_radius / r));
+}
+
+// The moon's place and its spaceport: the station that S, pressed plan_moonport + 1 times with
+// the moon shown, turns the camera to, and its tile's centre in moon radii (the frame of the
+// moon's projection).
+static int MoonPrint(const SolarSystem& ss) {
   const World* moon = ss.m_wlds[WORLD_MOON];
   if (!moon) {
     fprintf(stderr, "e2eplan: the game has no moon\n");
@@ -433,10 +444,7 @@ static int MoonPrint(const SolarSystem& ss) {
     fprintf(stderr, "e2eplan: the moon has no spaceport (moon base)\n");
     return 1;
   }
-  const float r = planet->m_globe.m_radius;
-  const Vec3 c = moon->m_trf.GetTranslation() * (1.0f / r);
-  fprintf(answer, "plan_moon_centre='%f %f %f'\nplan_moon_radius=%f\n", double(c.x), double(c.y),
-          double(c.z), double(moon->m_globe.m_radius / r));
+  MoonPlacePrint(ss);
   const Vec3 at = moon->m_globe.GetTilePos(s.m_loc[port]);
   fprintf(answer, "plan_moonport=%d\nplan_moonport_at='%f %f %f'\n", port, double(at.x),
           double(at.y), double(at.z));
@@ -504,7 +512,10 @@ int main(int argc, char** argv) {
   const World& planet = *ss->m_wlds[WORLD_PLANET];
   const std::string command = argv[1];
   int status = 2;
-  if (command == "loop") status = PlanLoop(planet);
+  if (command == "loop") {
+    status = PlanLoop(planet);
+    if (status == 0) MoonPlacePrint(*ss);
+  }
   else if (command == "rocket") status = PlanRocket(planet) || MoonPrint(*ss);
   else if (command == "describe") status = Describe(*ss);
   else if (command == "missing") status = Missing(planet, argc - 3, argv + 3);

@@ -30,15 +30,59 @@ rest_with_tab() { # turn frames
 }
 
 # At the first distance (4 planet radii above the ground) the camera can stand behind the moon,
-# which stands 4.5 radii out with a radius of 0.5, wherever it has turned to a place facing
-# the moon: the looks then name the moon's tiles. Four wheel steps of 0.9 bring the camera
-# 2.6 radii above the ground, nearer the planet than any point of the moon.
+# which stands 4.5 radii out with a radius of 0.5, or even inside it, wherever it has turned to
+# a place facing the moon: the looks then name the moon's tiles, or the bits of the moon's
+# ground that face the camera from inside. Four wheel steps of 0.9 bring the camera 2.6 radii
+# above the ground, nearer the planet than any point of the moon.
 moon_aside() {
-  look_on_planet && return 0
-  say "the moon hides the middle of the screen (its tile $tile): four wheel steps closer"
-  xdotool click --repeat 4 --delay 20 4
+  look_on_planet && ! moon_in_view && return 0
+  say "the moon stands in the view (the look named tile $tile): four wheel steps closer"
+  closer_to 4
   rest_with_tab 0
-  look_on_planet || fail "the moon hides the middle of the screen (the look named its tile $tile)"
+  look_on_planet && ! moon_in_view ||
+    fail "the moon stands in the view (the look named tile $tile)"
+}
+
+# Wheel steps towards the ground in this run of the game: the camera keeps its distance through
+# every turn, and whatever wants the camera closer wants a distance, not steps on top of those
+# taken before (eight steps tilt the middle of the screen into the sky).
+wheel_steps=0
+wheel_run=""
+closer_to() { # steps
+  [ "$wheel_run" = "$run" ] || wheel_steps=0 wheel_run=$run
+  [ "$wheel_steps" -lt "$1" ] || return 0
+  xdotool click --repeat $(($1 - wheel_steps)) --delay 20 4
+  wheel_steps=$1
+}
+
+# Whether the moon (plan_moon_centre, plan_moon_radius of the plan), its hills counted, holds
+# the camera, or stands before the tile of the last look within 30 degrees of the middle of
+# the view: the places a script aims at lie within 300 pixels of the middle. The camera is the
+# point that the look's projection takes to nought in its x, y and w rows; w grows along the
+# view.
+moon_in_view() {
+  [ -n "${plan_moon_centre:-}" ] || return 1
+  awk -v clip="$clip" -v c="$plan_moon_centre" -v r="$plan_moon_radius" -v p="$(look_centre)" '
+  function det(a1, a2, a3, b1, b2, b3, c1, c2, c3) {
+    return a1 * (b2 * c3 - b3 * c2) - a2 * (b1 * c3 - b3 * c1) + a3 * (b1 * c2 - b2 * c1)
+  }
+  BEGIN {
+    split(clip, m, " "); split(c, q, " "); split(p, t, " ")
+    # The rows x, y and w of the projection (m[4 + k]: element k, column-major), by Cramer.
+    n = det(m[4], m[8], m[12], m[5], m[9], m[13], m[7], m[11], m[15])
+    ex = det(-m[16], m[8], m[12], -m[17], m[9], m[13], -m[19], m[11], m[15]) / n
+    ey = det(m[4], -m[16], m[12], m[5], -m[17], m[13], m[7], -m[19], m[15]) / n
+    ez = det(m[4], m[8], -m[16], m[5], m[9], -m[17], m[7], m[11], -m[19]) / n
+    dx = q[1] - ex; dy = q[2] - ey; dz = q[3] - ez
+    d = sqrt(dx * dx + dy * dy + dz * dz)
+    reach = 1.3 * r
+    if (d <= reach) exit 0
+    if (d - reach > sqrt((t[1] - ex) ^ 2 + (t[2] - ey) ^ 2 + (t[3] - ez) ^ 2)) exit 1
+    # The angle between the view and the nearest rim of the moon.
+    cosa = (dx * m[7] + dy * m[11] + dz * m[15]) / (d * sqrt(m[7] ^ 2 + m[11] ^ 2 + m[15] ^ 2))
+    away = atan2(sqrt(1 - cosa * cosa), cosa) - atan2(reach, sqrt(d * d - reach * reach))
+    exit !(away < atan2(0, -1) / 6)
+  }'
 }
 
 # A statistic of the store as the game last stored it (storestats.txt).

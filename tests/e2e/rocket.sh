@@ -39,13 +39,14 @@ missing_check() {
   missing=$("$e2eplan" missing "$userdir" $plan_tiles 2>/dev/null | tr '\n' ';')
   [ -z "$missing" ] || fail "the saved game lacks these pieces of the loop (fr md to): $missing"
 }
-# Closer to the ground (a wheel step is 0.9 of the distance): the tiles are wider on the
-# screen and the edges of a drag easier to find, and the moon, which stands 4.5 planet radii
-# out, cannot come between the camera and the spaceport. A turn to a place tilts the camera
-# for the distance it has when the turn starts, so the camera first comes to rest.
+# Closer to the ground (four wheel steps of 0.9 of the distance, unless the camera is as close
+# already): the tiles are wider on the screen and the edges of a drag easier to find, and the
+# moon, which stands 4.5 planet radii out, cannot come between the camera and the spaceport. A
+# turn to a place tilts the camera for the distance it has when the turn starts, so the camera
+# first comes to rest.
 zoom_in() {
   step="zoom in $run"
-  xdotool click --repeat 4 --delay 20 4
+  closer_to 4
   survey 0
 }
 
